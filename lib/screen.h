@@ -1,0 +1,30 @@
+#pragma once
+// Screen routines of both programs: framed windows, window scrolling, clearing to the end of a
+// row and direct video writes. Coordinates are 1-based; they work on the emulated PC's video
+// memory exactly as the originals wrote it (a segment that runs past the last column continues on
+// the next row; writes beyond video memory are dropped).
+
+#include <string_view>
+
+#include "platform/pc.h"
+
+namespace twk {
+
+inline constexpr int kBoxGrowing = 1;  // box options bit 0: the frame grows from the centre
+inline constexpr int kBoxShadow = 2;   // box options above 1: a shadow left of and below the frame
+
+// Draws a framed window whose inside is left..right, top..bottom (the frame lies one cell
+// outside); the inside is cleared. Border style 0 blank, 1 single, 2 double, 3 double sides,
+// 4 and above double top and bottom. Foreground 16-31 blinks.
+void DrawBox(Pc& pc, int left, int top, int right, int bottom, std::string_view title,
+             int border_style, int options, int foreground, int background, int page);
+// Scroll the window's contents by `lines` rows (0 blanks it), filling with the attribute of the
+// window's top-left cell. The hardware cursor is left at (top, left).
+void ScrollUp(Pc& pc, int left, int top, int right, int bottom, int lines);
+void ScrollDown(Pc& pc, int left, int top, int right, int bottom, int lines);
+// Blanks the cursor's row from the cursor on, in the attribute already under the cursor.
+void ClearToEol(Pc& pc);
+// Writes the text into consecutive cells of page 0 from (row, column) with one attribute.
+void WriteAt(Pc& pc, std::string_view text, int row, int column, int attribute);
+
+}  // namespace twk

@@ -1,0 +1,55 @@
+#pragma once
+// The text cursor and current colour of the programs' runtime: what PRINT, LOCATE and COLOR did.
+//
+// Rows and columns are 1-based here, as the programs use them. The print area is rows 1-24: a
+// line end on row 24 scrolls rows 1-24 up one row. Row 25 is reached only with Locate.
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/video.h"
+
+namespace twk {
+
+class Console {
+ public:
+  explicit Console(Video& video) : video_(video) {}
+
+  void Locate(int row, int column);
+  void Color(int foreground, int background);
+  // Clears the screen in the current colour and puts the cursor home.
+  void Cls();
+
+  // Writes the bytes at the cursor in the current colour. Bytes 28-31 move the cursor (29 is
+  // cursor left) instead of being shown; every other byte is shown as its glyph.
+  void Print(std::string_view text);
+  // Carriage return and line feed: column 1 of the next row, scrolling on the last print row.
+  void LineEnd();
+  void PrintLine(std::string_view text) {
+    Print(text);
+    LineEnd();
+  }
+
+  int Row() const { return row_; }
+  int Column() const { return column_ > kColumns ? kColumns : column_; }
+  int Foreground() const { return foreground_; }
+  int Background() const { return background_; }
+  // The attribute text is written in: foreground 16-31 blinks.
+  std::uint8_t Attribute() const;
+
+ private:
+  void Advance();
+  void NextRow();
+  void SyncCursor();
+
+  Video& video_;
+  int row_ = 1;
+  int column_ = 1;  // kColumns + 1 after a write in the last column: the wrap is pending
+  int foreground_ = 7;
+  int background_ = 0;
+};
+
+// The attribute byte for a colour pair: bits 0-3 foreground, 4-6 background, 7 blink.
+std::uint8_t AttributeOf(int foreground, int background);
+
+}  // namespace twk

@@ -1,0 +1,38 @@
+#include "platform/keyboard.h"
+
+namespace twk {
+
+std::string PcKey::Text() const {
+  if (IsExtended()) {
+    return std::string(1, '\0') + static_cast<char>(scan);
+  }
+  return std::string(1, static_cast<char>(ch));
+}
+
+std::optional<PcKey> Keyboard::Inkey() {
+  if (KeyWaiting(0)) {
+    auto k = pending_;
+    pending_.reset();
+    return k;
+  }
+  return std::nullopt;
+}
+
+PcKey Keyboard::WaitKey() {
+  while (!KeyWaiting(-1)) {
+  }
+  PcKey k = *pending_;
+  pending_.reset();
+  return k;
+}
+
+bool Keyboard::KeyWaiting(int timeout_ms) {
+  if (pending_) {
+    return true;
+  }
+  backend_.Show(video_);
+  pending_ = backend_.ReadKey(timeout_ms);
+  return pending_.has_value();
+}
+
+}  // namespace twk

@@ -1,0 +1,72 @@
+#pragma once
+// The PC keyboard as the programs read it, and the interface a backend (the real terminal, or the
+// scripted one of the tests) provides to the emulated PC.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/video.h"
+
+namespace twk {
+
+// One key: a character, or (extended) a zero byte followed by a scan code.
+struct PcKey {
+  std::uint8_t ch = 0;
+  std::uint8_t scan = 0;
+
+  static PcKey Char(std::uint8_t c) { return {c, 0}; }
+  static PcKey Extended(std::uint8_t scan_code) { return {0, scan_code}; }
+  bool IsExtended() const { return ch == 0; }
+  // The key as the runtime's key string: one character, or a zero byte and the scan code.
+  std::string Text() const;
+  bool operator==(const PcKey&) const = default;
+};
+
+namespace key {
+inline constexpr std::uint8_t kBackspace = 8;
+inline constexpr std::uint8_t kEnter = 13;
+inline constexpr std::uint8_t kEsc = 27;
+inline constexpr std::uint8_t kUp = 72;
+inline constexpr std::uint8_t kDown = 80;
+inline constexpr std::uint8_t kLeft = 75;
+inline constexpr std::uint8_t kRight = 77;
+inline constexpr std::uint8_t kHome = 71;
+inline constexpr std::uint8_t kEnd = 79;
+inline constexpr std::uint8_t kPgUp = 73;
+inline constexpr std::uint8_t kPgDn = 81;
+inline constexpr std::uint8_t kIns = 82;
+inline constexpr std::uint8_t kDel = 83;
+inline constexpr std::uint8_t kF1 = 59;  // F1-F10 are 59-68
+}  // namespace key
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  // Video memory changed; the backend may show it now or a little later.
+  virtual void Changed(const Video& video) = 0;
+  // Shows page 0 of video memory now.
+  virtual void Show(const Video& video) = 0;
+  // The next key; waits at most timeout_ms for one (-1: as long as it takes, 0: not at all).
+  // Waiting must not use the CPU.
+  virtual std::optional<PcKey> ReadKey(int timeout_ms) = 0;
+};
+
+class Keyboard {
+ public:
+  Keyboard(Backend& backend, const Video& video) : backend_(backend), video_(video) {}
+
+  // The key if one was pressed, without waiting.
+  std::optional<PcKey> Inkey();
+  // Waits for a key; the screen is shown first.
+  PcKey WaitKey();
+  // Waits at most timeout_ms for a key without taking it: true when one is there.
+  bool KeyWaiting(int timeout_ms);
+
+ private:
+  Backend& backend_;
+  const Video& video_;
+  std::optional<PcKey> pending_;
+};
+
+}  // namespace twk

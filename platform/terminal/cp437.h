@@ -1,0 +1,25 @@
+#pragma once
+// Code page 437: the glyph of every byte as a Unicode character, and back.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace twk {
+
+// The glyph of each byte. Byte 0 is drawn as a blank; 1-31 and 127 are glyphs, never controls.
+extern const std::array<char32_t, 256> kCp437;
+
+// UTF-8 of one byte's glyph.
+std::string Cp437ToUtf8(std::uint8_t byte);
+std::string Cp437ToUtf8(std::string_view bytes);
+// The byte whose glyph is the character (a blank for byte 0 maps to 32), if any.
+std::optional<std::uint8_t> Cp437FromUnicode(char32_t character);
+// A plain ASCII stand-in for terminals that cannot show the glyph: frames as + - |, blocks as #.
+char Cp437ToAscii(std::uint8_t byte);
+// UTF-8 encoding of one character.
+std::string Utf8(char32_t character);
+
+}  // namespace twk

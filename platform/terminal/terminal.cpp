@@ -1,0 +1,393 @@
+#include "platform/terminal/terminal.h"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <term.h>
+#include <unistd.h>
+
+#include <array>
+#include <csignal>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include "platform/runtime_error.h"
+#include "platform/terminal/colors.h"
+#include "platform/terminal/cp437.h"
+#include "platform/terminal/key_map.h"
+
+namespace twk {
+
+namespace {
+
+constexpr auto kRefreshInterval = std::chrono::milliseconds(5);
+
+// The one terminal of the process, for the signal handlers: a handler can reach nothing else.
+TerminalBackend::Impl* g_active = nullptr;
+
+chtype AcsOf(std::uint8_t byte) {
+  switch (byte) {
+    case 196: case 205: return ACS_HLINE;
+    case 179: case 186: return ACS_VLINE;
+    case 218: case 201: case 213: case 214: return ACS_ULCORNER;
+    case 191: case 187: case 184: case 183: return ACS_URCORNER;
+    case 192: case 200: case 212: case 211: return ACS_LLCORNER;
+    case 217: case 188: case 190: case 189: return ACS_LRCORNER;
+    case 195: case 204: case 198: case 199: return ACS_LTEE;
+    case 180: case 185: case 181: case 182: return ACS_RTEE;
+    case 194: case 203: case 209: case 210: return ACS_TTEE;
+    case 193: case 202: case 207: case 208: return ACS_BTEE;
+    case 197: case 206: case 215: case 216: return ACS_PLUS;
+    case 176: case 177: case 178: return ACS_CKBOARD;
+    case 219: case 220: case 221: case 222: case 223: return ACS_BLOCK;
+    case 24: return ACS_UARROW;
+    case 25: return ACS_DARROW;
+    case 26: return ACS_RARROW;
+    case 27: return ACS_LARROW;
+    case 248: return ACS_DEGREE;
+    case 241: return ACS_PLMINUS;
+    case 7: case 249: case 250: case 254: return ACS_BULLET;
+    default: return static_cast<chtype>(static_cast<unsigned char>(Cp437ToAscii(byte)));
+  }
+}
+
+bool HasAlternateScreen() {
+  const char* smcup = tigetstr(const_cast<char*>("smcup"));
+  return smcup != nullptr && smcup != reinterpret_cast<const char*>(-1) && *smcup != '\0';
+}
+
+}  // namespace
+
+struct TerminalBackend::Impl {
+  SCREEN* screen = nullptr;
+  bool active = false;
+  bool utf8 = false;
+  bool too_small = false;
+  ColorDepth depth = ColorDepth::kNone;
+  const Video* video = nullptr;
+  std::uint64_t shown_generation = ~0ULL;
+  bool pending = false;
+  std::chrono::steady_clock::time_point last_show{};
+  std::array<std::uint16_t, kRows * kColumns> drawn{};  // what the terminal shows, per cell
+  bool drawn_valid = false;
+  struct sigaction old_actions[4] {};
+
+  void DrawCell(int row, int col, std::uint8_t ch, std::uint8_t attr) {
+    TermColor c = TermColorOf(attr, depth);
+    attr_t attrs = (c.bold ? A_BOLD : 0) | (c.blink ? A_BLINK : 0) | (c.reverse ? A_REVERSE : 0);
+    auto pair = static_cast<short>(PairOf(attr, depth));
+    if (utf8) {
+      wchar_t wide[2] = {static_cast<wchar_t>(kCp437[ch]), 0};
+      cchar_t cell;
+      setcchar(&cell, wide, attrs, pair, nullptr);
+      mvadd_wch(row, col, &cell);
+    } else {
+      mvaddch(row, col, AcsOf(ch) | attrs | static_cast<chtype>(COLOR_PAIR(pair)));
+    }
+  }
+
+  void ShowTooSmall() {
+    if (!too_small) {
+      too_small = true;
+      drawn_valid = false;
+    }
+    attrset(static_cast<attr_t>(COLOR_PAIR(PairOf(0x07, depth))));
+    erase();
+    char notice[160];
+    std::snprintf(notice, sizeof notice,
+                  "This program needs a terminal of at least 80x25; this one is %dx%d. "
+                  "Please enlarge it.",
+                  COLS, LINES);
+    mvaddnstr(0, 0, notice, COLS);
+    refresh();
+  }
+
+  void Show(const Video& v) {
+    video = &v;
+    pending = false;
+    last_show = std::chrono::steady_clock::now();
+    if (LINES < kRows || COLS < kColumns) {
+      ShowTooSmall();
+      return;
+    }
+    if (too_small) {
+      too_small = false;
+      erase();
+    }
+    for (int row = 0; row < kRows; ++row) {
+      for (int col = 0; col < kColumns; ++col) {
+        std::uint8_t ch = v.CharAt(row, col);
+        std::uint8_t attr = v.AttrAt(row, col);
+        auto cell = static_cast<std::uint16_t>(ch | (attr << 8));
+        auto& seen = drawn[static_cast<std::size_t>(row * kColumns + col)];
+        if (!drawn_valid || seen != cell) {
+          seen = cell;
+          DrawCell(row, col, ch, attr);
+        }
+      }
+    }
+    drawn_valid = true;
+    shown_generation = v.Generation();
+    refresh();
+  }
+
+  // Prints the last screen with colours as plain text, for terminals whose alternate screen
+  // took it away on exit.
+  void PrintLastScreen() {
+    if (video == nullptr) {
+      return;
+    }
+    int last = -1;
+    for (int row = 0; row < kRows; ++row) {
+      for (int col = 0; col < kColumns; ++col) {
+        if (video->CharAt(row, col) != ' ' && video->CharAt(row, col) != 0) {
+          last = row;
+        }
+      }
+    }
+    std::string out;
+    char sgr[64];
+    for (int row = 0; row <= last; ++row) {
+      int end = kColumns;
+      while (end > 0 && (video->CharAt(row, end - 1) == ' ' || video->CharAt(row, end - 1) == 0) &&
+             (video->AttrAt(row, end - 1) & 0x70) == 0) {
+        --end;
+      }
+      int current = -1;
+      for (int col = 0; col < end; ++col) {
+        std::uint8_t attr = video->AttrAt(row, col);
+        if (attr != current) {
+          current = attr;
+          out += "\033[";
+          out += SgrOf(attr, depth, sgr, sizeof sgr);
+          out += 'm';
+        }
+        std::uint8_t ch = video->CharAt(row, col);
+        out += utf8 ? Cp437ToUtf8(ch) : std::string(1, Cp437ToAscii(ch));
+      }
+      out += "\033[0m\n";
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fflush(stdout);
+  }
+
+  void Restore() {
+    if (!active) {
+      return;
+    }
+    active = false;
+    g_active = nullptr;
+    if (video != nullptr && drawn_valid) {
+      Show(*video);  // what the program drew last reaches the terminal
+    }
+    bool alternate = HasAlternateScreen();
+    endwin();
+    RestoreSignals();
+    if (alternate) {
+      PrintLastScreen();
+    }
+  }
+
+  static constexpr int kSignals[4] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+  static void OnSignal(int signal_number) {
+    if (g_active != nullptr) {
+      g_active->active = false;
+      endwin();
+    }
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+  }
+
+  void InstallSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    for (int i = 0; i < 4; ++i) {
+      sigaction(kSignals[i], &action, &old_actions[i]);
+    }
+  }
+
+  void RestoreSignals() {
+    for (int i = 0; i < 4; ++i) {
+      sigaction(kSignals[i], &old_actions[i], nullptr);
+    }
+  }
+
+  void SetUpColors() {
+    if (!has_colors() || start_color() == ERR) {
+      depth = ColorDepth::kNone;
+      return;
+    }
+    if (COLORS >= 16 && COLOR_PAIRS >= 128) {
+      depth = ColorDepth::k16;
+    } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
+      depth = ColorDepth::k8;
+    } else {
+      depth = ColorDepth::kNone;
+      return;
+    }
+    // Pair 0 cannot be set with init_pair; black on black is what it must show.
+    assume_default_colors(COLOR_BLACK, COLOR_BLACK);
+    for (int attr = 1; attr < 128; ++attr) {
+      auto a = static_cast<std::uint8_t>(attr);
+      if (PairOf(a, depth) == 0) {
+        continue;
+      }
+      TermColor c = TermColorOf(a, depth);
+      init_pair(static_cast<short>(PairOf(a, depth)), static_cast<short>(c.foreground),
+                static_cast<short>(c.background));
+    }
+  }
+};
+
+TerminalBackend::TerminalBackend(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+TerminalBackend::~TerminalBackend() {
+  Restore();
+  if (impl_->screen != nullptr) {
+    delscreen(impl_->screen);
+  }
+}
+
+std::unique_ptr<TerminalBackend> TerminalBackend::Open(std::string& error) {
+  std::setlocale(LC_ALL, "");
+  auto impl = std::make_unique<Impl>();
+  impl->utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  // Esc must answer at once; curses would wait a second for a sequence to follow it.
+  set_escdelay(25);
+  impl->screen = newterm(nullptr, stdout, stdin);
+  if (impl->screen == nullptr) {
+    const char* term = std::getenv("TERM");
+    error = std::string("unknown terminal type '") + (term ? term : "") + "'";
+    return nullptr;
+  }
+  set_term(impl->screen);
+  cbreak();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  meta(stdscr, TRUE);
+  curs_set(0);
+  int count = 0;
+  const ExtraSequence* extra = ExtraSequences(count);
+  for (int i = 0; i < count; ++i) {
+    if (key_defined(extra[i].sequence) == 0) {
+      define_key(extra[i].sequence, extra[i].curses_key);
+    }
+  }
+  impl->SetUpColors();
+  impl->active = true;
+  g_active = impl.get();
+  impl->InstallSignals();
+  return std::unique_ptr<TerminalBackend>(new TerminalBackend(std::move(impl)));
+}
+
+void TerminalBackend::Changed(const Video& video) {
+  if (!impl_->active || video.Generation() == impl_->shown_generation) {
+    return;
+  }
+  // Bursts of writes reach the terminal at most once per interval; the rest waits for the next
+  // change, file operation or key wait.
+  if (std::chrono::steady_clock::now() - impl_->last_show >= kRefreshInterval) {
+    impl_->Show(video);
+  } else {
+    impl_->video = &video;
+    impl_->pending = true;
+  }
+}
+
+void TerminalBackend::Show(const Video& video) {
+  if (impl_->active &&
+      (impl_->pending || video.Generation() != impl_->shown_generation || !impl_->drawn_valid)) {
+    impl_->Show(video);
+  }
+}
+
+std::optional<PcKey> TerminalBackend::ReadKey(int timeout_ms) {
+  using Clock = std::chrono::steady_clock;
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
+  for (;;) {
+    int wait = -1;
+    if (timeout_ms >= 0) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      wait = static_cast<int>(std::max<long>(0, left.count()));
+    }
+    timeout(wait);
+    wint_t code = 0;
+    int kind = get_wch(&code);
+    if (kind == ERR) {
+      if (timeout_ms >= 0 && Clock::now() >= deadline) {
+        return std::nullopt;
+      }
+      continue;  // interrupted by a signal (resume after Ctrl-Z, resize)
+    }
+    if (kind == KEY_CODE_YES && code == KEY_RESIZE) {
+      impl_->drawn_valid = false;
+      clearok(stdscr, TRUE);
+      if (impl_->video != nullptr) {
+        impl_->Show(*impl_->video);
+      }
+      continue;
+    }
+    if (impl_->too_small) {
+      continue;  // nothing can be seen: keys would act blind
+    }
+    if (auto key = PcKeyOf(static_cast<int>(code), kind == KEY_CODE_YES, impl_->utf8)) {
+      return key;
+    }
+  }
+}
+
+void TerminalBackend::Restore() { impl_->Restore(); }
+
+int RunInTerminal(int argc, char** argv, const ProgramInfo& info,
+                  const std::function<int(Pc&)>& run) {
+  if (argc > 1) {
+    std::string arg = argv[1];
+    if (argc == 2 && arg == "--help") {
+      std::printf("Usage: %s\n%s\n\n%s", info.name, info.summary, info.help);
+      return 0;
+    }
+    if (argc == 2 && arg == "--version") {
+      std::printf("%s (Tarnwick) 1.0\n", info.name);
+      return 0;
+    }
+    std::fprintf(stderr, "%s: unexpected argument '%s': the program takes none\nTry '%s --help'.\n",
+                 info.name, arg.c_str(), info.name);
+    return 2;
+  }
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    std::fprintf(stderr, "%s: not a terminal: start it in an 80x25 terminal window\n", info.name);
+    return 2;
+  }
+  std::string directory(4096, '\0');
+  if (getcwd(directory.data(), directory.size()) == nullptr) {
+    std::fprintf(stderr, "%s: cannot read the working directory\n", info.name);
+    return 2;
+  }
+  directory.resize(std::strlen(directory.c_str()));
+  std::string error;
+  auto terminal = TerminalBackend::Open(error);
+  if (!terminal) {
+    std::fprintf(stderr, "%s: %s\n", info.name, error.c_str());
+    return 2;
+  }
+  Pc pc(*terminal, directory);
+  try {
+    int status = run(pc);
+    terminal->Restore();
+    return status;
+  } catch (const RuntimeError& e) {
+    terminal->Restore();
+    std::fprintf(stderr, "%s: %s: %s\n", info.name, e.what(), e.file().c_str());
+  } catch (const std::exception& e) {
+    terminal->Restore();
+    std::fprintf(stderr, "%s: %s\n", info.name, e.what());
+  }
+  return 1;
+}
+
+}  // namespace twk

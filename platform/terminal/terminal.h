@@ -1,0 +1,47 @@
+#pragma once
+// The real terminal, through ncursesw: shows page 0 of video memory and reads PC keys. The only
+// code that talks to the terminal; no curses type leaves this folder.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/keyboard.h"
+#include "platform/pc.h"
+
+namespace twk {
+
+class TerminalBackend : public Backend {
+ public:
+  // Sets the terminal up; nothing and a reason when it cannot be used.
+  static std::unique_ptr<TerminalBackend> Open(std::string& error);
+  ~TerminalBackend() override;
+
+  void Changed(const Video& video) override;
+  void Show(const Video& video) override;
+  std::optional<PcKey> ReadKey(int timeout_ms) override;
+  // Gives the terminal back and leaves the last screen readable in it.
+  void Restore();
+
+  struct Impl;
+
+ private:
+  explicit TerminalBackend(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+// What a program tells about itself for --help and --version.
+struct ProgramInfo {
+  const char* name;     // "twkscan"
+  const char* summary;  // one line for --help
+  const char* help;     // the rest of --help
+};
+
+// The whole life of a program in a terminal: the arguments (--help, --version, else a usage
+// error with status 2), the terminal test (status 2 when not on one), the run, and on a fatal
+// error the message and file after the terminal is restored (status 1).
+int RunInTerminal(int argc, char** argv, const ProgramInfo& info,
+                  const std::function<int(Pc&)>& run);
+
+}  // namespace twk

@@ -1,0 +1,124 @@
+// Start-up of the Viewer: the banner, the search for waiting captures, the import screen, and the
+// routines the later screens share with it (the status window, the System box, the farewell).
+
+#include <cmath>
+
+#include "formats/config_files.h"
+#include "lib/screen.h"
+#include "platform/runtime_error.h"
+#include "scan/viewer.h"
+
+namespace twk {
+
+namespace {
+
+constexpr std::array<std::string_view, 13> kMonthNames = {
+    "",     "January", "February",  "March",   "April",    "May",     "June",
+    "July", "August",  "September", "October", "November", "December"};
+
+constexpr std::array<std::string_view, 8> kMenuOptions = {
+    "",
+    "(1) List New Files Since Last On",
+    "(2) List All Files",
+    "(3) Scan Messages To You",
+    "(4) Scan Messages From You",
+    "(5) Scan Messages Since Last On",
+    "(6) Scan All Messages",
+    "(7) Display Statistics"};
+
+struct BannerLine {
+  int row, column;
+  std::string_view text;
+};
+
+constexpr BannerLine kBanner[] = {
+    {2, 22, "T a r n w i c k"},
+    {3, 18, "PCBoard User Utility by the Tarnwick Team, 2026"},
+    {4, 19, "Copyright 2026 Tarnwick - All Rights Reserved."},
+    {5, 23, "Tarnwick Viewer -- Version 1.0 (Linux)"},
+};
+
+}  // namespace
+
+void DrawImportScreen(Viewer& viewer) {
+  Pc& pc = viewer.pc;
+  for (int row = 12; row <= 14; ++row) {
+    pc.console.Locate(row, 27);
+    ClearToEol(pc);
+  }
+  DrawBox(pc, 43, 12, 75, 20, " Status ", 2, 0, 11, 0, 0);
+  DrawBox(pc, 5, 12, 37, 12, " System ", 2, 0, 11, 0, 0);
+  DrawBox(pc, 5, 16, 37, 16, " Last Update ", 2, 0, 11, 0, 0);
+  DrawBox(pc, 5, 20, 37, 20, " Latest Update ", 2, 0, 11, 0, 0);
+  pc.console.Locate(8, 15);
+  pc.console.PrintLine("Conversion in progress... Please wait until completed");
+}
+
+std::string_view MonthName(int month) {
+  return month >= 0 && month <= 12 ? kMonthNames[static_cast<std::size_t>(month)] : "";
+}
+
+std::string_view MenuOption(int option) {
+  return option >= 1 && option <= 7 ? kMenuOptions[static_cast<std::size_t>(option)] : "";
+}
+
+int RoundHalfEven(double value) { return static_cast<int>(std::nearbyint(value)); }
+
+int RunViewer(Pc& pc) {
+  Viewer viewer(pc);
+  try {
+    pc.console.Cls();
+    UserNameLines lines = ReadUserNameLines(pc.dos);
+    viewer.user_name = Trimmed(lines.first_name) + " " + Trimmed(lines.last_name);
+    pc.console.Color(12, 0);
+    for (const BannerLine& line : kBanner) {
+      pc.console.Locate(line.row, line.column);
+      pc.console.PrintLine(line.text);
+    }
+    DrawBox(pc, 28, 13, 54, 13, "", 2, 0, 11, 0, 0);
+    pc.console.Locate(13, 29);
+    pc.console.PrintLine("Searching for New Systems");
+    if (FindFirst(pc, viewer.find, "*.usr", 0) == 0) {
+      DrawImportScreen(viewer);
+      ImportCaptures(viewer);
+    }
+    RunSystemList(viewer);
+  } catch (const EndProgram& end) {
+    return end.status;
+  }
+  return 0;
+}
+
+void ShowStatus(Viewer& viewer, std::string_view message) {
+  Pc& pc = viewer.pc;
+  ScrollUp(pc, 43, 12, 75, 20, 1);
+  pc.console.Locate(20, 44);
+  pc.console.Color(11, 0);
+  pc.console.PrintLine(message.substr(0, 26));
+}
+
+void ShowSystemName(Viewer& viewer, std::string_view name) {
+  Pc& pc = viewer.pc;
+  pc.console.Locate(12, 5);
+  pc.console.Print(std::string(31, ' '));
+  int column = 12 + RoundHalfEven((20.0 - static_cast<double>(name.size())) / 2.0);
+  pc.console.Locate(12, column);
+  pc.console.Color(14, 0);
+  pc.console.Print(name);
+}
+
+void Farewell(Viewer& viewer) {
+  Pc& pc = viewer.pc;
+  for (int row = 7; row <= 23; ++row) {
+    pc.console.Locate(row, 1);
+    ClearToEol(pc);
+  }
+  DrawBox(pc, 11, 12, 69, 12, "", 2, 0, 11, 0, 0);
+  pc.console.Color(12, 0);
+  pc.console.Locate(12, 21);
+  pc.console.Print("Thank you for using Tarnwick");
+  pc.console.Locate(17, 1);
+  throw EndProgram{0};
+}
+
+}  // namespace twk

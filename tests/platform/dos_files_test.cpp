@@ -1,0 +1,224 @@
+#include "platform/dos_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <functional>
+
+#include "platform/runtime_error.h"
+#include "tests/support/scratch_dir.h"
+
+namespace twk {
+namespace {
+
+using test::ScratchDir;
+
+ErrorCause CauseOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const RuntimeError& e) {
+    return e.cause();
+  }
+  ADD_FAILURE() << "no runtime error";
+  return ErrorCause::kDeviceIo;
+}
+
+TEST(DosFilesTest, NamesResolveCaseInsensitivelyInsideTheDirectoryOnly) {
+  ScratchDir dir;
+  dir.Write("Mixed.Usr", "x");
+  Dos dos(dir.path());
+  EXPECT_EQ(dos.Resolve("MIXED.USR"), "Mixed.Usr");
+  EXPECT_EQ(dos.Resolve("new.001"), "new.001");
+  EXPECT_TRUE(dos.CanOpen("mixed.usr"));
+  for (const char* bad : {"", ".", "..", "../etc", "a/b", "a\\b"}) {
+    EXPECT_EQ(CauseOf([&] { dos.Resolve(bad); }), ErrorCause::kBadFileName) << bad;
+    EXPECT_FALSE(dos.CanOpen(bad)) << bad;
+  }
+  EXPECT_EQ(CauseOf([&] { dos.Resolve(std::string("a\0b", 3)); }), ErrorCause::kBadFileName);
+}
+
+TEST(DosFilesTest, DirectoriesAndMissingFilesCannotBeOpened) {
+  ScratchDir dir;
+  mkdir(dir.PathOf("SUB.001").c_str(), 0755);
+  Dos dos(dir.path());
+  EXPECT_FALSE(dos.CanOpen("SUB.001"));
+  EXPECT_FALSE(dos.CanOpen("NONE.TXT"));
+  EXPECT_EQ(CauseOf([&] { dos.OpenInput("NONE.TXT"); }), ErrorCause::kFileNotFound);
+  EXPECT_EQ(CauseOf([&] { dos.OpenInput("SUB.001"); }), ErrorCause::kFileAccess);
+  EXPECT_EQ(CauseOf([&] { dos.Delete("NONE.TXT"); }), ErrorCause::kFileNotFound);
+}
+
+TEST(DosFilesTest, SearchSeesUpperCaseDosNamesInOrder) {
+  ScratchDir dir;
+  for (const char* name : {"beta.usr", "ALPHA.USR", "gamma.fls", "toolongname.usr", "x.usrx",
+                           ".hidden.usr", "two.dots.usr", "sp ace.usr"}) {
+    dir.Write(name, "");
+  }
+  mkdir(dir.PathOf("DIR.USR").c_str(), 0755);
+  Dos dos(dir.path());
+  FindRecordBytes record{};
+  std::vector<std::string> found;
+  for (int rc = dos.FindFirst("*.usr", 0, record); rc == 0; rc = dos.FindNext(record)) {
+    found.emplace_back(reinterpret_cast<const char*>(record.data() + 30));
+  }
+  EXPECT_EQ(found, (std::vector<std::string>{"ALPHA.USR", "BETA.USR"}));
+  EXPECT_EQ(dos.FindNext(record), kDosNoMoreFiles);
+  EXPECT_EQ(dos.FindFirst("*.zip", 0, record), kDosFileNotFound);
+  EXPECT_EQ(dos.FindFirst("../*.usr", 0, record), kDosPathNotFound);
+  ASSERT_EQ(dos.FindFirst("*.usr", 0x10, record), 0);
+  EXPECT_STREQ(reinterpret_cast<const char*>(record.data() + 30), "ALPHA.USR");
+}
+
+TEST(DosFilesTest, WildcardsFollowDos) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"*.usr", "ABC.USR", true},      {"*.usr", "ABC.US", false},  {"*.*", "README", true},
+      {"*", "README", true},           {"*", "A.TXT", false},       {"?.TXT", "A.TXT", true},
+      {"?.TXT", "AB.TXT", false},      {"A*.001", "ALPHA.001", true}, {"A*X.001", "AB.001", true},
+      {"*.0?1", "KEY.001", true},      {"KEY.*", "KEY", true},      {"KEYNAME12.USR", "KEYNAME1.USR", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MatchesDosPattern(c.pattern, c.name), c.matches) << c.pattern << " ~ " << c.name;
+  }
+}
+
+TEST(DosFilesTest, TextLinesEndWithAnyLineEndAndControlZEndsTheFile) {
+  ScratchDir dir;
+  dir.Write("T.TXT", std::string("one\r\ntwo\nthree\rfour\r\n\r\nsix\x1aignored", 36));
+  Dos dos(dir.path());
+  TextIn in = dos.OpenInput("T.TXT");
+  std::vector<std::string> lines;
+  while (!in.AtEnd()) {
+    lines.push_back(in.ReadLine());
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "three", "four", "", "six"}));
+  EXPECT_EQ(CauseOf([&] { in.ReadLine(); }), ErrorCause::kInputPastEnd);
+}
+
+TEST(DosFilesTest, ValuesFollowTheCommaAndQuoteRules) {
+  struct Case {
+    const char* file;
+    std::vector<std::string> values;
+  };
+  const Case cases[] = {
+      {"  plain value  \r\n", {"plain value"}},
+      {"a,b\r\n", {"a", "b"}},
+      {"\"quoted, with comma\"\r\n", {"quoted, with comma"}},
+      {"\"q\"  ,next\r\n", {"q", "next"}},
+      {"\"q\"rest\r\n", {"q", "rest"}},
+      {"\"unclosed\r\n", {"unclosed"}},
+      {"\r\nafter empty\r\n", {"", "after empty"}},
+      {"\t tabbed\nlf only\rcr only", {"tabbed", "lf only", "cr only"}},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    dir.Write("V.TXT", c.file);
+    Dos dos(dir.path());
+    TextIn in = dos.OpenInput("V.TXT");
+    std::vector<std::string> values;
+    while (!in.AtEnd()) {
+      values.push_back(in.ReadValue());
+    }
+    EXPECT_EQ(values, c.values) << c.file;
+  }
+}
+
+TEST(DosFilesTest, NumbersReadAsFarAsTheyGoAndLongValuesAreCut) {
+  ScratchDir dir;
+  dir.Write("N.TXT", " 5 \r\n12abc\r\n-3.5E2,7\r\nnone\r\n" + std::string(300, 'x') + "\r\n");
+  Dos dos(dir.path());
+  TextIn in = dos.OpenInput("N.TXT");
+  EXPECT_EQ(in.ReadNumber(), 5);
+  EXPECT_EQ(in.ReadNumber(), 12);
+  EXPECT_EQ(in.ReadNumber(), -350);
+  EXPECT_EQ(in.ReadNumber(), 7);
+  EXPECT_EQ(in.ReadNumber(), 0);
+  EXPECT_EQ(in.ReadValue().size(), 255u);
+  EXPECT_TRUE(in.AtEnd());
+  EXPECT_EQ(CauseOf([&] { in.ReadValue(); }), ErrorCause::kInputPastEnd);
+}
+
+TEST(DosFilesTest, RecordsAreNumberedFromOneAndExtendTheFile) {
+  ScratchDir dir;
+  Dos dos(dir.path());
+  RecordFile records = dos.OpenRecords("R.002", 4);
+  EXPECT_EQ(records.Count(), 0);
+  records.Put(2, "bbbbXX");  // cut to the record length; record 1 becomes zero bytes
+  records.Put(1, "a");
+  EXPECT_EQ(records.Count(), 2);
+  EXPECT_EQ(*records.Get(1), std::string("a\0\0\0", 4));
+  EXPECT_EQ(*records.Get(2), "bbbb");
+  EXPECT_FALSE(records.Get(3).has_value());
+  EXPECT_FALSE(records.Get(0).has_value());
+  EXPECT_EQ(CauseOf([&] { records.Put(0, "x"); }), ErrorCause::kBadRecordNumber);
+  EXPECT_EQ(dir.Read("R.002").size(), 8u);
+}
+
+TEST(DosFilesTest, ReadOnlyRecordFilesStillRead) {
+  ScratchDir dir;
+  dir.Write("R.003", "abcd");
+  chmod(dir.PathOf("R.003").c_str(), 0444);
+  if (geteuid() == 0) {
+    GTEST_SKIP() << "root writes read-only files";
+  }
+  Dos dos(dir.path());
+  RecordFile records = dos.OpenRecords("r.003", 4);
+  EXPECT_EQ(*records.Get(1), "abcd");
+  EXPECT_EQ(CauseOf([&] { records.Put(1, "x"); }), ErrorCause::kPermissionDenied);
+}
+
+TEST(DosFilesTest, SafeReplacementCommitsWholeOrNotAtAll) {
+  ScratchDir dir;
+  dir.Write("twk.dt2", "old\r\n");
+  Dos dos(dir.path());
+  {
+    SafeFile file = dos.Replace("TWK.DT2");
+    file.WriteLine("new");
+    // Dropped without Commit: the old file stays and no temporary file is left.
+  }
+  EXPECT_EQ(dir.Read("twk.dt2"), "old\r\n");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"twk.dt2"});
+  {
+    SafeFile file = dos.Replace("TWK.DT2", 0600);
+    file.WriteLine("new");
+    file.Commit();
+  }
+  EXPECT_EQ(dir.Read("twk.dt2"), "new\r\n");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"twk.dt2"});
+  struct stat st {};
+  stat(dir.PathOf("twk.dt2").c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(DosFilesTest, AFullDiskIsReportedAndLeavesTheOldFile) {
+  // A file size limit makes writes fail as a full disk does, for root too.
+  ScratchDir dir;
+  dir.Write("KEY.001", "old\r\n");
+  Dos dos(dir.path());
+  struct rlimit old_limit {};
+  getrlimit(RLIMIT_FSIZE, &old_limit);
+  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old_limit;
+  small.rlim_cur = 1000;
+  setrlimit(RLIMIT_FSIZE, &small);
+  ErrorCause cause = CauseOf([&] {
+    SafeFile file = dos.Replace("KEY.001");
+    file.Write(std::string(5000, 'x'));
+    file.Commit();
+  });
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(cause, ErrorCause::kDiskFull);
+  EXPECT_STREQ(MessageOf(cause), "Disk full");
+  EXPECT_EQ(dir.Read("KEY.001"), "old\r\n");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"KEY.001"});
+}
+
+}  // namespace
+}  // namespace twk

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include "lib/screen.h"
+#include "platform/runtime_error.h"
+#include "scan/viewer.h"
+#include "tests/support/screen_text.h"
+#include "tests/support/test_pc.h"
+
+namespace twk {
+namespace {
+
+using test::Attr;
+using test::ScreenText;
+using test::TestPc;
+
+TEST(ViewerStartupTest, WithoutCapturesOrSystemsItSearchesAndSaysFarewell) {
+  TestPc t;
+  t.dir.Write("twk.dt1", "JOHN\r\nDOE\r\nSECRET\r\n08:00:00\r\n\r\n");
+  EXPECT_EQ(RunViewer(t.pc), 0);
+  const Video& v = t.pc.video;
+  EXPECT_RUN(v, 2, 22, "T a r n w i c k", Attr(12, 0));
+  EXPECT_RUN(v, 5, 23, "Tarnwick Viewer -- Version 1.0 (Linux)", Attr(12, 0));
+  EXPECT_EQ(ScreenText(v, 11, 13),
+            "         ╔═══════════════════════════════════════════════════════════╗\n"
+            "         ║          Thank you for using Tarnwick                     ║\n"
+            "         ╚═══════════════════════════════════════════════════════════╝\n");
+  EXPECT_RUN(v, 11, 10, "╔", Attr(11, 0));
+  EXPECT_RUN(v, 12, 21, "Thank you for using Tarnwick", Attr(12, 0));
+  EXPECT_EQ(t.pc.console.Row(), 17);
+  EXPECT_EQ(t.pc.console.Column(), 1);
+  EXPECT_EQ(t.dir.Names(), std::vector<std::string>{"twk.dt1"});
+}
+
+TEST(ViewerStartupTest, TheImportScreenHasTheStatusWindowAndThreeBoxes) {
+  TestPc t;
+  Viewer viewer(t.pc);
+  t.pc.console.Color(12, 0);
+  DrawImportScreen(viewer);
+  const Video& v = t.pc.video;
+  EXPECT_RUN(v, 11, 42, "╔[ Status ]═", Attr(11, 0));
+  EXPECT_RUN(v, 21, 76, "╝", Attr(11, 0));
+  EXPECT_RUN(v, 11, 4, "╔[ System ]", Attr(11, 0));
+  EXPECT_RUN(v, 15, 4, "╔[ Last Update ]", Attr(11, 0));
+  EXPECT_RUN(v, 19, 4, "╔[ Latest Update ]", Attr(11, 0));
+  EXPECT_RUN(v, 8, 15, "Conversion in progress... Please wait until completed", Attr(12, 0));
+  EXPECT_EQ(t.pc.console.Row(), 9);
+}
+
+TEST(ViewerStartupTest, UserNameFileErrorsEndTheProgram) {
+  struct Case {
+    const char* what;
+    const char* dt1;  // nullptr: no twk.dt1
+    const char* message;
+  };
+  const Case cases[] = {
+      {"missing", nullptr, "File not found"},
+      {"one line", "JOHN\r\n", "Input past end of file"},
+      {"empty", "", "Input past end of file"},
+  };
+  for (const Case& c : cases) {
+    TestPc t;
+    if (c.dt1 != nullptr) {
+      t.dir.Write("twk.dt1", c.dt1);
+    }
+    try {
+      RunViewer(t.pc);
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const RuntimeError& e) {
+      EXPECT_STREQ(e.what(), c.message) << c.what;
+      EXPECT_EQ(e.file(), "twk.dt1") << c.what;
+    }
+  }
+}
+
+struct StatusScreen : ::testing::Test {
+  StatusScreen() { DrawBox(t.pc, 43, 12, 75, 20, " Status ", 2, 0, 11, 0, 0); }
+  TestPc t;
+  Viewer viewer{t.pc};
+};
+
+TEST_F(StatusScreen, MessagesEnterAtTheBottomCutTo26Characters) {
+  for (int i = 1; i <= 10; ++i) {
+    ShowStatus(viewer, "line " + std::to_string(i));
+  }
+  const Video& v = t.pc.video;
+  EXPECT_EQ(test::TextAt(v, 12, 44, 7), "line 2 ");
+  EXPECT_EQ(test::TextAt(v, 20, 44, 7), "line 10");
+  ShowStatus(viewer, "Searching for new messages and more");
+  EXPECT_RUN(v, 20, 43, " Searching for new messages ", Attr(11, 0));
+  ShowStatus(viewer, "");
+  EXPECT_EQ(test::TextAt(v, 20, 43, 33), std::string(33, ' '));
+  EXPECT_EQ(test::TextAt(v, 19, 44, 26), "Searching for new messages");
+  EXPECT_EQ(test::TextAt(v, 21, 42, 1), "╚");  // the frame does not scroll
+  EXPECT_EQ(t.pc.console.Foreground(), 11);
+}
+
+TEST_F(StatusScreen, SystemNamesAreCentredWithHalvesToEven) {
+  struct Case {
+    std::string name;
+    int column;
+  };
+  const Case cases[] = {{std::string(20, 'N'), 12}, {"EIGHTCHR", 18}, {"SEVENCH", 18},
+                        {"", 22},                   {"XY", 21},        {std::string(32, 'L'), 6}};
+  for (const Case& c : cases) {
+    ShowSystemName(viewer, c.name);
+    if (!c.name.empty()) {
+      EXPECT_RUN(t.pc.video, 12, c.column, c.name, Attr(14, 0)) << c.name;
+    }
+    EXPECT_EQ(t.pc.console.Column(), c.column + static_cast<int>(c.name.size())) << c.name;
+  }
+}
+
+TEST_F(StatusScreen, ALongNameLeavesItsTailUnderAShorterOne) {
+  ShowSystemName(viewer, std::string(30, 'L'));  // columns 7-36
+  ShowSystemName(viewer, "SHORT");
+  EXPECT_EQ(test::TextAt(t.pc.video, 12, 5, 33),
+            std::string(15, ' ') + "SHORT" + std::string(11, ' ') + "L ");
+}
+
+TEST(MonthNameTest, OutOfRangeMonthsAreEmpty) {
+  EXPECT_EQ(MonthName(1), "January");
+  EXPECT_EQ(MonthName(12), "December");
+  for (int month : {0, 13, 99, -1}) {
+    EXPECT_EQ(MonthName(month), "") << month;
+  }
+  EXPECT_EQ(MenuOption(1), "(1) List New Files Since Last On");
+  EXPECT_EQ(MenuOption(1).size(), 32u);
+  EXPECT_EQ(MenuOption(8), "");
+}
+
+}  // namespace
+}  // namespace twk

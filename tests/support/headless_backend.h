@@ -1,0 +1,41 @@
+#pragma once
+// The backend of the in-process tests: keys come from a script, the screen is video memory.
+
+#include <deque>
+#include <stdexcept>
+#include <string_view>
+
+#include "platform/keyboard.h"
+
+namespace twk::test {
+
+// Thrown when the program waits for a key and the script has none left: no test can hang.
+struct ScriptExhausted : std::runtime_error {
+  ScriptExhausted() : std::runtime_error("script exhausted") {}
+};
+
+// Parses a key script: plain characters stand for themselves; named keys in angle brackets:
+// <Up> <Down> <Left> <Right> <Home> <End> <PgUp> <PgDn> <Ins> <Del> <F1>..<F10> (extended),
+// <Enter> <Esc> <Bksp> <Tab> <lt> (for '<'), <NUL> (a zero byte typed as a character).
+std::deque<PcKey> ParseKeys(std::string_view script);
+
+class HeadlessBackend : public Backend {
+ public:
+  explicit HeadlessBackend(std::string_view script = "") { Type(script); }
+
+  // Adds keys to the end of the script.
+  void Type(std::string_view script);
+  std::size_t KeysLeft() const { return keys_.size(); }
+  int shows() const { return shows_; }
+
+  void Changed(const Video&) override {}
+  void Show(const Video&) override { ++shows_; }
+  std::optional<PcKey> ReadKey(int timeout_ms) override;
+
+ private:
+  std::deque<PcKey> keys_;
+  int empty_polls_ = 0;
+  int shows_ = 0;
+};
+
+}  // namespace twk::test

@@ -1,0 +1,103 @@
+#include "tests/terminal/tmux_session.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+
+namespace twk::test {
+
+std::string RunCommand(const std::string& command, int* status) {
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) {
+    throw std::runtime_error("cannot run " + command);
+  }
+  std::string out;
+  std::array<char, 4096> buffer{};
+  std::size_t got = 0;
+  while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
+    out.append(buffer.data(), got);
+  }
+  int rc = pclose(pipe);
+  if (status != nullptr) {
+    *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  }
+  return out;
+}
+
+std::string ShellQuote(std::string_view word) {
+  std::string out = "'";
+  for (char c : word) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
+TmuxSession::TmuxSession(const std::string& directory, const std::string& command,
+                         const std::string& term, int width, int height) {
+  static int counter = 0;
+  socket_ = "twk-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+  config_ = "/tmp/" + socket_ + ".conf";
+  std::ofstream(config_) << "set -g status off\n";
+  // The shell stays after the program so that everything it printed last reaches the pane; it
+  // then tells the exit status.
+  std::string shell = "cd " + ShellQuote(directory) + " && TERM=" + term + " LANG=C.UTF-8 " +
+                      "LC_ALL=C.UTF-8 " + command + "; printf '\\n[exit %d]' $?; exec sleep 3600";
+  Tmux("-f " + config_ + " new-session -d -s main -x " + std::to_string(width) + " -y " +
+       std::to_string(height) + " " + ShellQuote(shell));
+}
+
+TmuxSession::~TmuxSession() {
+  Tmux("kill-server");
+  std::remove(config_.c_str());
+}
+
+std::string TmuxSession::Tmux(const std::string& arguments, int* status) {
+  return RunCommand("tmux -L " + socket_ + " " + arguments + " 2>&1", status);
+}
+
+void TmuxSession::SendKeys(const std::string& keys) { Tmux("send-keys -t main " + keys); }
+
+void TmuxSession::Resize(int width, int height) {
+  Tmux("resize-window -t main -x " + std::to_string(width) + " -y " + std::to_string(height));
+}
+
+std::string TmuxSession::Capture(bool colours) {
+  return Tmux(std::string("capture-pane -p ") + (colours ? "-e " : "") + "-t main");
+}
+
+bool TmuxSession::WaitFor(std::string_view text, int timeout_ms) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (std::chrono::steady_clock::now() < end) {
+    if (Capture().find(text) != std::string::npos) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+int TmuxSession::WaitForExit(int timeout_ms) {
+  if (!WaitFor("[exit ", timeout_ms)) {
+    return -1;
+  }
+  std::string screen = Capture();
+  return std::stoi(screen.substr(screen.rfind("[exit ") + 6));
+}
+
+int TmuxSession::Pid() {
+  std::string shell = Tmux("display-message -p -t main '#{pane_pid}'");
+  std::string child = RunCommand("pgrep -P " + std::to_string(std::stoi(shell)));
+  return child.empty() ? -1 : std::stoi(child);
+}
+
+}  // namespace twk::test
