@@ -90,7 +90,7 @@ TEST(DosFilesTest, WildcardsFollowDos) {
 
 TEST(DosFilesTest, TextLinesEndWithAnyLineEndAndControlZEndsTheFile) {
   ScratchDir dir;
-  dir.Write("T.TXT", std::string("one\r\ntwo\nthree\rfour\r\n\r\nsix\x1aignored", 36));
+  dir.Write("T.TXT", "one\r\ntwo\nthree\rfour\r\n\r\nsix\x1a" "ignored");
   Dos dos(dir.path());
   TextIn in = dos.OpenInput("T.TXT");
   std::vector<std::string> lines;

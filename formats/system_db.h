@@ -1,0 +1,90 @@
+#pragma once
+// The database of one BBS system, four files named by the system key: the system file (.001,
+// 13 text lines), the file index (.002, 128-byte records), the message index (.003, 86-byte
+// records) and the message text file (.004, 88-byte records). Records are numbered from 1; the
+// counts live in the system file; record links are 8-byte little-endian IEEE doubles.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/dos_files.h"
+
+namespace twk {
+
+inline constexpr std::size_t kFileRecordLength = 128;
+inline constexpr std::size_t kMessageRecordLength = 86;
+inline constexpr std::size_t kTextRecordLength = 88;
+inline constexpr int kSystemFileLines = 13;
+
+// The names of a system's files: the key followed by ".001" to ".004".
+std::string SystemFileName(std::string_view key);
+std::string FileIndexName(std::string_view key);
+std::string MessageIndexName(std::string_view key);
+std::string MessageTextName(std::string_view key);
+
+// A text cut or padded with blanks on the right to a fixed width.
+std::string Fixed(std::string_view text, std::size_t width);
+// A number in the numeric text form: a blank (a minus sign when negative), the digits, a blank.
+std::string NumericText(std::int64_t value);
+// A record link as stored: the record number as an 8-byte little-endian double.
+std::string EncodeLink(std::int64_t record);
+// The record number a stored link holds; 0 for a link that is not a whole positive number.
+std::int64_t DecodeLink(std::string_view bytes);
+
+// The system file, line 1 first. Lines a short file lacks read as empty.
+struct SystemFile {
+  std::array<std::string, kSystemFileLines> lines;
+
+  const std::string& Line(int n) const { return lines[static_cast<std::size_t>(n - 1)]; }
+  std::string& Line(int n) { return lines[static_cast<std::size_t>(n - 1)]; }
+  // The counters of lines 3 to 5, read by lines.
+  std::int64_t MessageCount() const { return Counter(3); }
+  std::int64_t TextLineCount() const { return Counter(4); }
+  std::int64_t NextFileRecord() const { return Counter(5); }
+  // A counter line as a whole number: blanks trimmed, as far as it forms a number, else 0.
+  std::int64_t Counter(int n) const;
+};
+
+SystemFile ReadSystemFile(Dos& dos, std::string_view name);
+// Writes the 13 lines by safe replacement.
+void WriteSystemFile(Dos& dos, std::string_view name, const SystemFile& file);
+
+// One record of the file index.
+struct FileRecord {
+  std::string name;         // 11: base name padded to 8, then the extension
+  std::string size;         // 7
+  std::string date;         // 6: yymmdd
+  std::string description;  // 47
+
+  std::string Encode() const;
+  static FileRecord Decode(std::string_view record);
+};
+
+// One record of the message index.
+struct MessageRecord {
+  std::string number;  // 6
+  std::int64_t text_link = 0;
+  std::string date;     // 8: mm-dd-yy
+  std::string subject;  // 23
+  std::string to;       // 20
+  std::string from;     // 20
+
+  std::string Encode() const;
+  static MessageRecord Decode(std::string_view record);
+};
+
+// One record of the message text file.
+struct TextRecord {
+  std::string text;  // 80
+  std::int64_t next = 0;
+
+  std::string Encode() const;
+  static TextRecord Decode(std::string_view record);
+};
+
+// A mm-dd-yy date as the yymmdd text it is compared by (characters 7-8, 1-2, 4-5).
+std::string YearMonthDay(std::string_view date);
+
+}  // namespace twk
