@@ -30,10 +30,18 @@ std::string_view TrimBlanks(std::string_view text) {
 
 }  // namespace
 
-std::string SystemFileName(std::string_view key) { return std::string(key) + ".001"; }
-std::string FileIndexName(std::string_view key) { return std::string(key) + ".002"; }
-std::string MessageIndexName(std::string_view key) { return std::string(key) + ".003"; }
-std::string MessageTextName(std::string_view key) { return std::string(key) + ".004"; }
+std::string SystemFileName(std::string_view key) {
+  return std::string(key) + ".001";
+}
+std::string FileIndexName(std::string_view key) {
+  return std::string(key) + ".002";
+}
+std::string MessageIndexName(std::string_view key) {
+  return std::string(key) + ".003";
+}
+std::string MessageTextName(std::string_view key) {
+  return std::string(key) + ".004";
+}
 
 std::string Fixed(std::string_view text, std::size_t width) {
   std::string out(text.substr(0, width));
@@ -127,14 +135,19 @@ MessageRecord MessageRecord::Decode(std::string_view record) {
   return m;
 }
 
-std::string TextRecord::Encode() const { return Fixed(text, 80) + EncodeLink(next); }
+std::string TextRecord::Encode() const {
+  return Fixed(text, 80) + EncodeLink(next);
+}
 
 TextRecord TextRecord::Decode(std::string_view record) {
-  return {Slice(record, 0, 80), DecodeLink(record.substr(std::min<std::size_t>(80, record.size())))};
+  return {Slice(record, 0, 80),
+          DecodeLink(record.substr(std::min<std::size_t>(80, record.size())))};
 }
 
 std::string YearMonthDay(std::string_view date) {
-  auto part = [&](std::size_t at) { return std::string(date.substr(std::min(at, date.size()), 2)); };
+  auto part = [&](std::size_t at) {
+    return std::string(date.substr(std::min(at, date.size()), 2));
+  };
   return part(6) + part(0) + part(3);
 }
 

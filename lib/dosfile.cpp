@@ -4,7 +4,9 @@ namespace twk {
 
 namespace {
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool IsBlank(char c) {
+  return static_cast<unsigned char>(c) <= 32;
+}
 
 std::uint16_t WordAt(const FindRecord& record, int at) {
   return static_cast<std::uint16_t>(record.bytes[at] | (record.bytes[at + 1] << 8));
@@ -43,9 +45,13 @@ int FindFirst(Pc& pc, FindRecord& record, std::string_view pattern, int attribut
   return pc.dos.FindFirst(pattern, attributes, record.bytes);
 }
 
-int FindNext(Pc& pc, FindRecord& record) { return pc.dos.FindNext(record.bytes); }
+int FindNext(Pc& pc, FindRecord& record) {
+  return pc.dos.FindNext(record.bytes);
+}
 
-int FoundAttr(const FindRecord& record) { return record.bytes[21]; }
+int FoundAttr(const FindRecord& record) {
+  return record.bytes[21];
+}
 
 int FoundName(const FindRecord& record, std::string& buffer) {
   if (buffer.size() < 12) {

@@ -26,7 +26,9 @@ BorderChars BorderOf(int style) {
   }
 }
 
-int LowByte(int value) { return value & 0xFF; }
+int LowByte(int value) {
+  return value & 0xFF;
+}
 
 // Stores characters with one attribute from a signed offset into the video segment, as plain
 // memory stores; the part before the segment is dropped.
@@ -65,7 +67,8 @@ void DrawFrame(Pc& pc, const BoxGeometry& g, int l, int t, int r, int b, std::st
   }
   BorderChars chars = BorderOf(style);
   auto w = static_cast<std::size_t>(width);
-  std::string top_row = char(chars.top_left) + std::string(w, char(chars.top)) + char(chars.top_right);
+  std::string top_row =
+      char(chars.top_left) + std::string(w, char(chars.top)) + char(chars.top_right);
   std::string middle_row = char(chars.side) + std::string(w, ' ') + char(chars.side);
   std::string bottom_row =
       char(chars.bottom_left) + std::string(w, char(chars.top)) + char(chars.bottom_right);

@@ -13,7 +13,9 @@ std::uint8_t AttributeOf(int foreground, int background) {
                                    ((foreground & 16) ? 0x80 : 0));
 }
 
-std::uint8_t Console::Attribute() const { return AttributeOf(foreground_, background_); }
+std::uint8_t Console::Attribute() const {
+  return AttributeOf(foreground_, background_);
+}
 
 void Console::Locate(int row, int column) {
   row_ = std::clamp(row, 1, kRows);
@@ -79,6 +81,8 @@ void Console::NextRow() {
   }
 }
 
-void Console::SyncCursor() { video_.SetCursor(row_ - 1, std::min(column_, kColumns) - 1); }
+void Console::SyncCursor() {
+  video_.SetCursor(row_ - 1, std::min(column_, kColumns) - 1);
+}
 
 }  // namespace twk

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <utility>
@@ -25,7 +25,9 @@ constexpr std::uint8_t kAttrReadOnly = 0x01;
 constexpr std::uint8_t kAttrDirectory = 0x10;
 constexpr std::uint8_t kAttrArchive = 0x20;
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+char Upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
 std::string UpperName(std::string_view name) {
   std::string out(name);
@@ -38,7 +40,9 @@ bool SameName(std::string_view a, std::string_view b) {
                                             [](char x, char y) { return Upper(x) == Upper(y); });
 }
 
-bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+bool IsBlankOrTab(char c) {
+  return c == ' ' || c == '\t';
+}
 
 // The 11-character form of an 8.3 name or pattern: base padded to 8, extension to 3; '*' fills
 // the rest of its part with '?'.
@@ -139,7 +143,9 @@ int TextIn::Get() {
   return c;
 }
 
-bool TextIn::AtEnd() { return !in_line_ && Peek() == EOF; }
+bool TextIn::AtEnd() {
+  return !in_line_ && Peek() == EOF;
+}
 
 std::optional<std::string> TextIn::NextLine() {
   if (in_line_) {
@@ -173,7 +179,9 @@ std::string TextIn::ReadLine() {
   return std::move(*line);
 }
 
-void TextIn::PastEnd() const { throw RuntimeError(ErrorCause::kInputPastEnd, name_); }
+void TextIn::PastEnd() const {
+  throw RuntimeError(ErrorCause::kInputPastEnd, name_);
+}
 
 bool TextIn::LoadLine() {
   if (!in_line_) {
@@ -274,7 +282,9 @@ SafeFile::SafeFile(std::string directory, std::string final_name, std::string di
   }
 }
 
-SafeFile::~SafeFile() { Discard(); }
+SafeFile::~SafeFile() {
+  Discard();
+}
 
 SafeFile::SafeFile(SafeFile&& other) noexcept
     : directory_(std::move(other.directory_)),
@@ -372,8 +382,8 @@ std::optional<std::string> RecordFile::Get(std::int64_t n) const {
   auto offset = static_cast<off_t>((n - 1) * static_cast<std::int64_t>(record_length_));
   std::size_t done = 0;
   while (done < record_length_) {
-    ssize_t got = pread(fd_, record.data() + done, record_length_ - done,
-                        offset + static_cast<off_t>(done));
+    ssize_t got =
+        pread(fd_, record.data() + done, record_length_ - done, offset + static_cast<off_t>(done));
     if (got < 0) {
       if (errno == EINTR) {
         continue;
@@ -397,8 +407,8 @@ void RecordFile::Put(std::int64_t n, std::string_view bytes) {
   auto offset = static_cast<off_t>((n - 1) * static_cast<std::int64_t>(record_length_));
   std::size_t done = 0;
   while (done < record_length_) {
-    ssize_t put = pwrite(fd_, record.data() + done, record_length_ - done,
-                         offset + static_cast<off_t>(done));
+    ssize_t put =
+        pwrite(fd_, record.data() + done, record_length_ - done, offset + static_cast<off_t>(done));
     if (put < 0) {
       if (errno == EINTR) {
         continue;
@@ -451,7 +461,9 @@ std::string Dos::Resolve(std::string_view name) const {
   return found;
 }
 
-std::string Dos::PathOf(std::string_view name) const { return directory_ + "/" + Resolve(name); }
+std::string Dos::PathOf(std::string_view name) const {
+  return directory_ + "/" + Resolve(name);
+}
 
 bool Dos::CanOpen(std::string_view name) const {
   std::string path;
@@ -549,13 +561,12 @@ int Dos::FindFirst(std::string_view pattern, int attributes, FindRecordBytes& re
     } else {
       continue;
     }
-    std::tm local {};
+    std::tm local{};
     localtime_r(&st.st_mtime, &local);
     int year = std::clamp(local.tm_year + 1900 - 1980, 0, 127);
     auto time = static_cast<std::uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) |
                                            (local.tm_sec / 2));
-    auto date =
-        static_cast<std::uint16_t>((year << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+    auto date = static_cast<std::uint16_t>((year << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
     auto size = static_cast<std::uint32_t>(std::min<off_t>(st.st_size, 0xFFFFFFFF));
     found_.push_back({UpperName(name), attribute, time, date, size});
   }

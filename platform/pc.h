@@ -12,7 +12,8 @@
 namespace twk {
 
 struct Pc {
-  Pc(Backend& backend, std::string directory) : keyboard(backend, video), dos(std::move(directory)) {
+  Pc(Backend& backend, std::string directory)
+      : keyboard(backend, video), dos(std::move(directory)) {
     video.SetOnChange([this, &backend] { backend.Changed(video); });
     dos.SetOnPoll([this, &backend] { backend.Changed(video); });
   }

@@ -104,7 +104,8 @@ void Video::Store(std::size_t offset, const std::uint8_t* bytes, std::size_t cou
   if (offset >= memory_.size()) {
     return;
   }
-  std::copy_n(bytes, std::min(count, memory_.size() - offset), memory_.begin() + static_cast<std::ptrdiff_t>(offset));
+  std::copy_n(bytes, std::min(count, memory_.size() - offset),
+              memory_.begin() + static_cast<std::ptrdiff_t>(offset));
   Changed();
 }
 

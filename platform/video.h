@@ -36,7 +36,8 @@ class Video {
   // BIOS write character and attribute `count` times from the page's cursor; the cursor stays.
   void WriteCharAttr(std::uint8_t ch, std::uint8_t attr, int count, int page = 0);
   // BIOS scroll window up/down (0-based corners); lines 0 blanks the window.
-  void ScrollUp(int top, int left, int bottom, int right, int lines, std::uint8_t fill, int page = 0);
+  void ScrollUp(int top, int left, int bottom, int right, int lines, std::uint8_t fill,
+                int page = 0);
   void ScrollDown(int top, int left, int bottom, int right, int lines, std::uint8_t fill,
                   int page = 0);
 

@@ -16,15 +16,14 @@ constexpr std::array<std::string_view, 13> kMonthNames = {
     "",     "January", "February",  "March",   "April",    "May",     "June",
     "July", "August",  "September", "October", "November", "December"};
 
-constexpr std::array<std::string_view, 8> kMenuOptions = {
-    "",
-    "(1) List New Files Since Last On",
-    "(2) List All Files",
-    "(3) Scan Messages To You",
-    "(4) Scan Messages From You",
-    "(5) Scan Messages Since Last On",
-    "(6) Scan All Messages",
-    "(7) Display Statistics"};
+constexpr std::array<std::string_view, 8> kMenuOptions = {"",
+                                                          "(1) List New Files Since Last On",
+                                                          "(2) List All Files",
+                                                          "(3) Scan Messages To You",
+                                                          "(4) Scan Messages From You",
+                                                          "(5) Scan Messages Since Last On",
+                                                          "(6) Scan All Messages",
+                                                          "(7) Display Statistics"};
 
 struct BannerLine {
   int row, column;
@@ -62,7 +61,9 @@ std::string_view MenuOption(int option) {
   return option >= 1 && option <= 7 ? kMenuOptions[static_cast<std::size_t>(option)] : "";
 }
 
-int RoundHalfEven(double value) { return static_cast<int>(std::nearbyint(value)); }
+int RoundHalfEven(double value) {
+  return static_cast<int>(std::nearbyint(value));
+}
 
 int RunViewer(Pc& pc) {
   Viewer viewer(pc);

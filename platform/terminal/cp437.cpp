@@ -55,7 +55,9 @@ std::string Utf8(char32_t c) {
   return out;
 }
 
-std::string Cp437ToUtf8(std::uint8_t byte) { return Utf8(kCp437[byte]); }
+std::string Cp437ToUtf8(std::uint8_t byte) {
+  return Utf8(kCp437[byte]);
+}
 
 std::string Cp437ToUtf8(std::string_view bytes) {
   std::string out;
@@ -90,20 +92,41 @@ char Cp437ToAscii(std::uint8_t byte) {
     case 0:
     case 255:
       return ' ';
-    case 179: case 186: case 180: case 181: case 182: case 185: case 195: case 198: case 199:
+    case 179:
+    case 186:
+    case 180:
+    case 181:
+    case 182:
+    case 185:
+    case 195:
+    case 198:
+    case 199:
     case 204:
       return '|';
-    case 196: case 205:
+    case 196:
+    case 205:
       return '-';
-    case 176: case 177: case 178: case 219: case 220: case 221: case 222: case 223: case 254:
+    case 176:
+    case 177:
+    case 178:
+    case 219:
+    case 220:
+    case 221:
+    case 222:
+    case 223:
+    case 254:
       return '#';
-    case 24: case 30:
+    case 24:
+    case 30:
       return '^';
-    case 25: case 31:
+    case 25:
+    case 31:
       return 'v';
-    case 26: case 16:
+    case 26:
+    case 16:
       return '>';
-    case 27: case 17:
+    case 27:
+    case 17:
       return '<';
     default:
       break;

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <array>
-#include <csignal>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -28,27 +28,86 @@ TerminalBackend::Impl* g_active = nullptr;
 
 chtype AcsOf(std::uint8_t byte) {
   switch (byte) {
-    case 196: case 205: return ACS_HLINE;
-    case 179: case 186: return ACS_VLINE;
-    case 218: case 201: case 213: case 214: return ACS_ULCORNER;
-    case 191: case 187: case 184: case 183: return ACS_URCORNER;
-    case 192: case 200: case 212: case 211: return ACS_LLCORNER;
-    case 217: case 188: case 190: case 189: return ACS_LRCORNER;
-    case 195: case 204: case 198: case 199: return ACS_LTEE;
-    case 180: case 185: case 181: case 182: return ACS_RTEE;
-    case 194: case 203: case 209: case 210: return ACS_TTEE;
-    case 193: case 202: case 207: case 208: return ACS_BTEE;
-    case 197: case 206: case 215: case 216: return ACS_PLUS;
-    case 176: case 177: case 178: return ACS_CKBOARD;
-    case 219: case 220: case 221: case 222: case 223: return ACS_BLOCK;
-    case 24: return ACS_UARROW;
-    case 25: return ACS_DARROW;
-    case 26: return ACS_RARROW;
-    case 27: return ACS_LARROW;
-    case 248: return ACS_DEGREE;
-    case 241: return ACS_PLMINUS;
-    case 7: case 249: case 250: case 254: return ACS_BULLET;
-    default: return static_cast<chtype>(static_cast<unsigned char>(Cp437ToAscii(byte)));
+    case 196:
+    case 205:
+      return ACS_HLINE;
+    case 179:
+    case 186:
+      return ACS_VLINE;
+    case 218:
+    case 201:
+    case 213:
+    case 214:
+      return ACS_ULCORNER;
+    case 191:
+    case 187:
+    case 184:
+    case 183:
+      return ACS_URCORNER;
+    case 192:
+    case 200:
+    case 212:
+    case 211:
+      return ACS_LLCORNER;
+    case 217:
+    case 188:
+    case 190:
+    case 189:
+      return ACS_LRCORNER;
+    case 195:
+    case 204:
+    case 198:
+    case 199:
+      return ACS_LTEE;
+    case 180:
+    case 185:
+    case 181:
+    case 182:
+      return ACS_RTEE;
+    case 194:
+    case 203:
+    case 209:
+    case 210:
+      return ACS_TTEE;
+    case 193:
+    case 202:
+    case 207:
+    case 208:
+      return ACS_BTEE;
+    case 197:
+    case 206:
+    case 215:
+    case 216:
+      return ACS_PLUS;
+    case 176:
+    case 177:
+    case 178:
+      return ACS_CKBOARD;
+    case 219:
+    case 220:
+    case 221:
+    case 222:
+    case 223:
+      return ACS_BLOCK;
+    case 24:
+      return ACS_UARROW;
+    case 25:
+      return ACS_DARROW;
+    case 26:
+      return ACS_RARROW;
+    case 27:
+      return ACS_LARROW;
+    case 248:
+      return ACS_DEGREE;
+    case 241:
+      return ACS_PLMINUS;
+    case 7:
+    case 249:
+    case 250:
+    case 254:
+      return ACS_BULLET;
+    default:
+      return static_cast<chtype>(static_cast<unsigned char>(Cp437ToAscii(byte)));
   }
 }
 
@@ -71,7 +130,7 @@ struct TerminalBackend::Impl {
   std::chrono::steady_clock::time_point last_show{};
   std::array<std::uint16_t, kRows * kColumns> drawn{};  // what the terminal shows, per cell
   bool drawn_valid = false;
-  struct sigaction old_actions[4] {};
+  struct sigaction old_actions[4]{};
 
   void DrawCell(int row, int col, std::uint8_t ch, std::uint8_t attr) {
     TermColor c = TermColorOf(attr, depth);
@@ -341,7 +400,9 @@ std::optional<PcKey> TerminalBackend::ReadKey(int timeout_ms) {
   }
 }
 
-void TerminalBackend::Restore() { impl_->Restore(); }
+void TerminalBackend::Restore() {
+  impl_->Restore();
+}
 
 int RunInTerminal(int argc, char** argv, const ProgramInfo& info,
                   const std::function<int(Pc&)>& run) {

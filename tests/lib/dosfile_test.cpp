@@ -91,8 +91,12 @@ TEST(StringEditorTest, EditInPlaceAndAnswerTheNewLength) {
       {"trim trailing", "  AB C  ", [](std::string& s) { return Trim(s, 2); }, 6, "  AB C"},
       {"trim flags 0", "  x ", [](std::string& s) { return Trim(s, 0); }, 4, "  x "},
       {"trim tabs only", "\t\t\t", [](std::string& s) { return Trim(s, 3); }, 0, ""},
-      {"trim keeps 128-255", "\xff" "a\xff", [](std::string& s) { return Trim(s, 3); }, 3,
-       "\xff" "a\xff"},
+      {"trim keeps 128-255",
+       "\xff"
+       "a\xff",
+       [](std::string& s) { return Trim(s, 3); }, 3,
+       "\xff"
+       "a\xff"},
       {"trim empty", "", [](std::string& s) { return Trim(s, 3); }, 0, ""},
       {"remove commas", "A,,B,", [](std::string& s) { return RemoveChar(s, ","); }, 2, "AB"},
       {"remove nothing", "AB", [](std::string& s) { return RemoveChar(s, ""); }, 2, "AB"},

@@ -11,8 +11,8 @@ namespace {
 using test::Attr;
 using test::AttrAt;
 using test::ScreenText;
-using test::TextAt;
 using test::TestPc;
+using test::TextAt;
 
 TEST(DrawBoxTest, DoubleFrameWithTitleAroundTheInside) {
   TestPc t;
@@ -68,7 +68,7 @@ TEST(DrawBoxTest, ShadowLiesLeftOfAndBelowTheFrame) {
   const Video& v = t.pc.video;
   std::uint8_t shadow = Attr(11, 0);
   std::uint8_t box = static_cast<std::uint8_t>(0x80 | Attr(11, 3));
-  EXPECT_EQ(AttrAt(v, 4, 5), box);        // top-left corner
+  EXPECT_EQ(AttrAt(v, 4, 5), box);         // top-left corner
   EXPECT_EQ(AttrAt(v, 4, 3), Attr(7, 1));  // the top border row has no shadow
   for (int row = 5; row <= 7; ++row) {
     EXPECT_EQ(AttrAt(v, row, 3), shadow) << row;
@@ -100,9 +100,9 @@ TEST(DrawBoxTest, SegmentsPastTheLastColumnContinueOnTheNextRow) {
   EXPECT_EQ(TextAt(t.pc.video, 2, 77, 4), "╔═══");
   EXPECT_EQ(TextAt(t.pc.video, 3, 1, 1), "╗");
   TestPc edge;
-  DrawBox(edge.pc, 1, 1, 3, 1, "", 2, 0, 11, 0, 0);  // frame row 0 falls before memory
+  DrawBox(edge.pc, 1, 1, 3, 1, "", 2, 0, 11, 0, 0);   // frame row 0 falls before memory
   EXPECT_EQ(TextAt(edge.pc.video, 1, 1, 4), "   ║");  // the left side fell before memory too
-  EXPECT_EQ(TextAt(edge.pc.video, 1, 80, 1), "╚");     // column 0 is the previous row's end
+  EXPECT_EQ(TextAt(edge.pc.video, 1, 80, 1), "╚");    // column 0 is the previous row's end
   EXPECT_EQ(TextAt(edge.pc.video, 2, 1, 4), "═══╝");
 }
 

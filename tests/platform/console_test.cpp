@@ -53,10 +53,14 @@ TEST(ConsoleTest, CursorLeftMovesBackWithoutPrinting) {
   Video video;
   Console console(video);
   console.Locate(5, 10);
-  console.Print("ab\x1d" "c");
+  console.Print(
+      "ab\x1d"
+      "c");
   EXPECT_EQ(TextAt(video, 5, 10, 3), "ac ");
   console.Locate(5, 1);
-  console.Print("\x1d" "x");  // column 1 stays column 1
+  console.Print(
+      "\x1d"
+      "x");  // column 1 stays column 1
   EXPECT_EQ(TextAt(video, 5, 1, 1), "x");
 }
 

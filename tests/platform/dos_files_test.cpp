@@ -78,10 +78,12 @@ TEST(DosFilesTest, WildcardsFollowDos) {
     bool matches;
   };
   const Case cases[] = {
-      {"*.usr", "ABC.USR", true},      {"*.usr", "ABC.US", false},  {"*.*", "README", true},
-      {"*", "README", true},           {"*", "A.TXT", false},       {"?.TXT", "A.TXT", true},
-      {"?.TXT", "AB.TXT", false},      {"A*.001", "ALPHA.001", true}, {"A*X.001", "AB.001", true},
-      {"*.0?1", "KEY.001", true},      {"KEY.*", "KEY", true},      {"KEYNAME12.USR", "KEYNAME1.USR", true},
+      {"*.usr", "ABC.USR", true},  {"*.usr", "ABC.US", false},
+      {"*.*", "README", true},     {"*", "README", true},
+      {"*", "A.TXT", false},       {"?.TXT", "A.TXT", true},
+      {"?.TXT", "AB.TXT", false},  {"A*.001", "ALPHA.001", true},
+      {"A*X.001", "AB.001", true}, {"*.0?1", "KEY.001", true},
+      {"KEY.*", "KEY", true},      {"KEYNAME12.USR", "KEYNAME1.USR", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MatchesDosPattern(c.pattern, c.name), c.matches) << c.pattern << " ~ " << c.name;
@@ -90,7 +92,9 @@ TEST(DosFilesTest, WildcardsFollowDos) {
 
 TEST(DosFilesTest, TextLinesEndWithAnyLineEndAndControlZEndsTheFile) {
   ScratchDir dir;
-  dir.Write("T.TXT", "one\r\ntwo\nthree\rfour\r\n\r\nsix\x1a" "ignored");
+  dir.Write("T.TXT",
+            "one\r\ntwo\nthree\rfour\r\n\r\nsix\x1a"
+            "ignored");
   Dos dos(dir.path());
   TextIn in = dos.OpenInput("T.TXT");
   std::vector<std::string> lines;

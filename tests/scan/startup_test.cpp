@@ -99,8 +99,9 @@ TEST_F(StatusScreen, SystemNamesAreCentredWithHalvesToEven) {
     std::string name;
     int column;
   };
-  const Case cases[] = {{std::string(20, 'N'), 12}, {"EIGHTCHR", 18}, {"SEVENCH", 18},
-                        {"", 22},                   {"XY", 21},        {std::string(32, 'L'), 6}};
+  const Case cases[] = {
+      {std::string(20, 'N'), 12}, {"EIGHTCHR", 18}, {"SEVENCH", 18}, {"", 22}, {"XY", 21},
+      {std::string(32, 'L'), 6}};
   for (const Case& c : cases) {
     ShowSystemName(viewer, c.name);
     if (!c.name.empty()) {

@@ -7,14 +7,22 @@ namespace twk::test {
 
 std::deque<PcKey> ParseKeys(std::string_view script) {
   static const std::map<std::string, PcKey, std::less<>> kNamed = {
-      {"Up", PcKey::Extended(key::kUp)},       {"Down", PcKey::Extended(key::kDown)},
-      {"Left", PcKey::Extended(key::kLeft)},   {"Right", PcKey::Extended(key::kRight)},
-      {"Home", PcKey::Extended(key::kHome)},   {"End", PcKey::Extended(key::kEnd)},
-      {"PgUp", PcKey::Extended(key::kPgUp)},   {"PgDn", PcKey::Extended(key::kPgDn)},
-      {"Ins", PcKey::Extended(key::kIns)},     {"Del", PcKey::Extended(key::kDel)},
-      {"Enter", PcKey::Char(key::kEnter)},     {"Esc", PcKey::Char(key::kEsc)},
-      {"Bksp", PcKey::Char(key::kBackspace)},  {"Tab", PcKey::Char(9)},
-      {"lt", PcKey::Char('<')},                {"NUL", PcKey::Char(0)},
+      {"Up", PcKey::Extended(key::kUp)},
+      {"Down", PcKey::Extended(key::kDown)},
+      {"Left", PcKey::Extended(key::kLeft)},
+      {"Right", PcKey::Extended(key::kRight)},
+      {"Home", PcKey::Extended(key::kHome)},
+      {"End", PcKey::Extended(key::kEnd)},
+      {"PgUp", PcKey::Extended(key::kPgUp)},
+      {"PgDn", PcKey::Extended(key::kPgDn)},
+      {"Ins", PcKey::Extended(key::kIns)},
+      {"Del", PcKey::Extended(key::kDel)},
+      {"Enter", PcKey::Char(key::kEnter)},
+      {"Esc", PcKey::Char(key::kEsc)},
+      {"Bksp", PcKey::Char(key::kBackspace)},
+      {"Tab", PcKey::Char(9)},
+      {"lt", PcKey::Char('<')},
+      {"NUL", PcKey::Char(0)},
   };
   std::deque<PcKey> keys;
   for (std::size_t i = 0; i < script.size(); ++i) {

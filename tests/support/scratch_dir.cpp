@@ -1,12 +1,12 @@
 #include "tests/support/scratch_dir.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-
-#include <unistd.h>
 
 namespace twk::test {
 
@@ -45,7 +45,9 @@ std::string ScratchDir::Read(std::string_view name) const {
   return text.str();
 }
 
-bool ScratchDir::Exists(std::string_view name) const { return fs::exists(PathOf(name)); }
+bool ScratchDir::Exists(std::string_view name) const {
+  return fs::exists(PathOf(name));
+}
 
 std::vector<std::string> ScratchDir::Names() const {
   std::vector<std::string> names;

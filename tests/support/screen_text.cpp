@@ -34,7 +34,9 @@ std::uint8_t AttrAt(const Video& video, int row, int column) {
   return video.AttrAt(row - 1, column - 1);
 }
 
-std::uint8_t Attr(int foreground, int background) { return AttributeOf(foreground, background); }
+std::uint8_t Attr(int foreground, int background) {
+  return AttributeOf(foreground, background);
+}
 
 ::testing::AssertionResult RunIs(const Video& video, int row, int column, std::string_view text,
                                  std::uint8_t attribute) {
@@ -47,9 +49,8 @@ std::uint8_t Attr(int foreground, int background) { return AttributeOf(foregroun
   }
   std::string shown = TextAt(video, row, column, cells);
   if (shown != text) {
-    return ::testing::AssertionFailure()
-           << "at row " << row << ", column " << column << ": \"" << shown << "\", expected \""
-           << text << "\"";
+    return ::testing::AssertionFailure() << "at row " << row << ", column " << column << ": \""
+                                         << shown << "\", expected \"" << text << "\"";
   }
   for (int i = 0; i < cells; ++i) {
     int cell = (row - 1) * kColumns + (column - 1) + i;

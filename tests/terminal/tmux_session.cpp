@@ -1,5 +1,6 @@
 #include "tests/terminal/tmux_session.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -7,7 +8,6 @@
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
-#include <sys/wait.h>
 #include <thread>
 
 namespace twk::test {
@@ -65,7 +65,9 @@ std::string TmuxSession::Tmux(const std::string& arguments, int* status) {
   return RunCommand("tmux -L " + socket_ + " " + arguments + " 2>&1", status);
 }
 
-void TmuxSession::SendKeys(const std::string& keys) { Tmux("send-keys -t main " + keys); }
+void TmuxSession::SendKeys(const std::string& keys) {
+  Tmux("send-keys -t main " + keys);
+}
 
 void TmuxSession::Resize(int width, int height) {
   Tmux("resize-window -t main -x " + std::to_string(width) + " -y " + std::to_string(height));

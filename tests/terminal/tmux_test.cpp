@@ -20,7 +20,8 @@ TEST(ViewerInTerminalTest, FarewellStaysReadableAfterTheEnd) {
     EXPECT_NE(screen.find("T a r n w i c k"), std::string::npos) << term << "\n" << screen;
     EXPECT_NE(screen.find("╔═════"), std::string::npos) << term << "\n" << screen;
     EXPECT_NE(screen.find("║          Thank you for using Tarnwick"), std::string::npos)
-        << term << "\n" << screen;
+        << term << "\n"
+        << screen;
     EXPECT_NE(screen.find("╚═════"), std::string::npos) << term;
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"twk.dt1"}) << term;
   }
@@ -32,7 +33,7 @@ TEST(ViewerInTerminalTest, BannerIsLightRedAndFramesLightCyan) {
   TmuxSession tmux(dir.path(), kScan, "xterm-256color");
   ASSERT_EQ(tmux.WaitForExit(), 0);
   std::string screen = tmux.Capture(true);
-  EXPECT_NE(screen.find("\033[91m"), std::string::npos) << screen;  // bright red
+  EXPECT_NE(screen.find("\033[91m"), std::string::npos) << screen;   // bright red
   EXPECT_NE(screen.find("\033[96m╔"), std::string::npos) << screen;  // bright cyan frame
 }
 

@@ -1,0 +1,119 @@
+// The terminal backend in a real terminal: keys, Esc without delay, a terminal too small, the
+// terminal given back on signals and suspend, and no CPU used while waiting.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <thread>
+
+#include "tests/support/scratch_dir.h"
+#include "tests/terminal/tmux_session.h"
+
+namespace twk::test {
+namespace {
+
+const std::string kProbe = std::string(TWK_BINARY_DIR) + "/tests/key_probe";
+
+// CPU time (user + system) of a process, in clock ticks.
+long CpuTicks(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string field;
+  long ticks = 0;
+  for (int i = 1; i <= 15 && stat >> field; ++i) {
+    if (i == 14 || i == 15) {
+      ticks += std::stol(field);
+    }
+  }
+  return ticks;
+}
+
+TEST(BackendInTerminalTest, EditingKeysArriveAsPcKeysUnderEveryTerm) {
+  for (const char* term : {"xterm", "xterm-256color", "screen", "tmux-256color", "linux"}) {
+    ScratchDir dir;
+    TmuxSession tmux(dir.path(), kProbe, term);
+    ASSERT_TRUE(tmux.WaitFor("ready")) << term;
+    tmux.SendKeys("Home End PPage NPage Up Down Left Right BSpace Enter a");
+    ASSERT_TRUE(tmux.WaitFor("key  97   0")) << term << "\n" << tmux.Capture();
+    std::string screen = tmux.Capture();
+    for (const char* expected :
+         {"key   0  71", "key   0  79", "key   0  73", "key   0  81", "key   0  72", "key   0  80",
+          "key   0  75", "key   0  77", "key   8   0", "key  13   0"}) {
+      EXPECT_NE(screen.find(expected), std::string::npos) << term << ": " << expected << "\n"
+                                                          << screen;
+    }
+    tmux.SendKeys("q");
+    EXPECT_EQ(tmux.WaitForExit(), 0) << term;
+  }
+}
+
+TEST(BackendInTerminalTest, EscArrivesAtOnce) {
+  ScratchDir dir;
+  TmuxSession tmux(dir.path(), kProbe);
+  ASSERT_TRUE(tmux.WaitFor("ready"));
+  auto start = std::chrono::steady_clock::now();
+  tmux.SendKeys("Escape");
+  ASSERT_TRUE(tmux.WaitFor("key  27   0", 2000));
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, std::chrono::milliseconds(400));
+}
+
+TEST(BackendInTerminalTest, ATooSmallTerminalShowsANoticeUntilEnlarged) {
+  ScratchDir dir;
+  TmuxSession tmux(dir.path(), kProbe);
+  ASSERT_TRUE(tmux.WaitFor("ready"));
+  tmux.Resize(70, 20);
+  ASSERT_TRUE(tmux.WaitFor("needs a terminal of at least 80x25")) << tmux.Capture();
+  tmux.Resize(80, 25);
+  ASSERT_TRUE(tmux.WaitFor("[ Keys ]")) << tmux.Capture();
+  EXPECT_EQ(tmux.Capture().find("needs a terminal"), std::string::npos);
+  tmux.SendKeys("q");
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
+TEST(BackendInTerminalTest, SignalsGiveTheTerminalBack) {
+  for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+    ScratchDir dir;
+    // After the program, the shell tells whether the terminal is back in canonical mode.
+    TmuxSession tmux(dir.path(),
+                     kProbe + "; stty -a | tr ' ;' '\\n\\n' | grep -x -e icanon -e -icanon");
+    ASSERT_TRUE(tmux.WaitFor("ready"));
+    int pid = tmux.Pid();
+    ASSERT_GT(pid, 0);
+    kill(pid, signal_number);
+    ASSERT_TRUE(tmux.WaitFor("[exit")) << signal_number << "\n" << tmux.Capture();
+    std::string screen = "\n" + tmux.Capture();
+    EXPECT_NE(screen.find("\nicanon\n"), std::string::npos) << signal_number << "\n" << screen;
+    EXPECT_EQ(screen.find("-icanon"), std::string::npos) << signal_number << "\n" << screen;
+  }
+}
+
+TEST(BackendInTerminalTest, SuspendAndResumeRedrawsAndKeysWork) {
+  ScratchDir dir;
+  TmuxSession tmux(dir.path(), kProbe);
+  ASSERT_TRUE(tmux.WaitFor("ready"));
+  int pid = tmux.Pid();
+  tmux.SendKeys("C-z");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  kill(pid, SIGCONT);
+  tmux.SendKeys("a");
+  ASSERT_TRUE(tmux.WaitFor("key  97   0")) << tmux.Capture();
+  EXPECT_NE(tmux.Capture().find("[ Keys ]"), std::string::npos);
+  tmux.SendKeys("q");
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
+TEST(BackendInTerminalTest, AWaitingProgramUsesNoCpu) {
+  ScratchDir dir;
+  TmuxSession tmux(dir.path(), kProbe);
+  ASSERT_TRUE(tmux.WaitFor("ready"));
+  int pid = tmux.Pid();
+  long before = CpuTicks(pid);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_LE(CpuTicks(pid) - before, 1);
+  tmux.SendKeys("q");
+}
+
+}  // namespace
+}  // namespace twk::test

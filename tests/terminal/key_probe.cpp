@@ -1,0 +1,34 @@
+// A small program for the real-terminal tests: a framed screen that shows every key it reads
+// as a PC key (character and scan code), until 'q'. It exercises the terminal backend alone.
+
+#include <cstdio>
+
+#include "lib/screen.h"
+#include "platform/runtime_error.h"
+#include "platform/terminal/terminal.h"
+
+namespace {
+
+int Probe(twk::Pc& pc) {
+  twk::DrawBox(pc, 2, 2, 79, 23, " Keys ", 2, 0, 11, 0, 0);
+  pc.console.Color(14, 0);
+  pc.console.Locate(3, 3);
+  pc.console.Print("ready");
+  for (int row = 4;; row = row == 22 ? 4 : row + 1) {
+    twk::PcKey key = pc.keyboard.WaitKey();
+    if (key == twk::PcKey::Char('q')) {
+      return 0;
+    }
+    char line[40];
+    std::snprintf(line, sizeof line, "key %3d %3d   ", key.ch, key.scan);
+    pc.console.Locate(row, 3);
+    pc.console.Print(line);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const twk::ProgramInfo info{"key_probe", "Shows the keys it reads.", ""};
+  return twk::RunInTerminal(argc, argv, info, Probe);
+}
