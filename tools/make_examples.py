@@ -487,7 +487,7 @@ def bramblewood(rng):
     doors = game_files(rng, DOORS, 6)
     gifs = graphic_files(rng, 14)
     texts = text_files(rng, TEXTS, 10)
-    news = numbered_files(rng, "BWNEWS", "TXT", 14, "Bramblewood newsletter")
+    news = numbered_files(rng, "BWNEWS", "TXT", 34, "Bramblewood newsletter")
     sources = text_files(rng, SOURCES, 8)
     sections = [
         ("Area 1 - Communications", comm),
@@ -517,7 +517,7 @@ def bramblewood(rng):
         ("Area 6 - Programming", sources),
         ("Area 7 - Text Files", texts),
         ("Area 8 - Newsletters", news + numbered_files(rng, "BWNEWS", "TXT", 1,
-                                                       "Bramblewood newsletter", 15)),
+                                                       "Bramblewood newsletter", 35)),
     ]
     old = {(b, e) for b, e, _ in listing.files}
     listing2 = Listing()
@@ -582,7 +582,7 @@ def wyrmnet(rng):
         ("Utilities", program_files(rng, PROGRAMS, 14)),
         ("Games", game_files(rng, GAMES, 9)),
         ("Text Files", text_files(rng, TEXTS, 8)),
-        ("Newsletters", numbered_files(rng, "WYRM", "TXT", 12, "Wyrmnet monthly")),
+        ("Newsletters", numbered_files(rng, "WYRM", "TXT", 30, "Wyrmnet monthly")),
     ]
     listing = build_listing(rng, sections, (11, 30, 90), call, 6, old_days=500)
     usr = user_capture("WYRMNET", "None", 9, 10, "11-30-90", 0, 14, "11-29-90", "03:02:19",
