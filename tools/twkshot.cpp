@@ -206,7 +206,10 @@ int main(int argc, char** argv) {
     }
     shown = wanted.empty() ? std::optional<twk::Video>(pc.video) : backend.kept();
   } catch (const std::exception& e) {
-    status = Fail(e.what());
+    if (scratch) {
+      fs::remove_all(dir, error);
+    }
+    return Fail(e.what());
   }
   if (scratch) {
     fs::remove_all(dir, error);
