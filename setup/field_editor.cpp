@@ -40,7 +40,9 @@ PcKey AnimateUntilKey(Pc& pc) {
 // ends a value and a leading double quote starts a quoted one; control characters would break
 // the line layout (a line feed ends the line, byte 26 ends the file); extended keys are cursor
 // and function keys, not text.
-bool RefusedInText(const PcKey& key) { return key.ch < 32 || key.ch == ',' || key.ch == '"'; }
+bool RefusedInText(const PcKey& key) {
+  return key.ch < 32 || key.ch == ',' || key.ch == '"';
+}
 
 }  // namespace
 

@@ -57,7 +57,6 @@ void RunUserParameters(Setup& setup);
 std::string CheckedTime(std::string_view time);
 
 // One-line input at the text cursor with the animated cursor. Nothing when cancelled with Esc.
-std::optional<std::string> EditField(Pc& pc, std::size_t max_length, bool digits_only,
-                                     bool masked);
+std::optional<std::string> EditField(Pc& pc, std::size_t max_length, bool digits_only, bool masked);
 
 }  // namespace twk
