@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <memory>
 #include <string>
 
 #include "setup/setup_state.h"
@@ -30,6 +31,34 @@ inline int RunScript(TestPc& t, std::string_view script) {
   }
 }
 
+// A System Manager started afresh for every script on the same files: each run shows the state
+// its whole script reaches.
+struct Session {
+  explicit Session(std::string dt2_file, std::string dt1_file = kUserFile)
+      : dt1(std::move(dt1_file)), dt2(std::move(dt2_file)) {
+    Run("");
+    inode = InodeOf();
+  }
+  // Starts the program on the files as they stand and types the script.
+  int Run(std::string_view script) {
+    t = std::make_unique<TestPc>();
+    t->dir.Write("twk.dt1", dt1);
+    t->dir.Write("twk.dt2", dt2);
+    inode = InodeOf();
+    return RunScript(*t, script);
+  }
+  ino_t InodeOf() const;
+  const Video& video() const { return t->pc.video; }
+  std::string Row(int row) const { return TextAt(t->pc.video, row, 6, 72); }
+  std::string Read(std::string_view name) const { return t->dir.Read(name); }
+  // True when the last run left twk.dt2 as it found it, not even rewritten.
+  bool Untouched() const { return InodeOf() == inode && Read("twk.dt2") == dt2; }
+
+  std::string dt1, dt2;
+  std::unique_ptr<TestPc> t;
+  ino_t inode = 0;
+};
+
 // The inode of a file: a safe replacement gives the name a new one.
 inline ino_t InodeOf(const ScratchDir& dir, std::string_view name) {
   struct stat st {};
@@ -37,4 +66,8 @@ inline ino_t InodeOf(const ScratchDir& dir, std::string_view name) {
   return st.st_ino;
 }
 
+}  // namespace twk::test
+
+namespace twk::test {
+inline ino_t Session::InodeOf() const { return test::InodeOf(t->dir, "twk.dt2"); }
 }  // namespace twk::test
