@@ -31,6 +31,13 @@ inline int RunScript(TestPc& t, std::string_view script) {
   }
 }
 
+// The inode of a file: a safe replacement gives the name a new one.
+inline ino_t InodeOf(const ScratchDir& dir, std::string_view name) {
+  struct stat st {};
+  stat(dir.PathOf(name).c_str(), &st);
+  return st.st_ino;
+}
+
 // A System Manager started afresh for every script on the same files: each run shows the state
 // its whole script reaches.
 struct Session {
@@ -45,9 +52,10 @@ struct Session {
     t->dir.Write("twk.dt1", dt1);
     t->dir.Write("twk.dt2", dt2);
     inode = InodeOf();
+    dt1_inode = test::InodeOf(t->dir, "twk.dt1");
     return RunScript(*t, script);
   }
-  ino_t InodeOf() const;
+  ino_t InodeOf() const { return test::InodeOf(t->dir, "twk.dt2"); }
   const Video& video() const { return t->pc.video; }
   std::string Row(int row) const { return TextAt(t->pc.video, row, 6, 72); }
   std::string Read(std::string_view name) const { return t->dir.Read(name); }
@@ -56,18 +64,9 @@ struct Session {
 
   std::string dt1, dt2;
   std::unique_ptr<TestPc> t;
-  ino_t inode = 0;
+  ino_t inode = 0;      // twk.dt2's before the last run
+  ino_t dt1_inode = 0;  // twk.dt1's before the last run
 };
 
-// The inode of a file: a safe replacement gives the name a new one.
-inline ino_t InodeOf(const ScratchDir& dir, std::string_view name) {
-  struct stat st {};
-  stat(dir.PathOf(name).c_str(), &st);
-  return st.st_ino;
-}
 
-}  // namespace twk::test
-
-namespace twk::test {
-inline ino_t Session::InodeOf() const { return test::InodeOf(t->dir, "twk.dt2"); }
 }  // namespace twk::test
