@@ -18,7 +18,9 @@ std::string ListLine(std::string_view slot, std::string_view name, std::string_v
                72);
 }
 
-std::string FreeLine(std::string_view slot) { return std::string(slot) + std::string(72 - slot.size(), ' '); }
+std::string FreeLine(std::string_view slot) {
+  return std::string(slot) + std::string(72 - slot.size(), ' ');
+}
 
 std::string Names(char first, char last) {
   std::string dt2;

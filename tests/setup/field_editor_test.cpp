@@ -47,7 +47,10 @@ TEST(FieldEditorTest, KeysAreTestedInTheirOrder) {
       {"a full text field ignores more", Field{4, false, false}, "abcdef<Bksp>g<Enter>", "abcg"},
       {"no comma, no double quote", kText, "a,b\"c<Enter>", "abc"},
       {"no extended keys", kText, "<Up>a<Left><F1><Del>b<PgDn><Enter>", "ab"},
-      {"no control characters", kText, "<Tab>a<NUL>\x1a\x0a" "b<Enter>", "ab"},
+      {"no control characters", kText,
+       "<Tab>a<NUL>\x1a\x0a"
+       "b<Enter>",
+       "ab"},
       {"blanks and other glyphs are text", kText, " x \x81<Enter>", " x \x81"},
       {"masked fields keep the text", kPassword, "se<Bksp>cret<Enter>", "scret"},
   };

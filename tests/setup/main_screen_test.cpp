@@ -11,7 +11,8 @@ TEST(SetupStartTest, AMissingFileShowsTheErrorLineAndWritesNothing) {
     bool dt1, dt2;
     const char* shown;
   };
-  const Case cases[] = {{false, false, "TWK.DT1"}, {false, true, "TWK.DT1"}, {true, false, "TWK.DT2"}};
+  const Case cases[] = {
+      {false, false, "TWK.DT1"}, {false, true, "TWK.DT1"}, {true, false, "TWK.DT2"}};
   for (const Case& c : cases) {
     TestPc t;
     if (c.dt1) {
@@ -52,9 +53,10 @@ TEST(SetupStartTest, AnEmptyDirectoryShowsTheMainScreenWithTenFreeSlots) {
     return out;
   };
   const std::string empty_row = " ║" + std::string(75, ' ') + "║\n";
-  std::string expected = " ╔[ Dialing Directory ]" + repeat("═", 54) + "╗\n" +
-                         " ║   Entry  Name                         Phone #        Baud Rate    Delay" +
-                         std::string(3, ' ') + "║\n" + empty_row;
+  std::string expected =
+      " ╔[ Dialing Directory ]" + repeat("═", 54) + "╗\n" +
+      " ║   Entry  Name                         Phone #        Baud Rate    Delay" +
+      std::string(3, ' ') + "║\n" + empty_row;
   for (int slot = 1; slot <= 10; ++slot) {
     expected += " ║   " + std::string(slot < 10 ? "0" : "") + std::to_string(slot) +
                 std::string(70, ' ') + "║\n";

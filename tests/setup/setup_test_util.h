@@ -68,5 +68,4 @@ struct Session {
   ino_t dt1_inode = 0;  // twk.dt1's before the last run
 };
 
-
 }  // namespace twk::test

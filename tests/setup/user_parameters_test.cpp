@@ -7,7 +7,9 @@
 namespace twk::test {
 namespace {
 
-ino_t UserFileInode(const Session& s) { return InodeOf(s.t->dir, "twk.dt1"); }
+ino_t UserFileInode(const Session& s) {
+  return InodeOf(s.t->dir, "twk.dt1");
+}
 
 TEST(UserParametersTest, TheScreenShowsTheCurrentValuesWithThePasswordMasked) {
   Session s(EntryLines("A"));

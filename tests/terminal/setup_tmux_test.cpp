@@ -17,7 +17,9 @@ namespace {
 const std::string kSetup = std::string(TWK_BINARY_DIR) + "/twksetup";
 const std::string kUserFile = "JOHN\r\nDOE\r\nSECRET\r\n08:00:00\r\n\r\n";
 
-std::string Entry(const std::string& name) { return name + "\r\n555-1234\r\n 5 \r\n2400\r\n"; }
+std::string Entry(const std::string& name) {
+  return name + "\r\n555-1234\r\n 5 \r\n2400\r\n";
+}
 
 // User plus system CPU time of a process so far, in clock ticks.
 long CpuTicks(int pid) {
@@ -75,8 +77,8 @@ TEST(SetupInTerminalTest, AddPageAndSave) {
   ASSERT_TRUE(tmux.WaitFor("║   91")) << tmux.Capture();
   tmux.SendKeys("PageDown Escape");
   ASSERT_EQ(tmux.WaitForExit(), 0);
-  EXPECT_EQ(dir.Read("twk.dt2"), "ALPHA\r\n555-0000\r\n 30 \r\n9600\r\n" + Entry("MIDDLE") +
-                                     Entry("ZETA"));
+  EXPECT_EQ(dir.Read("twk.dt2"),
+            "ALPHA\r\n555-0000\r\n 30 \r\n9600\r\n" + Entry("MIDDLE") + Entry("ZETA"));
   EXPECT_EQ(tmux.Capture().find("Dialing Directory"), std::string::npos);  // the screen is cleared
 }
 
