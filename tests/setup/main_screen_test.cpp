@@ -77,21 +77,13 @@ TEST(SetupStartTest, AnEmptyDirectoryShowsTheMainScreenWithTenFreeSlots) {
 }
 
 TEST(SetupStartTest, OtherKeysDoNothingAndEscWithoutAChangeLeavesTheFile) {
-  TestPc t;
-  t.dir.Write("twk.dt1", kUserFile);
-  t.dir.Write("twk.dt2", EntryLines("Zeta") + EntryLines("Alpha"));
-  ino_t inode = InodeOf(t.dir, "twk.dt2");
-  ASSERT_EQ(RunScript(t, ""), -1);
-  std::string main_screen = ScreenText(t.pc.video, 1, 25);
-  TestPc u;
-  u.dir.Write("twk.dt1", kUserFile);
-  u.dir.Write("twk.dt2", EntryLines("Zeta") + EntryLines("Alpha"));
-  ASSERT_EQ(RunScript(u, "xyzXeE19 <Enter><Bksp><Up><Down><Home><F1><Tab>"), -1);
-  EXPECT_EQ(ScreenText(u.pc.video, 1, 25), main_screen);
-  EXPECT_EQ(RunScript(t, "<Esc>"), 0);
-  EXPECT_EQ(ScreenText(t.pc.video, 1, 25), std::string(25, '\n'));
-  EXPECT_EQ(t.dir.Read("twk.dt2"), EntryLines("Zeta") + EntryLines("Alpha"));
-  EXPECT_EQ(InodeOf(t.dir, "twk.dt2"), inode);  // not even rewritten
+  Session s(EntryLines("Zeta") + EntryLines("Alpha"));
+  std::string main_screen = ScreenText(s.video(), 1, 25);
+  ASSERT_EQ(s.Run("xyzXeE19 <Enter><Bksp><Up><Down><Home><F1><Tab>"), -1);
+  EXPECT_EQ(ScreenText(s.video(), 1, 25), main_screen);
+  EXPECT_EQ(s.Run("xyz<Up><Esc>"), 0);
+  EXPECT_EQ(ScreenText(s.video(), 1, 25), std::string(25, '\n'));
+  EXPECT_TRUE(s.Untouched());  // not even rewritten
 }
 
 TEST(SetupStartTest, ADirectoryEndingInsideAnEntryIsFatal) {

@@ -44,9 +44,8 @@ struct Session {
   explicit Session(std::string dt2_file, std::string dt1_file = kUserFile)
       : dt1(std::move(dt1_file)), dt2(std::move(dt2_file)) {
     Run("");
-    inode = InodeOf();
   }
-  // Starts the program on the files as they stand and types the script.
+  // Starts the program in a fresh directory holding the two files and types the script.
   int Run(std::string_view script) {
     t = std::make_unique<TestPc>();
     t->dir.Write("twk.dt1", dt1);
