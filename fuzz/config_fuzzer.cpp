@@ -14,35 +14,46 @@
 
 namespace {
 
-const std::string& Directory() {
-  static const std::string directory = [] {
+// A fresh directory for one input, removed with its files afterwards.
+class InputDirectory {
+ public:
+  InputDirectory() {
     char pattern[] = "/tmp/twk-config-fuzz-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (made == nullptr) {
+    if (mkdtemp(pattern) == nullptr) {
       std::abort();
     }
-    return std::string(made);
-  }();
-  return directory;
-}
+    path_ = pattern;
+  }
+  ~InputDirectory() {
+    for (const char* name : {"twk.dt1", "twk.dt2"}) {
+      std::remove((path_ + "/" + name).c_str());
+    }
+    rmdir(path_.c_str());
+  }
+  const std::string& path() const { return path_; }
 
-void WriteFile(const std::string& name, const std::uint8_t* data, std::size_t size) {
-  std::FILE* file = std::fopen((Directory() + "/" + name).c_str(), "wb");
-  if (file == nullptr) {
-    std::abort();
+  void Write(const char* name, const std::uint8_t* data, std::size_t size) const {
+    std::FILE* file = std::fopen((path_ + "/" + name).c_str(), "wb");
+    if (file == nullptr) {
+      std::abort();
+    }
+    if (size > 0) {
+      std::fwrite(data, 1, size, file);
+    }
+    std::fclose(file);
   }
-  if (size > 0) {
-    std::fwrite(data, 1, size, file);
-  }
-  std::fclose(file);
-}
+
+ private:
+  std::string path_;
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  twk::Dos dos(Directory());
-  WriteFile("twk.dt1", data, size);
-  WriteFile("twk.dt2", data, size);
+  InputDirectory directory;
+  directory.Write("twk.dt1", data, size);
+  directory.Write("twk.dt2", data, size);
+  twk::Dos dos(directory.path());
   try {
     twk::UserParameters parameters = twk::ReadUserParameters(dos);
     twk::WriteUserParameters(dos, parameters);
