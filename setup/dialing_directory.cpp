@@ -1,0 +1,168 @@
+// The dialing directory editor: the sorted table of 100 slots, its display lines and pages, Add,
+// Delete and Save & Exit.
+
+#include <string>
+#include <utility>
+
+#include "formats/system_db.h"
+#include "lib/dosfile.h"
+#include "lib/screen.h"
+#include "platform/runtime_error.h"
+#include "platform/val.h"
+#include "setup/setup_state.h"
+
+namespace twk {
+
+namespace {
+
+constexpr int kDirectoryPages = 10;
+constexpr int kFirstListRow = 10;
+constexpr int kListColumn = 6;
+// Columns 6-77: the inside of the window from the Entry column on. Every line is written this
+// wide, so a shorter line leaves no tail of the one it replaces and a long delay read from a file
+// stays inside the frame.
+constexpr std::size_t kListWidth = 72;
+constexpr int kListAttribute = 11;
+
+int CountInUse(const Setup& setup) {
+  for (int i = 0; i < kDirectorySlots; ++i) {
+    if (setup.slots[static_cast<std::size_t>(i)].name.empty()) {
+      return i;
+    }
+  }
+  return kDirectorySlots;
+}
+
+std::string SlotNumber(int slot) {
+  std::string number = std::to_string(slot);
+  Trim(number, 3);
+  return slot < 10 ? "0" + number : number;
+}
+
+// Draws a one-row prompt window on row 13 and puts the cursor where typing starts.
+void OpenPrompt(Pc& pc, int left, int right, std::string_view title, int column) {
+  DrawBox(pc, left, 13, right, 13, title, 2, 0, 11, 0, 0);
+  pc.console.Locate(13, column);
+}
+
+std::optional<std::string> AskEntryField(Pc& pc, std::string_view title, std::size_t max_length,
+                                         bool digits_only) {
+  OpenPrompt(pc, 27, 54, title, 28);
+  return EditField(pc, max_length, digits_only, false);
+}
+
+}  // namespace
+
+void RebuildList(Setup& setup) {
+  int count = CountInUse(setup);
+  for (int pass = 1; pass < count; ++pass) {
+    for (int j = 0; j + 1 < count; ++j) {
+      auto& a = setup.slots[static_cast<std::size_t>(j)];
+      auto& b = setup.slots[static_cast<std::size_t>(j + 1)];
+      if (b.name < a.name) {  // byte by byte; equal names stay in place
+        std::swap(a, b);
+      }
+    }
+  }
+  count = CountInUse(setup);
+  for (int i = 1; i <= kDirectorySlots; ++i) {
+    std::string& line = setup.lines[static_cast<std::size_t>(i - 1)];
+    line = SlotNumber(i);
+    if (i <= count) {
+      const DirectoryEntry& entry = setup.slots[static_cast<std::size_t>(i - 1)];
+      line += "     ";
+      line += Fixed(entry.name, 28);
+      line += Fixed(entry.phone, 20);
+      line += Fixed(entry.baud, 10);
+      std::string delay = SingleNumericText(entry.delay);
+      line += delay.substr(0, delay.size() - 1);
+    } else {
+      line += std::string(68, ' ');
+    }
+  }
+}
+
+void ShowPage(Setup& setup) {
+  if (setup.page > kDirectoryPages) {
+    setup.page = 1;
+  }
+  if (setup.page < 1) {
+    setup.page = kDirectoryPages;
+  }
+  Pc& pc = setup.pc;
+  pc.console.Color(11, 0);
+  for (int row = kFirstListRow; row < kFirstListRow + 10; ++row) {
+    std::size_t slot = static_cast<std::size_t>((setup.page - 1) * 10 + (row - kFirstListRow));
+    WriteAt(pc, Fixed(setup.lines[slot], kListWidth), row, kListColumn, kListAttribute);
+  }
+}
+
+void PreviousPage(Setup& setup) {
+  --setup.page;
+  ShowPage(setup);
+}
+
+void NextPage(Setup& setup) {
+  ++setup.page;
+  ShowPage(setup);
+}
+
+void DeleteEntry(Setup& setup) {
+  Pc& pc = setup.pc;
+  OpenPrompt(pc, 30, 50, " Entry to Delete ", 39);
+  std::optional<std::string> typed = EditField(pc, 3, true, false);
+  if (!typed) {
+    ShowPage(setup);
+    return;
+  }
+  double n = Val(*typed);
+  if (n < 1 || n > kDirectorySlots) {
+    ShowPage(setup);
+    return;
+  }
+  setup.modified = true;
+  for (auto i = static_cast<std::size_t>(n); i < kDirectorySlots; ++i) {
+    setup.slots[i - 1] = setup.slots[i];
+  }
+  DirectoryEntry& last = setup.slots[kDirectorySlots - 1];
+  last.name.clear();
+  last.phone.clear();
+  last.baud.clear();  // its delay stays as it was
+  RebuildList(setup);
+  ShowPage(setup);
+}
+
+void AddEntry(Setup& setup) {
+  Pc& pc = setup.pc;
+  int free_slot = CountInUse(setup);
+  if (free_slot == kDirectorySlots) {
+    ShowPage(setup);
+    return;
+  }
+  std::optional<std::string> name, phone, baud, delay;
+  if (!(name = AskEntryField(pc, " Name ", 25, false)) ||
+      !(phone = AskEntryField(pc, " Number ", 25, false)) ||
+      !(baud = AskEntryField(pc, " Baud Rate ", 4, true)) ||
+      !(delay = AskEntryField(pc, " Delay in Seconds ", 2, true))) {
+    ShowPage(setup);
+    return;
+  }
+  setup.modified = true;
+  DirectoryEntry& entry = setup.slots[static_cast<std::size_t>(free_slot)];
+  entry.name = std::move(*name);
+  entry.phone = std::move(*phone);
+  entry.baud = std::move(*baud);
+  entry.delay = ToSingle(Val(*delay));
+  RebuildList(setup);
+  ShowPage(setup);
+}
+
+void SaveAndExit(Setup& setup) {
+  if (setup.modified) {
+    WriteDialingDirectory(setup.pc.dos, setup.slots);
+  }
+  setup.pc.console.Cls();
+  throw EndProgram{0};
+}
+
+}  // namespace twk

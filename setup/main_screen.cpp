@@ -1,0 +1,149 @@
+// Start-up of the System Manager: the banner, the existence tests with their error line, the
+// main screen, the loading of the dialing directory and the main key loop.
+
+#include <string>
+
+#include "lib/dosfile.h"
+#include "lib/screen.h"
+#include "platform/runtime_error.h"
+#include "setup/setup_state.h"
+
+namespace twk {
+
+namespace {
+
+struct BannerLine {
+  int row, column;
+  std::string_view text;
+};
+
+constexpr BannerLine kBanner[] = {
+    {2, 22, "T a r n w i c k"},
+    {3, 18, "PCBoard User Utility by the Tarnwick Team, 2026"},
+    {4, 19, "Copyright 2026 Tarnwick - All Rights Reserved."},
+    {5, 19, "Tarnwick System Manager -- Version 1.0 (Linux)"},
+};
+
+constexpr int kMissingFileStatus = 1;
+
+// The error line for a missing configuration file, on row 9 below the banner; the screen stays.
+[[noreturn]] void MissingFile(Pc& pc, std::string_view upper_name) {
+  Console& console = pc.console;
+  for (int i = 0; i < 3; ++i) {
+    console.LineEnd();
+  }
+  console.Color(26, 0);
+  console.Print("ERROR");
+  console.Color(12, 0);
+  console.Print(" - File not Found ");
+  console.Color(10, 0);
+  console.Print(" it is ");
+  console.Color(12, 0);
+  console.PrintLine(upper_name);
+  console.Color(7, 0);
+  console.LineEnd();
+  console.LineEnd();
+  throw EndProgram{kMissingFileStatus};
+}
+
+void LoadDirectory(Setup& setup) {
+  std::vector<DirectoryEntry> entries = ReadDialingDirectory(setup.pc.dos);
+  setup.entries_in_file = entries.size();
+  for (std::size_t i = 0; i < entries.size() && i < setup.slots.size(); ++i) {
+    setup.slots[i] = std::move(entries[i]);
+  }
+}
+
+// Entries beyond the 100 slots are never dropped unseen: below the window the main screen says
+// that the file holds more and that a saved change keeps only the first 100.
+void ShowOverflowNotice(Setup& setup) {
+  if (setup.entries_in_file <= kMaxDirectoryEntries) {
+    return;
+  }
+  Console& console = setup.pc.console;
+  console.Color(14, 0);
+  console.Locate(22, 7);
+  console.Print("TWK.DT2 holds " + std::to_string(setup.entries_in_file) +
+                " entries; a change keeps only the first 100");
+}
+
+[[noreturn]] void MainKeyLoop(Setup& setup) {
+  for (;;) {
+    PcKey key = setup.pc.keyboard.WaitKey();
+    if (key.IsExtended()) {
+      if (key.scan == key::kPgUp) {
+        PreviousPage(setup);
+      } else if (key.scan == key::kPgDn) {
+        NextPage(setup);
+      }
+      continue;
+    }
+    switch (key.ch) {
+      case key::kEsc:
+        SaveAndExit(setup);
+      case 'D':
+      case 'd':
+        DeleteEntry(setup);
+        break;
+      case 'A':
+      case 'a':
+        AddEntry(setup);
+        break;
+      case 'C':
+      case 'c':
+        RunUserParameters(setup);
+        DrawMainScreen(setup);
+        ShowPage(setup);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+void DrawMainScreen(Setup& setup) {
+  Pc& pc = setup.pc;
+  pc.console.Color(15, 0);
+  pc.console.Locate(23, 7);
+  pc.console.PrintLine("[A]: Add Entry         [D]: Delete Entry          [C]: Change User");
+  pc.console.Locate(24, 7);
+  pc.console.Print("[PgDn]: Next Page      [PgUp]: Previous Page      [ESC]: Save & Exit");
+  DrawBox(pc, 3, 8, 77, 20, " Dialing Directory ", 2, 0, 13, 0, 0);
+  pc.console.Color(10, 0);
+  pc.console.Locate(8, 6);
+  pc.console.Print("Entry  Name                         Phone #        Baud Rate    Delay");
+  ShowOverflowNotice(setup);
+}
+
+int RunSetup(Pc& pc) {
+  Setup setup(pc);
+  try {
+    pc.console.Cls();
+    setup.modified = false;
+    pc.console.Color(12, 0);
+    for (const BannerLine& line : kBanner) {
+      pc.console.Locate(line.row, line.column);
+      pc.console.PrintLine(line.text);
+    }
+    if (!FileExists(pc, kUserParametersFile)) {
+      MissingFile(pc, "TWK.DT1");
+    }
+    if (!FileExists(pc, kDialingDirectoryFile)) {
+      MissingFile(pc, "TWK.DT2");
+    }
+    DrawMainScreen(setup);
+    LoadDirectory(setup);
+    ShowOverflowNotice(setup);
+    RebuildList(setup);
+    setup.page = 1;
+    ShowPage(setup);
+    MainKeyLoop(setup);
+  } catch (const EndProgram& end) {
+    return end.status;
+  }
+  return 0;
+}
+
+}  // namespace twk

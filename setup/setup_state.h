@@ -1,0 +1,62 @@
+#pragma once
+// The System Manager: start-up and main screen, the dialing directory editor, the User
+// Parameters screen and the field editor every prompt uses.
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "formats/config_files.h"
+#include "platform/pc.h"
+
+namespace twk {
+
+inline constexpr int kDirectorySlots = 100;
+
+// Everything the System Manager keeps for one run.
+struct Setup {
+  explicit Setup(Pc& p) : pc(p) {}
+
+  Pc& pc;
+  // Slot i of the directory is slots[i - 1]; a slot with an empty name is free.
+  std::array<DirectoryEntry, kDirectorySlots> slots{};
+  // The display line of each slot, rebuilt by RebuildList.
+  std::array<std::string, kDirectorySlots> lines{};
+  bool modified = false;  // an Add or a Delete was confirmed
+  int page = 1;           // 1-10
+  // How many entries twk.dt2 held at start; above 100 the main screen says so, and only the
+  // first 100 are kept when a change is saved.
+  std::size_t entries_in_file = 0;
+};
+
+// Runs the System Manager from start-up to Save & Exit; answers the exit status: 0 after Save &
+// Exit, 1 when a configuration file is missing.
+int RunSetup(Pc& pc);
+
+// The key-help rows, the Dialing Directory window, the column header and, for a twk.dt2 of more
+// than 100 entries, its notice.
+void DrawMainScreen(Setup& setup);
+
+// Sorts slots 1..count by name (bubble sort, byte by byte) and rebuilds the 100 display lines.
+void RebuildList(Setup& setup);
+// Shows the current page (wrapping 0 to 10 and 11 to 1) in rows 10-19.
+void ShowPage(Setup& setup);
+void PreviousPage(Setup& setup);
+void NextPage(Setup& setup);
+void AddEntry(Setup& setup);
+void DeleteEntry(Setup& setup);
+// Writes twk.dt2 when the directory was changed, clears the screen and ends the program.
+[[noreturn]] void SaveAndExit(Setup& setup);
+
+// The User Parameters screen, from the main screen until D or Esc.
+void RunUserParameters(Setup& setup);
+// The dialing time as stored: "00:00:00" unless it has 8 characters whose three number fields
+// (characters 1-2, 4-5, 7-8) are hours 0-23, minutes and seconds 0-59.
+std::string CheckedTime(std::string_view time);
+
+// One-line input at the text cursor with the animated cursor. Nothing when cancelled with Esc.
+std::optional<std::string> EditField(Pc& pc, std::size_t max_length, bool digits_only, bool masked);
+
+}  // namespace twk

@@ -1,0 +1,115 @@
+// The User Parameters screen: the four values of twk.dt1 shown (the password masked), changed in
+// one pass of four prompts, checked, and written back when one of them changed.
+
+#include <string>
+
+#include "lib/dosfile.h"
+#include "lib/screen.h"
+#include "platform/val.h"
+#include "setup/setup_state.h"
+
+namespace twk {
+
+namespace {
+
+constexpr const char* kNoTime = "00:00:00";
+
+void ShowParameters(Pc& pc, const UserParameters& current) {
+  DrawBox(pc, 23, 10, 58, 15, " User Parameters ", 2, 0, 13, 0, 0);
+  Console& console = pc.console;
+  console.Color(10, 0);
+  console.Locate(11, 26);
+  console.Print("First Name   :");
+  console.Locate(12, 26);
+  console.Print("Last Name    :");
+  console.Locate(13, 26);
+  console.Print("Password     :");
+  console.Locate(14, 26);
+  console.Print("Dialing Time : ");
+  console.Color(15, 0);
+  console.Locate(23, 13);
+  console.PrintLine("[D]: Dialing Directory     [C]: Change User Parameters");
+  console.Color(14, 0);
+  console.Locate(11, 41);
+  console.Print(current.first_name);
+  console.Locate(12, 41);
+  console.Print(current.last_name);
+  console.Locate(13, 41);
+  console.Print(std::string(current.password.size(), '*'));
+  console.Locate(14, 41);
+  console.Print(current.dialing_time);
+}
+
+std::optional<std::string> AskParameter(Pc& pc, std::string_view title, std::size_t max_length,
+                                        bool masked) {
+  DrawBox(pc, 25, 13, 52, 13, title, 2, 0, 11, 0, 0);
+  pc.console.Locate(13, 26);
+  std::optional<std::string> typed = EditField(pc, max_length, false, masked);
+  if (typed) {
+    UpperCase(*typed);
+  }
+  return typed;
+}
+
+// One change pass; Esc in any prompt keeps everything as it was.
+void ChangePass(Pc& pc, UserParameters& current) {
+  UserParameters typed = current;
+  std::optional<std::string> first, last, password, time;
+  if (!(first = AskParameter(pc, " First Name ", 17, false)) ||
+      !(last = AskParameter(pc, " Last Name ", 17, false)) ||
+      !(password = AskParameter(pc, " Password ", 15, true)) ||
+      !(time = AskParameter(pc, " Time to Begin Dialing ", 8, false))) {
+    return;
+  }
+  typed.first_name = first->empty() ? current.first_name : *first;
+  typed.last_name = last->empty() ? current.last_name : *last;
+  typed.password = password->empty() ? current.password : *password;
+  typed.dialing_time = CheckedTime(*time);
+  if (typed == current) {
+    return;
+  }
+  WriteUserParameters(pc.dos, typed);
+  current = std::move(typed);
+}
+
+}  // namespace
+
+std::string CheckedTime(std::string_view time) {
+  if (time.size() < 8) {
+    return kNoTime;
+  }
+  double hours = Val(time.substr(0, 2));
+  double minutes = Val(time.substr(3, 2));
+  double seconds = Val(time.substr(6, 2));
+  if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59 || seconds < 0 || seconds > 59) {
+    return kNoTime;
+  }
+  return std::string(time);
+}
+
+void RunUserParameters(Setup& setup) {
+  Pc& pc = setup.pc;
+  for (int row = 6; row <= 24; ++row) {
+    pc.console.Locate(row, 2);
+    ClearToEol(pc);
+  }
+  UserParameters current = ReadUserParameters(pc.dos);
+  for (;;) {
+    ShowParameters(pc, current);
+    for (;;) {
+      PcKey key = pc.keyboard.WaitKey();
+      if (key.IsExtended()) {
+        continue;
+      }
+      if (key.ch == key::kEsc || key.ch == 'D' || key.ch == 'd') {
+        return;
+      }
+      if (key.ch == 'C' || key.ch == 'c') {
+        break;
+      }
+    }
+    ChangePass(pc, current);
+  }
+}
+
+}  // namespace twk

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include "tests/setup/setup_test_util.h"
+
+namespace twk::test {
+namespace {
+
+// The display line of a slot in use as the page shows it from column 6 to 77.
+std::string ListLine(std::string_view slot, std::string_view name, std::string_view phone,
+                     std::string_view baud, std::string_view delay) {
+  auto fixed = [](std::string_view text, std::size_t width) {
+    std::string out(text.substr(0, width));
+    out.resize(width, ' ');
+    return out;
+  };
+  return fixed(std::string(slot) + "     " + fixed(name, 28) + fixed(phone, 20) + fixed(baud, 10) +
+                   std::string(delay),
+               72);
+}
+
+std::string FreeLine(std::string_view slot) {
+  return std::string(slot) + std::string(72 - slot.size(), ' ');
+}
+
+std::string Names(char first, char last) {
+  std::string dt2;
+  for (char name = first; name <= last; ++name) {
+    dt2 += EntryLines(std::string(1, name));
+  }
+  return dt2;
+}
+
+std::string Numbered(int first, int count) {
+  std::string dt2;
+  for (int i = first; i < first + count; ++i) {
+    dt2 += EntryLines("N" + std::to_string(i));
+  }
+  return dt2;
+}
+
+TEST(DirectoryTest, EntriesOutOfOrderAreShownSortedByteByByte) {
+  Session s(EntryLines("b", "1", " 5 ", "300") + EntryLines("Zeta", "2", " 30 ", "9600") +
+            EntryLines("B", "3", " 0 ", "2400") +
+            EntryLines("Alpha Centauri BBS and more", "555-1234", " 99 ", "14400"));
+  EXPECT_EQ(s.Row(10), ListLine("01", "Alpha Centauri BBS and more", "555-1234", "14400", " 99"));
+  EXPECT_EQ(s.Row(11), ListLine("02", "B", "3", "2400", " 0"));
+  EXPECT_EQ(s.Row(12), ListLine("03", "Zeta", "2", "9600", " 30"));
+  EXPECT_EQ(s.Row(13), ListLine("04", "b", "1", "300", " 5"));
+  EXPECT_EQ(s.Row(14), FreeLine("05"));
+  EXPECT_RUN(s.video(), 10, 72, "99", Attr(11, 0));  // the delay column
+  EXPECT_RUN(s.video(), 10, 13, "Alpha", Attr(11, 0));
+  EXPECT_EQ(s.Run("<Esc>"), 0);
+  EXPECT_TRUE(s.Untouched());  // sorted on screen only
+}
+
+TEST(DirectoryTest, AnAddedEntrySortsIntoPlaceAndIsSavedByteForByte) {
+  Session s(EntryLines("MIDDLE", "2", " 30 ", "9600") + EntryLines("LAST", "3", " 10 ", "1200"));
+  struct Step {
+    const char* keys;
+    const char* window;  // the prompt window's title row from column 26
+  };
+  const Step steps[] = {{"a", "╔[ Name ]═"},
+                        {"aAAA BBS<Enter>", "╔[ Number ]═"},
+                        {"aAAA BBS<Enter>555-0000<Enter>", "╔[ Baud Rate ]═"},
+                        {"aAAA BBS<Enter>555-0000<Enter>2400<Enter>", "╔[ Delay in Seconds ]═"}};
+  for (const Step& step : steps) {
+    ASSERT_EQ(s.Run(step.keys), -1);
+    EXPECT_RUN(s.video(), 12, 26, step.window, Attr(11, 0)) << step.keys;
+    EXPECT_RUN(s.video(), 14, 55, "╝", Attr(11, 0)) << step.keys;
+    EXPECT_RUN(s.video(), 13, 28, "▌", Attr(11, 0)) << step.keys;  // the cursor's first frame
+  }
+  const char* add = "AAAA BBS<Enter>555-0000<Enter>2400<Enter>5<Enter>";
+  ASSERT_EQ(s.Run(add), -1);
+  EXPECT_EQ(s.Row(10), ListLine("01", "AAA BBS", "555-0000", "2400", " 5"));
+  EXPECT_EQ(s.Row(11).substr(0, 13), "02     LAST  ");
+  EXPECT_EQ(s.Row(12).substr(0, 13), "03     MIDDLE");
+  EXPECT_EQ(s.Row(13), FreeLine("04"));  // the prompt window is gone
+  EXPECT_EQ(s.Run(std::string(add) + "<Esc>"), 0);
+  EXPECT_EQ(s.Read("twk.dt2"), EntryLines("AAA BBS", "555-0000", " 5 ", "2400") +
+                                   EntryLines("LAST", "3", " 10 ", "1200") +
+                                   EntryLines("MIDDLE", "2", " 30 ", "9600"));
+  EXPECT_EQ(s.t->dir.Names(), (std::vector<std::string>{"twk.dt1", "twk.dt2"}));
+}
+
+TEST(DirectoryTest, UpperCaseSortsFirstWhenTheFileIsWrittenBack) {
+  Session s(EntryLines("b") + EntryLines("B"));
+  EXPECT_EQ(s.Run("A<Enter><Enter><Enter><Enter><Esc>"), 0);  // an empty entry is no entry
+  EXPECT_EQ(s.Read("twk.dt2"), EntryLines("B") + EntryLines("b"));
+}
+
+TEST(DirectoryTest, EscInAnyAddPromptDiscardsTheEntry) {
+  Session s(EntryLines("OLD"));
+  for (std::string script : {"a<Esc>", "aNEW<Enter><Esc>", "aNEW<Enter>1<Enter><Esc>",
+                             "aNEW<Enter>1<Enter>2400<Enter>5<Esc>"}) {
+    ASSERT_EQ(s.Run(script), -1) << script;
+    EXPECT_EQ(s.Row(11), FreeLine("02")) << script;
+    EXPECT_EQ(s.Row(13), FreeLine("04")) << script;
+    EXPECT_EQ(s.Run(script + "<Esc>"), 0) << script;
+    EXPECT_TRUE(s.Untouched()) << script;
+  }
+}
+
+TEST(DirectoryTest, DeleteClosesTheGap) {
+  Session s(Names('A', 'G'));
+  ASSERT_EQ(s.Run("d"), -1);
+  EXPECT_RUN(s.video(), 12, 29, "╔[ Entry to Delete ]═", Attr(11, 0));
+  EXPECT_RUN(s.video(), 13, 39, "▌", Attr(11, 0));
+  ASSERT_EQ(s.Run("d5<Enter>"), -1);
+  EXPECT_EQ(s.Row(14).substr(0, 8), "05     F");
+  EXPECT_EQ(s.Row(15).substr(0, 8), "06     G");
+  EXPECT_EQ(s.Row(16), FreeLine("07"));
+  EXPECT_EQ(s.Run("d5<Enter>D1<Enter><Esc>"), 0);
+  EXPECT_EQ(s.Read("twk.dt2"), Names('B', 'D') + Names('F', 'G'));
+}
+
+TEST(DirectoryTest, DeleteOutOfRangeOrCancelledChangesNothing) {
+  Session s(EntryLines("A") + EntryLines("B"));
+  std::string screen = ScreenText(s.video(), 1, 25);
+  const char* keys = "d0<Enter>d<Enter>d101<Enter>d999<Enter>d12<Esc>d1x<Esc>";
+  ASSERT_EQ(s.Run(keys), -1);
+  EXPECT_EQ(ScreenText(s.video(), 1, 25), screen);
+  EXPECT_EQ(s.Run(std::string(keys) + "<Esc>"), 0);
+  EXPECT_TRUE(s.Untouched());
+}
+
+TEST(DirectoryTest, DeletingAFreeSlotStillCountsAsAChange) {
+  Session s(EntryLines("B") + EntryLines("A"));
+  EXPECT_EQ(s.Run("d50<Enter><Esc>"), 0);
+  EXPECT_EQ(s.Read("twk.dt2"), EntryLines("A") + EntryLines("B"));
+  EXPECT_NE(s.InodeOf(), s.inode);
+}
+
+TEST(DirectoryTest, PagesTurnBothWaysWithWrap) {
+  Session s(EntryLines("A"));
+  struct Case {
+    const char* keys;
+    const char* first_slot;
+  };
+  const Case cases[] = {{"<PgUp>", "91"},
+                        {"<PgDn>", "11"},
+                        {"<PgUp><PgDn>", "01"},
+                        {"<PgDn><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn>", "91"},
+                        {"<PgDn><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn>", "01"},
+                        {"<PgUp><PgUp>", "81"}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(s.Run(c.keys), -1);
+    EXPECT_EQ(s.Row(10).substr(0, 3), std::string(c.first_slot) + " ") << c.keys;
+  }
+  ASSERT_EQ(s.Run("<PgUp>"), -1);
+  EXPECT_EQ(s.Row(19), FreeLine("100"));
+  EXPECT_EQ(s.Row(18), FreeLine("99"));
+}
+
+TEST(DirectoryTest, AFullDirectoryRefusesAdd) {
+  Session s(Numbered(100, 100));
+  ASSERT_EQ(s.Run("<PgUp>"), -1);
+  EXPECT_EQ(s.Row(19).substr(0, 12), "100     N199");
+  std::string screen = ScreenText(s.video(), 1, 25);
+  ASSERT_EQ(s.Run("<PgUp>a"), -1);  // no prompt: the main loop waits again
+  EXPECT_EQ(ScreenText(s.video(), 1, 25), screen);
+  EXPECT_EQ(s.Run("<PgUp>a<Esc>"), 0);
+  EXPECT_TRUE(s.Untouched());
+}
+
+TEST(DirectoryTest, MoreThan100EntriesAreNoticedAndKeptUntilAChange) {
+  Session s(Numbered(100, 103));
+  EXPECT_RUN(s.video(), 22, 7, "TWK.DT2 holds 103 entries; a change keeps only the first 100",
+             Attr(14, 0));
+  // The User Parameters screen clears it; the main screen brings it back.
+  ASSERT_EQ(s.Run("c"), -1);
+  EXPECT_EQ(TextAt(s.video(), 22, 7, 7), "       ");
+  ASSERT_EQ(s.Run("cd"), -1);
+  EXPECT_RUN(s.video(), 22, 7, "TWK.DT2 holds 103 entries", Attr(14, 0));
+  EXPECT_EQ(s.Run("cd<Esc>"), 0);
+  EXPECT_TRUE(s.Untouched());  // no change: every entry stays
+  EXPECT_EQ(s.Run("d1<Enter><Esc>"), 0);
+  EXPECT_EQ(s.Read("twk.dt2"), Numbered(101, 99));
+}
+
+TEST(DirectoryTest, AnEmptyNameEndsTheList) {
+  Session s(EntryLines("B") + EntryLines("") + EntryLines("A"));
+  EXPECT_EQ(s.Row(10).substr(0, 8), "01     B");
+  EXPECT_EQ(s.Row(11), FreeLine("02"));
+  EXPECT_EQ(s.Row(12), FreeLine("03"));
+}
+
+}  // namespace
+}  // namespace twk::test

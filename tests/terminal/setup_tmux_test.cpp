@@ -1,0 +1,122 @@
+// The built System Manager in a real terminal under tmux: keys, the screen left at exit, and a
+// waiting program that uses no CPU.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "tests/support/scratch_dir.h"
+#include "tests/terminal/tmux_session.h"
+
+namespace twk::test {
+namespace {
+
+const std::string kSetup = std::string(TWK_BINARY_DIR) + "/twksetup";
+const std::string kUserFile = "JOHN\r\nDOE\r\nSECRET\r\n08:00:00\r\n\r\n";
+
+std::string Entry(const std::string& name) {
+  return name + "\r\n555-1234\r\n 5 \r\n2400\r\n";
+}
+
+// User plus system CPU time of a process so far, in clock ticks.
+long CpuTicks(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) {
+      utime = std::stol(field);
+    } else if (i == 15) {
+      stime = std::stol(field);
+    }
+  }
+  return utime + stime;
+}
+
+long TicksOverASecond(int pid) {
+  long before = CpuTicks(pid);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  return CpuTicks(pid) - before;
+}
+
+TEST(SetupInTerminalTest, AMissingFileLeavesTheErrorLineReadable) {
+  ScratchDir dir;
+  dir.Write("twk.dt2", "");
+  TmuxSession tmux(dir.path(), kSetup);
+  ASSERT_EQ(tmux.WaitForExit(), 1);
+  std::string screen = tmux.Capture();
+  EXPECT_NE(screen.find("T a r n w i c k"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("ERROR - File not Found  it is TWK.DT1"), std::string::npos) << screen;
+  std::string colours = tmux.Capture(true);
+  EXPECT_NE(colours.find("\033[5m"), std::string::npos) << colours;  // ERROR blinks
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"twk.dt2"});
+}
+
+TEST(SetupInTerminalTest, AddPageAndSave) {
+  ScratchDir dir;
+  dir.Write("twk.dt1", kUserFile);
+  dir.Write("twk.dt2", Entry("ZETA") + Entry("MIDDLE"));
+  TmuxSession tmux(dir.path(), kSetup);
+  ASSERT_TRUE(tmux.WaitFor("01     MIDDLE")) << tmux.Capture();
+  tmux.SendKeys("a");
+  ASSERT_TRUE(tmux.WaitFor("[ Name ]")) << tmux.Capture();
+  tmux.SendKeys("ALPHA Enter");
+  ASSERT_TRUE(tmux.WaitFor("[ Number ]")) << tmux.Capture();
+  tmux.SendKeys("555-0000 Enter 9600 Enter 30 Enter");
+  ASSERT_TRUE(tmux.WaitFor("01     ALPHA                       555-0000            9600       30"))
+      << tmux.Capture();
+  EXPECT_NE(tmux.Capture().find("03     ZETA"), std::string::npos);
+  tmux.SendKeys("PageDown");
+  ASSERT_TRUE(tmux.WaitFor("║   11")) << tmux.Capture();
+  tmux.SendKeys("PageUp PageUp");
+  ASSERT_TRUE(tmux.WaitFor("║   91")) << tmux.Capture();
+  tmux.SendKeys("PageDown Escape");
+  ASSERT_EQ(tmux.WaitForExit(), 0);
+  EXPECT_EQ(dir.Read("twk.dt2"),
+            "ALPHA\r\n555-0000\r\n 30 \r\n9600\r\n" + Entry("MIDDLE") + Entry("ZETA"));
+  EXPECT_EQ(tmux.Capture().find("Dialing Directory"), std::string::npos);  // the screen is cleared
+}
+
+TEST(SetupInTerminalTest, EscAnswersAtOnce) {
+  ScratchDir dir;
+  dir.Write("twk.dt1", kUserFile);
+  dir.Write("twk.dt2", Entry("ONE"));
+  TmuxSession tmux(dir.path(), kSetup);
+  ASSERT_TRUE(tmux.WaitFor("01     ONE")) << tmux.Capture();
+  tmux.SendKeys("a");
+  ASSERT_TRUE(tmux.WaitFor("[ Name ]")) << tmux.Capture();
+  auto start = std::chrono::steady_clock::now();
+  tmux.SendKeys("Escape");
+  ASSERT_EQ(tmux.WaitForExit(1000), -1);  // Esc in the prompt only cancels it
+  EXPECT_EQ(tmux.Capture().find("[ Name ]"), std::string::npos);
+  start = std::chrono::steady_clock::now();
+  tmux.SendKeys("Escape");
+  ASSERT_EQ(tmux.WaitForExit(), 0);
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(elapsed, std::chrono::milliseconds(500));
+  EXPECT_EQ(dir.Read("twk.dt2"), Entry("ONE"));
+}
+
+TEST(SetupInTerminalTest, AWaitingProgramUsesNoCpu) {
+  ScratchDir dir;
+  dir.Write("twk.dt1", kUserFile);
+  dir.Write("twk.dt2", Entry("ONE"));
+  TmuxSession tmux(dir.path(), kSetup);
+  ASSERT_TRUE(tmux.WaitFor("01     ONE")) << tmux.Capture();
+  int pid = tmux.Pid();
+  ASSERT_GT(pid, 0);
+  EXPECT_LE(TicksOverASecond(pid), 1);  // the main key loop
+  tmux.SendKeys("a");
+  ASSERT_TRUE(tmux.WaitFor("[ Name ]")) << tmux.Capture();
+  EXPECT_LE(TicksOverASecond(pid), 5);  // the field editor's cursor animation
+  tmux.SendKeys("Escape Escape");
+  ASSERT_EQ(tmux.WaitForExit(), 0);
+}
+
+}  // namespace
+}  // namespace twk::test
