@@ -7,10 +7,16 @@ int main(int argc, char** argv) {
   const twk::ProgramInfo info{
       "twksetup",
       "The Tarnwick System Manager: edits the dialing directory (twk.dt2) and the user\n"
-      "parameters (twk.dt1) that the dialer reads, in the current directory.",
-      "It works in the current directory and takes no arguments. Both files must exist.\n"
-      "It ends with status 0 after Save & Exit and 1 when a file is missing or cannot be used.\n"
+      "parameters (twk.dt1) that the dialer reads.",
+      "It works in the current directory and takes no arguments. Both twk.dt1 and twk.dt2\n"
+      "must exist there; it rewrites them but never creates them. It needs a terminal of at\n"
+      "least 80x25.\n"
+      "\n"
       "  --help     show this help and exit\n"
-      "  --version  show the version and exit\n"};
+      "  --version  show the version and exit\n"
+      "\n"
+      "Exit status: 0 after Esc on the main screen, 1 on a fatal error or a missing\n"
+      "configuration file (its message is shown), 2 on a usage error or when not started in\n"
+      "a terminal. See twksetup(1).\n"};
   return twk::RunInTerminal(argc, argv, info, twk::RunSetup);
 }

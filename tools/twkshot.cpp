@@ -17,6 +17,7 @@
 #include "platform/runtime_error.h"
 #include "platform/terminal/cp437.h"
 #include "scan/viewer.h"
+#include "setup/setup_state.h"
 #include "tests/support/headless_backend.h"
 #include "tools/screenshot.h"
 
@@ -32,6 +33,7 @@ struct Program {
 // Every program of the suite that can be run headless.
 const Program kPrograms[] = {
     {"twkscan", twk::RunViewer},
+    {"twksetup", twk::RunSetup},
 };
 
 const char kUsage[] =
