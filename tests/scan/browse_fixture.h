@@ -24,7 +24,7 @@ struct FixtureMessage {
 };
 
 struct FixtureSystem {
-  std::string name = "ALPHA BBS";  // the key is its first eight characters
+  std::string name = "ALPHANET BBS";  // the key is its first eight characters
   std::string last_connect = "01-15-89";
   std::vector<FileRecord> files;
   bool file_index = true;  // false: no .002 and 0 in line 5
