@@ -105,16 +105,12 @@ void ListNewFiles(Viewer& viewer) {
   std::vector<FileRecord> new_files;
   if (auto index =
           OpenExistingRecords(viewer, FileIndexName(SystemKey(system)), kFileRecordLength)) {
-    for (std::int64_t r = 1; r < next; ++r) {
-      auto record = index->Get(r);
-      if (!record) {
-        break;  // the index holds fewer records than the system file promises
+    ReadRecords(*index, next - 1, [&](std::string_view record) {
+      // The date (bytes 19-24) decides; only new files are decoded whole.
+      if (cut_off <= record.substr(18, 6)) {
+        new_files.push_back(FileRecord::Decode(record));
       }
-      FileRecord file = FileRecord::Decode(*record);
-      if (cut_off <= file.date) {
-        new_files.push_back(std::move(file));
-      }
-    }
+    });
   }
   auto count = static_cast<std::int64_t>(new_files.size());
   WriteCounter(pc, count);

@@ -121,15 +121,13 @@ class MessageList {
   // Options 3 to 5: one pass over the index, keeping the messages that pass the option's test.
   void Select(std::int64_t total) {
     table_.clear();
-    for (std::int64_t r = 1; index_ && r <= total; ++r) {
-      auto bytes = index_->Get(r);
-      if (!bytes) {
-        break;  // the index holds fewer records than the system file promises
-      }
-      MessageRecord record = MessageRecord::Decode(*bytes);
-      if (Selected(record)) {
-        table_.push_back(FromRecord(record, false));
-      }
+    if (index_) {
+      ReadRecords(*index_, total, [&](std::string_view bytes) {
+        MessageRecord record = MessageRecord::Decode(bytes);
+        if (Selected(record)) {
+          table_.push_back(FromRecord(record, false));
+        }
+      });
     }
     count_ = static_cast<std::int64_t>(table_.size());
   }

@@ -110,6 +110,21 @@ std::optional<RecordFile> OpenExistingRecords(Viewer& viewer, std::string_view n
   return viewer.pc.dos.OpenRecords(name, record_length);
 }
 
+void ReadRecords(const RecordFile& file, std::int64_t count,
+                 const std::function<void(std::string_view)>& use) {
+  constexpr std::int64_t kRun = 4096;
+  const std::size_t length = file.record_length();
+  for (std::int64_t first = 1; first <= count; first += kRun) {
+    std::string run = file.GetRun(first, std::min(kRun, count - first + 1));
+    for (std::size_t at = 0; at < run.size(); at += length) {
+      use(std::string_view(run).substr(at, length));
+    }
+    if (run.size() < static_cast<std::size_t>(kRun) * length) {
+      return;  // the end of the file
+    }
+  }
+}
+
 const SystemEntry& CurrentSystem(const Viewer& viewer) {
   return viewer.systems[static_cast<std::size_t>(viewer.current - 1)];
 }

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,6 +82,10 @@ void ReadMessage(Viewer& viewer, const MessageEntry& message, int option);
 // created (the Viewer writes nothing after the import) and reads as holding no record.
 std::optional<RecordFile> OpenExistingRecords(Viewer& viewer, std::string_view name,
                                               std::size_t record_length);
+// Reads records 1 to `count` in one pass of large reads and hands each record's bytes to `use`;
+// stops where the file ends, so a file shorter than its counter gives the records it holds.
+void ReadRecords(const RecordFile& file, std::int64_t count,
+                 const std::function<void(std::string_view)>& use);
 
 // Writes one progress line into the status window of the import screen.
 void ShowStatus(Viewer& viewer, std::string_view message);
