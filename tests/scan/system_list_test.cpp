@@ -41,11 +41,9 @@ void WriteNumberedSystems(TestPc& t, int count) {
   test::WriteUser(t);
   for (int n = 1; n <= count; ++n) {
     FixtureSystem s;
-    char name[16];
-    std::snprintf(name, sizeof name, "S%02d", n);
-    s.name = name;
-    std::snprintf(name, sizeof name, "01-%02d-89", n);
-    s.last_connect = name;
+    std::string two_digits = (n < 10 ? "0" : "") + std::to_string(n);
+    s.name = "S" + two_digits;
+    s.last_connect = "01-" + two_digits + "-89";
     test::WriteSystem(t.pc, s);
   }
 }
