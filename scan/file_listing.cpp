@@ -1,6 +1,7 @@
 // The file listings of the system menu: option 1, the files dated on or after the last connect
 // date, and option 2, every file of the file index.
 
+#include <algorithm>
 #include <functional>
 #include <iomanip>
 #include <sstream>

@@ -1,6 +1,8 @@
 // The message views of the system menu: options 3 to 6 list the messages to the user, from the
 // user, dated since the last call, or all of them, with a highlight bar; Enter opens the reader.
 
+#include <algorithm>
+
 #include "formats/system_db.h"
 #include "lib/screen.h"
 #include "scan/viewer.h"

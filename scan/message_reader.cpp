@@ -1,6 +1,7 @@
 // The message reader: two header lines, an empty line and the message's text chain, fourteen
 // lines at a time inside the message list's frame.
 
+#include <tuple>
 #include <unordered_set>
 
 #include "formats/system_db.h"

@@ -215,6 +215,23 @@ TEST(SystemMenuTest, EscLeavesOnlyTheSystemListAndReentryStartsAtOption1) {
   EXPECT_RUN(again.pc.video, 11, 14, "╔[ S02 ]", kFrame);
 }
 
+TEST(SystemMenuTest, TheViewsCreateNoMissingFile) {
+  TestPc t;
+  WriteNumberedSystems(t, 1);  // a system file and an empty file index, no message files
+  t.dir.Write("S01.002", "");
+  RunUntilScriptEnds(t,
+                     "<Enter><Enter><Esc>2<Enter><Esc>3<Enter>x4<Enter>x5<Enter>x6<Enter>x"
+                     "7<Enter>x");
+  EXPECT_RUN(t.pc.video, 19, 15, " (7) Display Statistics", kBar);
+  EXPECT_EQ(t.dir.Names(), (std::vector<std::string>{"S01.001", "S01.002", "twk.dt1"}));
+  test::TestPc no_index;
+  WriteNumberedSystems(no_index, 1);
+  std::remove(no_index.dir.PathOf("S01.002").c_str());
+  RunUntilScriptEnds(no_index, "<Enter><Enter>x2<Enter><Esc>");
+  EXPECT_RUN(no_index.pc.video, 14, 15, " (2) List All Files", kBar);
+  EXPECT_EQ(no_index.dir.Names(), (std::vector<std::string>{"S01.001", "twk.dt1"}));
+}
+
 TEST(SystemMenuTest, EveryViewReturnsToTheMenuWithItsOptionAndTheListAsItWas) {
   // Each script opens a view and leaves it (the listings and statistics with any key or Esc).
   struct Case {
