@@ -225,20 +225,21 @@ TEST(FileListingTest, AShortIndexShowsTheRecordsItHolds) {
 }
 
 TEST(FileListingTest, TheFilesAreNamedByTheSystemFilesOwnName) {
-  // Line 1 names a path; the files are still those of the system file's own key.
+  // Line 1 names a path; the files are still those of the system file's own key, whatever the
+  // case of the names on disk.
   TestPc t;
   test::WriteUser(t);
   SystemFile file;
   file.lines = {"../OUTSIDE", "01-15-89", " 0 ", " 0 ", " 2 "};
-  WriteSystemFile(t.pc.dos, "KEYA.001", file);
-  RecordFile index = t.pc.dos.OpenRecords("KEYA.002", kFileRecordLength);
+  WriteSystemFile(t.pc.dos, "keya.001", file);
+  RecordFile index = t.pc.dos.OpenRecords("keya.002", kFileRecordLength);
   index.Put(1, FileRecord{"INSIDE  TXT", "10", "890115", "found by the key"}.Encode());
   RunUntilScriptEnds(t, "<Enter>2<Enter>");
   const Video& v = t.pc.video;
   EXPECT_RUN(v, 7, 1, "╔[ Files for ../OUTSIDE ]", kFrame);
   EXPECT_RUN(v, 11, 3, "INSIDE  .TXT", kText);
   EXPECT_RUN(v, 11, 16, "found by the key", kText);
-  EXPECT_EQ(t.dir.Names(), (std::vector<std::string>{"KEYA.001", "KEYA.002", "twk.dt1"}));
+  EXPECT_EQ(t.dir.Names(), (std::vector<std::string>{"keya.001", "keya.002", "twk.dt1"}));
 }
 
 }  // namespace
