@@ -398,6 +398,31 @@ std::optional<std::string> RecordFile::Get(std::int64_t n) const {
   return record;
 }
 
+std::string RecordFile::GetRun(std::int64_t first, std::int64_t count) const {
+  if (first < 1 || count < 1) {
+    return {};
+  }
+  std::string records(static_cast<std::size_t>(count) * record_length_, '\0');
+  auto offset = static_cast<off_t>((first - 1) * static_cast<std::int64_t>(record_length_));
+  std::size_t done = 0;
+  while (done < records.size()) {
+    ssize_t got = pread(fd_, records.data() + done, records.size() - done,
+                        offset + static_cast<off_t>(done));
+    if (got < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      Fail(errno);
+    }
+    if (got == 0) {
+      break;
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  records.resize(done - done % record_length_);
+  return records;
+}
+
 void RecordFile::Put(std::int64_t n, std::string_view bytes) {
   if (n < 1) {
     throw RuntimeError(ErrorCause::kBadRecordNumber, name_);

@@ -100,6 +100,9 @@ class RecordFile {
   std::int64_t Count() const;
   // Record n, or nothing when the file does not hold it whole.
   std::optional<std::string> Get(std::int64_t n) const;
+  // Records first to first + count - 1 in one read, as far as the file holds them whole: the
+  // bytes of the whole records read (a multiple of the record length, empty past the end).
+  std::string GetRun(std::int64_t first, std::int64_t count) const;
   // Writes record n (bytes cut or padded with zero bytes to the record length); a record beyond
   // the end extends the file.
   void Put(std::int64_t n, std::string_view bytes);

@@ -1,9 +1,160 @@
 // The system list: every system with a system file, sorted by name, with a highlight bar.
 
+#include <algorithm>
+
+#include "formats/system_db.h"
 #include "lib/screen.h"
+#include "platform/runtime_error.h"
 #include "scan/viewer.h"
 
 namespace twk {
+
+namespace {
+
+constexpr int kFirstRow = 8;
+constexpr int kLastRow = 18;
+
+void DrawSystemsBox(Pc& pc) {
+  DrawBox(pc, 4, 8, 40, 18, " Systems ", 2, 0, 11, 0, 0);
+}
+
+// An entry line in the colour in force: the name at column 5, the date at column 32.
+void WriteEntry(Pc& pc, const SystemEntry& entry, int row) {
+  pc.console.Locate(row, 5);
+  pc.console.Print(entry.name);
+  pc.console.Locate(row, 32);
+  pc.console.Print(entry.last_connect);
+}
+
+void DrawBar(Viewer& viewer) {
+  Pc& pc = viewer.pc;
+  const SystemEntry& entry = CurrentSystem(viewer);
+  std::size_t fill = entry.name.size() < 27 ? 27 - entry.name.size() : 0;
+  pc.console.Locate(viewer.list_row, 4);
+  pc.console.Color(0, 7);
+  pc.console.Print(" " + entry.name + std::string(fill, ' ') + entry.last_connect + " ");
+}
+
+int Count(const Viewer& viewer) {
+  return static_cast<int>(viewer.systems.size());
+}
+
+// Reads the names and dates of the systems the search finds, in the order it finds them.
+void CollectSystems(Viewer& viewer) {
+  Pc& pc = viewer.pc;
+  std::vector<std::string> names;
+  do {
+    std::string buffer(12, ' ');
+    int length = FoundName(viewer.find, buffer);
+    names.push_back(buffer.substr(0, static_cast<std::size_t>(std::max(length, 0))));
+  } while (FindNext(pc, viewer.find) == 0);
+  for (const std::string& name : names) {
+    try {
+      SystemFile file = ReadSystemFile(pc.dos, name);
+      viewer.systems.push_back({file.Line(1), file.Line(2), name});
+    } catch (const RuntimeError&) {
+      // A system file that cannot be read (a directory entry without read permission, say)
+      // is left out of the list rather than ending the program.
+    }
+  }
+  // Ascending by name, byte by byte; equal names keep the order of the search.
+  std::stable_sort(viewer.systems.begin(), viewer.systems.end(),
+                   [](const SystemEntry& a, const SystemEntry& b) { return a.name < b.name; });
+}
+
+// Moves the bar after an arrow key: keeps the index within the list, takes the bar off the
+// previous entry, scrolls the box at its edges and puts the bar on the current entry.
+void DrawStep(Viewer& viewer) {
+  Pc& pc = viewer.pc;
+  if (viewer.current > Count(viewer)) {
+    viewer.current = Count(viewer);
+    viewer.list_row = viewer.previous_row;
+  } else if (viewer.current < 1) {
+    viewer.current = 1;
+    viewer.list_row = viewer.previous_row;
+  } else {
+    const SystemEntry& previous = viewer.systems[static_cast<std::size_t>(viewer.previous - 1)];
+    pc.console.Color(13, 0);
+    pc.console.Locate(viewer.previous_row, 4);
+    pc.console.Print(std::string(30, ' '));
+    pc.console.Locate(viewer.previous_row, 5);
+    pc.console.Print(previous.name);
+    pc.console.Locate(viewer.previous_row, 32);
+    pc.console.Print(previous.last_connect + " ");
+    if (viewer.list_row == kLastRow + 1) {
+      viewer.list_row = kLastRow;
+      ScrollUp(pc, 4, kFirstRow, 40, kLastRow, 1);
+    }
+    if (viewer.list_row == kFirstRow - 1) {
+      viewer.list_row = kFirstRow;
+      ScrollDown(pc, 4, kFirstRow, 40, kLastRow, 1);
+    }
+    DrawBar(viewer);
+  }
+  viewer.previous = viewer.current;
+  viewer.previous_row = viewer.list_row;
+  pc.console.Color(13, 0);
+}
+
+}  // namespace
+
+std::string SystemKey(const SystemEntry& entry) {
+  return entry.file_name.substr(0, entry.file_name.find('.'));
+}
+
+std::optional<RecordFile> OpenExistingRecords(Viewer& viewer, std::string_view name,
+                                              std::size_t record_length) {
+  if (!viewer.pc.dos.CanOpen(name)) {
+    return std::nullopt;
+  }
+  return viewer.pc.dos.OpenRecords(name, record_length);
+}
+
+void ReadRecords(const RecordFile& file, std::int64_t count,
+                 const std::function<void(std::string_view)>& use) {
+  constexpr std::int64_t kRun = 4096;
+  const std::size_t length = file.record_length();
+  for (std::int64_t first = 1; first <= count; first += kRun) {
+    std::string run = file.GetRun(first, std::min(kRun, count - first + 1));
+    for (std::size_t at = 0; at < run.size(); at += length) {
+      use(std::string_view(run).substr(at, length));
+    }
+    if (run.size() < static_cast<std::size_t>(kRun) * length) {
+      return;  // the end of the file
+    }
+  }
+}
+
+const SystemEntry& CurrentSystem(const Viewer& viewer) {
+  return viewer.systems[static_cast<std::size_t>(viewer.current - 1)];
+}
+
+void ClearLowerScreen(Viewer& viewer) {
+  for (int row = 7; row <= 25; ++row) {
+    viewer.pc.console.Locate(row, 1);
+    ClearToEol(viewer.pc);
+  }
+}
+
+void RedrawSystemList(Viewer& viewer) {
+  Pc& pc = viewer.pc;
+  pc.console.Color(13, 0);
+  DrawSystemsBox(pc);
+  for (int row = kFirstRow; row < viewer.list_row; ++row) {
+    int n = viewer.current - (viewer.list_row - row);
+    if (n >= 1) {
+      WriteEntry(pc, viewer.systems[static_cast<std::size_t>(n - 1)], row);
+    }
+  }
+  for (int row = viewer.list_row + 1; row <= kLastRow; ++row) {
+    int n = viewer.current + (row - viewer.list_row);
+    if (n <= Count(viewer)) {
+      WriteEntry(pc, viewer.systems[static_cast<std::size_t>(n - 1)], row);
+    }
+  }
+  DrawBar(viewer);
+  pc.console.Color(13, 0);
+}
 
 void RunSystemList(Viewer& viewer) {
   Pc& pc = viewer.pc;
@@ -14,8 +165,41 @@ void RunSystemList(Viewer& viewer) {
   DrawBox(pc, 30, 13, 52, 13, "", 2, 0, 11, 0, 0);
   pc.console.Locate(13, 31);
   pc.console.PrintLine("Searching for Systems");
-  FindFirst(pc, viewer.find, "*.001", 0);
-  Farewell(viewer);
+  if (FindFirst(pc, viewer.find, "*.001", 0) != 0) {
+    Farewell(viewer);
+  }
+  CollectSystems(viewer);
+  if (viewer.systems.empty()) {
+    Farewell(viewer);
+  }
+  for (int row = 12; row <= 14; ++row) {
+    pc.console.Locate(row, 27);
+    ClearToEol(pc);
+  }
+  DrawSystemsBox(pc);
+  pc.console.Color(13, 0);
+  for (int w = 1; w <= kLastRow - kFirstRow + 1 && w <= Count(viewer); ++w) {
+    WriteEntry(pc, viewer.systems[static_cast<std::size_t>(w - 1)], w + 7);
+  }
+  viewer.current = viewer.previous = 1;
+  viewer.list_row = viewer.previous_row = kFirstRow;
+  DrawStep(viewer);
+  for (;;) {
+    PcKey k = pc.keyboard.WaitKey();
+    if (k == PcKey::Char(key::kEsc)) {
+      Farewell(viewer);
+    } else if (k == PcKey::Char(key::kEnter)) {
+      RunSystemMenu(viewer);
+    } else if (k == PcKey::Extended(key::kDown)) {
+      ++viewer.current;
+      ++viewer.list_row;
+      DrawStep(viewer);
+    } else if (k == PcKey::Extended(key::kUp)) {
+      --viewer.current;
+      --viewer.list_row;
+      DrawStep(viewer);
+    }
+  }
 }
 
 }  // namespace twk

@@ -2,6 +2,9 @@
 // The Viewer: start-up, the capture import, the system list, the system menu and its views.
 
 #include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +47,45 @@ void DrawImportScreen(Viewer& viewer);
 void ImportCaptures(Viewer& viewer);
 // Builds the system list and runs it until the program ends.
 [[noreturn]] void RunSystemList(Viewer& viewer);
+
+// The browsing side: the system list, the system menu and its views.
+//
+// The key that names a system's files: the system file's name as the directory search found it,
+// up to its dot.
+std::string SystemKey(const SystemEntry& entry);
+// The entry under the system list's highlight bar.
+const SystemEntry& CurrentSystem(const Viewer& viewer);
+// Blanks rows 7 to 25.
+void ClearLowerScreen(Viewer& viewer);
+// Draws the Systems box, its entries and the highlight bar as they stand; leaves 13 on 0 set.
+void RedrawSystemList(Viewer& viewer);
+// The system menu of the current system, from option 1; returns when Esc has left it and the
+// system list is drawn again.
+void RunSystemMenu(Viewer& viewer);
+// The views of the menu's options: 1 and 2, 7, and 3 to 6. Each returns when it is left.
+void ListNewFiles(Viewer& viewer);
+void ListAllFiles(Viewer& viewer);
+void ShowStatistics(Viewer& viewer);
+void ScanMessages(Viewer& viewer, int option);
+// One message as the message list hands it to the reader.
+struct MessageEntry {
+  std::string number;   // blanks removed at both ends
+  std::string from;     // 20
+  std::string to;       // 20
+  std::string subject;  // 23
+  std::string date;     // 8, mm-dd-yy
+  std::int64_t text_link = 0;
+};
+// Reads the message's text chain and shows it until Esc.
+void ReadMessage(Viewer& viewer, const MessageEntry& message, int option);
+// Opens one of the record files of a system for reading when it exists; a missing file is not
+// created (the Viewer writes nothing after the import) and reads as holding no record.
+std::optional<RecordFile> OpenExistingRecords(Viewer& viewer, std::string_view name,
+                                              std::size_t record_length);
+// Reads records 1 to `count` in one pass of large reads and hands each record's bytes to `use`;
+// stops where the file ends, so a file shorter than its counter gives the records it holds.
+void ReadRecords(const RecordFile& file, std::int64_t count,
+                 const std::function<void(std::string_view)>& use);
 
 // Writes one progress line into the status window of the import screen.
 void ShowStatus(Viewer& viewer, std::string_view message);

@@ -164,6 +164,18 @@ TEST(DosFilesTest, RecordsAreNumberedFromOneAndExtendTheFile) {
   EXPECT_EQ(dir.Read("R.002").size(), 8u);
 }
 
+TEST(DosFilesTest, ARunOfRecordsReadsTheWholeRecordsTheFileHolds) {
+  ScratchDir dir;
+  dir.Write("R.002", "aaaabbbbccccdd");  // three whole records and a part
+  Dos dos(dir.path());
+  RecordFile records = dos.OpenRecords("R.002", 4);
+  EXPECT_EQ(records.GetRun(1, 2), "aaaabbbb");
+  EXPECT_EQ(records.GetRun(2, 10), "bbbbcccc");
+  EXPECT_EQ(records.GetRun(4, 1), "");
+  EXPECT_EQ(records.GetRun(0, 1), "");
+  EXPECT_EQ(records.GetRun(1, 0), "");
+}
+
 TEST(DosFilesTest, ReadOnlyRecordFilesStillRead) {
   ScratchDir dir;
   dir.Write("R.003", "abcd");

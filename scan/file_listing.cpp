@@ -1,0 +1,143 @@
+// The file listings of the system menu: option 1, the files dated on or after the last connect
+// date, and option 2, every file of the file index.
+
+#include <algorithm>
+#include <functional>
+#include <iomanip>
+#include <sstream>
+
+#include "formats/system_db.h"
+#include "lib/screen.h"
+#include "scan/viewer.h"
+
+namespace twk {
+
+namespace {
+
+constexpr int kWindowTop = 11;
+constexpr int kWindowBottom = 23;
+constexpr int kWindowLines = kWindowBottom - kWindowTop + 1;
+
+// Draws the listing's box and headings; answers the next file record number of the system file.
+std::int64_t OpenListing(Viewer& viewer, std::string_view title) {
+  Pc& pc = viewer.pc;
+  pc.console.Color(13, 0);
+  DrawBox(pc, 2, 8, 79, 23, title, 2, 0, 11, 0, 0);
+  const std::pair<int, std::string_view> headings[] = {
+      {3, "Filename"}, {16, "Description"}, {63, "Size"}, {73, "Date"}};
+  for (const auto& [column, text] : headings) {
+    pc.console.Locate(9, column);
+    pc.console.Print(text);
+  }
+  const SystemEntry& system = CurrentSystem(viewer);
+  return ReadSystemFile(pc.dos, system.file_name).NextFileRecord();
+}
+
+void WriteCounter(Pc& pc, std::int64_t count) {
+  std::ostringstream out;
+  out << "[ " << std::setw(6) << count << " ] Available Files";
+  pc.console.Locate(8, 49);
+  pc.console.Print(out.str());
+}
+
+void ShowNoFiles(Pc& pc) {
+  DrawBox(pc, 28, 14, 52, 15, "", 1, 0, 11, 0, 0);
+  pc.console.Color(13, 0);
+  pc.console.Locate(14, 32);
+  pc.console.Print("No Files Available");
+  pc.console.Locate(15, 29);
+  pc.console.Print("Hit any key to continue");
+  pc.keyboard.WaitKey();
+}
+
+void WriteFileLine(Pc& pc, const FileRecord& file, int row) {
+  pc.console.Locate(row, 3);
+  pc.console.Print(file.name.substr(0, 8) + "." + file.name.substr(8, 3));
+  pc.console.Locate(row, 16);
+  pc.console.Print(file.description);
+  // The size takes the place of the description's last character.
+  pc.console.Locate(row, 62);
+  pc.console.Print(file.size);
+  pc.console.Locate(row, 71);
+  pc.console.Print(file.date.substr(2, 2) + "-" + file.date.substr(4, 2) + "-" +
+                   file.date.substr(0, 2));
+}
+
+// Shows lines 1 to 13 and moves the window one line per arrow until Esc. `line(n)` gives line
+// n, 1 <= n <= count.
+void RunFileWindow(Pc& pc, std::int64_t count,
+                   const std::function<FileRecord(std::int64_t)>& line) {
+  for (std::int64_t n = 1; n <= count && n <= kWindowLines; ++n) {
+    WriteFileLine(pc, line(n), kWindowTop - 1 + static_cast<int>(n));
+  }
+  std::int64_t top = 1;
+  for (;;) {
+    bool more_below = top + (kWindowLines - 1) < count;
+    WriteAt(pc, more_below ? "\x19" : "\xBA", kWindowBottom, 80, more_below ? 0x60 : 0x0B);
+    WriteAt(pc, top > 1 ? "\x18" : "\xBA", kWindowTop, 80, top > 1 ? 0x60 : 0x0B);
+    PcKey k = pc.keyboard.WaitKey();
+    if (k == PcKey::Char(key::kEsc)) {
+      return;
+    }
+    if (count < kWindowLines || !k.IsExtended()) {
+      continue;
+    }
+    if (k.scan == key::kUp && top > 1) {
+      --top;
+      ScrollDown(pc, 3, kWindowTop, 78, kWindowBottom, 1);
+      pc.console.Color(13, 0);
+      WriteFileLine(pc, line(top), kWindowTop);
+    } else if (k.scan == key::kDown && top + (kWindowLines - 1) < count) {
+      ++top;
+      ScrollUp(pc, 3, kWindowTop, 78, kWindowBottom, 1);
+      pc.console.Color(13, 0);
+      WriteFileLine(pc, line(top + kWindowLines - 1), kWindowBottom);
+    }
+  }
+}
+
+}  // namespace
+
+void ListNewFiles(Viewer& viewer) {
+  Pc& pc = viewer.pc;
+  const SystemEntry& system = CurrentSystem(viewer);
+  std::int64_t next = OpenListing(viewer, " New Files for " + system.name + " ");
+  std::string cut_off = YearMonthDay(system.last_connect);
+  std::vector<FileRecord> new_files;
+  if (auto index =
+          OpenExistingRecords(viewer, FileIndexName(SystemKey(system)), kFileRecordLength)) {
+    ReadRecords(*index, next - 1, [&](std::string_view record) {
+      // The date (bytes 19-24) decides; only new files are decoded whole.
+      if (cut_off <= record.substr(18, 6)) {
+        new_files.push_back(FileRecord::Decode(record));
+      }
+    });
+  }
+  auto count = static_cast<std::int64_t>(new_files.size());
+  WriteCounter(pc, count);
+  if (count == 0) {
+    ShowNoFiles(pc);
+    return;
+  }
+  RunFileWindow(pc, count,
+                [&](std::int64_t n) { return new_files[static_cast<std::size_t>(n - 1)]; });
+}
+
+void ListAllFiles(Viewer& viewer) {
+  Pc& pc = viewer.pc;
+  const SystemEntry& system = CurrentSystem(viewer);
+  std::int64_t next = OpenListing(viewer, " Files for " + system.name + " ");
+  auto index = OpenExistingRecords(viewer, FileIndexName(SystemKey(system)), kFileRecordLength);
+  // Only the records the index holds can be shown, whatever the system file promises.
+  std::int64_t count = next > 0 ? std::min(next - 1, index ? index->Count() : 0) : 0;
+  WriteCounter(pc, count);
+  if (next == 0) {
+    ShowNoFiles(pc);
+    return;
+  }
+  RunFileWindow(pc, count, [&](std::int64_t n) {
+    return FileRecord::Decode(index->Get(n).value_or(std::string(kFileRecordLength, ' ')));
+  });
+}
+
+}  // namespace twk

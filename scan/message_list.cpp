@@ -1,0 +1,263 @@
+// The message views of the system menu: options 3 to 6 list the messages to the user, from the
+// user, dated since the last call, or all of them, with a highlight bar; Enter opens the reader.
+
+#include <algorithm>
+
+#include "formats/system_db.h"
+#include "lib/screen.h"
+#include "scan/viewer.h"
+
+namespace twk {
+
+namespace {
+
+constexpr int kListTop = 11;
+constexpr int kListBottom = 23;
+
+// A message as one line of the list shows it.
+struct ListedMessage {
+  std::string shown_number;  // options 3-5: trimmed; option 6: the field as stored
+  MessageEntry message;
+};
+
+ListedMessage FromRecord(const MessageRecord& record, bool keep_number) {
+  ListedMessage m;
+  m.message = {Trimmed(record.number), record.from, record.to,
+               record.subject,         record.date, record.text_link};
+  m.shown_number = keep_number ? record.number : m.message.number;
+  return m;
+}
+
+std::string Padded(std::string_view text, std::size_t width) {
+  std::string out(text);
+  if (out.size() < width) {
+    out.resize(width, ' ');
+  }
+  return out;
+}
+
+std::string MonthSlashDay(std::string_view date) {
+  auto part = [&](std::size_t at) { return date.substr(std::min(at, date.size()), 2); };
+  return std::string(part(0)) + "/" + std::string(part(3));
+}
+
+std::string EntryLine(const ListedMessage& m) {
+  return " " + Padded(m.shown_number, 7) + Padded(m.message.from, 20) + Padded(m.message.to, 20) +
+         Padded(m.message.subject, 24) + MonthSlashDay(m.message.date) + " ";
+}
+
+// The last six characters of six blanks followed by the text.
+std::string CountField(std::string_view text) {
+  std::string field = "      " + std::string(text);
+  return field.substr(field.size() - 6);
+}
+
+class MessageList {
+ public:
+  MessageList(Viewer& viewer, int option) : viewer_(viewer), pc_(viewer.pc), option_(option) {}
+
+  void Run() {
+    const SystemEntry& system = CurrentSystem(viewer_);
+    SystemFile file = ReadSystemFile(pc_.dos, system.file_name);
+    std::string count_text = Trimmed(file.Line(3));
+    std::int64_t total = file.MessageCount();  // 0 when the line is not a number
+    count_field_ = CountField(count_text);
+    DrawFrame(option_ == 5 ? " New Messages for " + system.name + " "
+                           : " Messages for " + system.name + " ",
+              14);
+    if (auto index = OpenExistingRecords(viewer_, MessageIndexName(SystemKey(system)),
+                                         kMessageRecordLength)) {
+      index_.emplace(std::move(*index));
+    }
+    if (option_ == 6) {
+      // Only the records the index holds can be listed, whatever the system file promises.
+      count_ = index_ ? std::min(total, index_->Count()) : 0;
+    } else {
+      Select(total);
+      index_.reset();
+      count_field_ = CountField(" " + std::to_string(count_));
+      WriteCountLine(option_ == 5 ? 13 : 14);
+      pc_.console.Color(13, 0);
+    }
+    if (count_ == 0) {
+      index_.reset();
+      ShowNoMessages();
+      return;
+    }
+    WriteFirstPage();
+    selected_ = 1;
+    bar_row_ = kListTop;
+    Loop();
+  }
+
+ private:
+  void DrawFrame(const std::string& title, int count_colour) {
+    DrawBox(pc_, 2, 8, 79, 23, title, 2, 0, 11, 0, 0);
+    WriteCountLine(count_colour);
+    pc_.console.Color(13, 0);
+    const std::pair<int, std::string_view> headings[] = {
+        {3, "Msg #"}, {10, "From"}, {30, "To"}, {50, "Subject"}, {74, "Date"}};
+    for (const auto& [column, text] : headings) {
+      pc_.console.Locate(9, column);
+      pc_.console.Print(text);
+    }
+  }
+
+  void WriteCountLine(int colour) {
+    pc_.console.Color(colour, 0);
+    pc_.console.Locate(8, 47);
+    pc_.console.Print("[ " + count_field_ + " ] Available Messages");
+  }
+
+  bool Selected(const MessageRecord& record) const {
+    switch (option_) {
+      case 3:
+        return Trimmed(record.to) == viewer_.user_name;
+      case 4:
+        return Trimmed(record.from) == viewer_.user_name;
+      default:
+        return YearMonthDay(record.date) >= YearMonthDay(CurrentSystem(viewer_).last_connect);
+    }
+  }
+
+  // Options 3 to 5: one pass over the index, keeping the messages that pass the option's test.
+  void Select(std::int64_t total) {
+    table_.clear();
+    if (index_) {
+      ReadRecords(*index_, total, [&](std::string_view bytes) {
+        MessageRecord record = MessageRecord::Decode(bytes);
+        if (Selected(record)) {
+          table_.push_back(FromRecord(record, false));
+        }
+      });
+    }
+    count_ = static_cast<std::int64_t>(table_.size());
+  }
+
+  // Entry n of the list; option 6 reads its record into the read buffer.
+  const ListedMessage& Entry(std::int64_t n) {
+    if (option_ != 6) {
+      return table_[static_cast<std::size_t>(n - 1)];
+    }
+    auto bytes = index_->Get(n);
+    buffer_ = FromRecord(
+        MessageRecord::Decode(bytes.value_or(std::string(kMessageRecordLength, ' '))), true);
+    return buffer_;
+  }
+
+  void WriteFirstPage() {
+    for (std::int64_t n = 1; n <= count_ && n <= kListBottom - kListTop + 1; ++n) {
+      const ListedMessage& m = Entry(n);
+      int row = kListTop - 1 + static_cast<int>(n);
+      const std::pair<int, std::string> fields[] = {{3, m.shown_number},
+                                                    {10, m.message.from},
+                                                    {30, m.message.to},
+                                                    {50, m.message.subject},
+                                                    {74, MonthSlashDay(m.message.date) + " "}};
+      for (const auto& [column, text] : fields) {
+        pc_.console.Locate(row, column);
+        pc_.console.Print(text);
+      }
+    }
+  }
+
+  void WriteEntryLine(const ListedMessage& m, int row) {
+    pc_.console.Locate(row, 2);
+    pc_.console.Print(EntryLine(m));
+  }
+
+  // After the reader: the frame, now always titled " Messages for ...", and the rows around the
+  // bar as they were.
+  void Redraw() {
+    pc_.console.Color(13, 0);
+    DrawFrame(" Messages for " + CurrentSystem(viewer_).name + " ", 13);
+    for (int row = kListTop; row < bar_row_; ++row) {
+      WriteEntryLine(Entry(selected_ - (bar_row_ - row)), row);
+    }
+    for (int row = bar_row_ + 1; row <= kListBottom; ++row) {
+      std::int64_t n = selected_ + (row - bar_row_);
+      if (n <= count_) {
+        WriteEntryLine(Entry(n), row);
+      }
+    }
+  }
+
+  void ShowNoMessages() {
+    DrawBox(pc_, 28, 14, 52, 15, "", 1, 0, 11, 0, 0);
+    pc_.console.Locate(14, 30);
+    pc_.console.Print("No Messages Available");
+    pc_.console.Locate(15, 29);
+    pc_.console.Print("Hit any key to continue");
+    pc_.keyboard.WaitKey();
+  }
+
+  void Loop() {
+    for (;;) {
+      pc_.console.Color(0, 7);
+      const ListedMessage& current = Entry(selected_);
+      WriteEntryLine(current, bar_row_);
+      bool more_below = selected_ + (kListBottom - bar_row_) < count_;
+      WriteAt(pc_, more_below ? "\x19" : "\xBA", kListBottom, 80, more_below ? 0x60 : 0x0B);
+      bool more_above = selected_ - (bar_row_ - kListTop) != 1;
+      WriteAt(pc_, more_above ? "\x18" : "\xBA", kListTop, 80, more_above ? 0x60 : 0x0B);
+      std::int64_t previous = selected_;
+      int previous_row = bar_row_;
+      PcKey k;
+      for (;;) {
+        k = pc_.keyboard.WaitKey();
+        bool dropped = (k == PcKey::Extended(key::kDown) && selected_ == count_) ||
+                       (k == PcKey::Extended(key::kUp) && selected_ == 1);
+        if (!dropped) {
+          break;
+        }
+      }
+      if (k == PcKey::Char(key::kEsc)) {
+        index_.reset();
+        return;
+      }
+      if (k == PcKey::Char(key::kEnter)) {
+        MessageEntry message = current.message;
+        ReadMessage(viewer_, message, option_);
+        Redraw();
+        continue;
+      }
+      if (k == PcKey::Extended(key::kDown)) {
+        ++selected_;
+        ++bar_row_;
+      } else if (k == PcKey::Extended(key::kUp)) {
+        --selected_;
+        --bar_row_;
+      }
+      selected_ = std::clamp<std::int64_t>(selected_, 1, count_);
+      pc_.console.Color(13, 0);
+      // Option 6 takes the previous line from the read buffer, which still holds its record.
+      WriteEntryLine(option_ == 6 ? buffer_ : Entry(previous), previous_row);
+      if (bar_row_ == kListTop - 1) {
+        ScrollDown(pc_, 2, kListTop, 79, kListBottom, 1);
+        bar_row_ = kListTop;
+      } else if (bar_row_ == kListBottom + 1) {
+        ScrollUp(pc_, 2, kListTop, 79, kListBottom, 1);
+        bar_row_ = kListBottom;
+      }
+    }
+  }
+
+  Viewer& viewer_;
+  Pc& pc_;
+  int option_;
+  std::optional<RecordFile> index_;
+  std::vector<ListedMessage> table_;
+  ListedMessage buffer_;
+  std::int64_t count_ = 0;
+  std::string count_field_;
+  std::int64_t selected_ = 1;
+  int bar_row_ = kListTop;
+};
+
+}  // namespace
+
+void ScanMessages(Viewer& viewer, int option) {
+  MessageList(viewer, option).Run();
+}
+
+}  // namespace twk

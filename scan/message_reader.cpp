@@ -1,0 +1,132 @@
+// The message reader: two header lines, an empty line and the message's text chain, fourteen
+// lines at a time inside the message list's frame.
+
+#include <tuple>
+#include <unordered_set>
+
+#include "formats/system_db.h"
+#include "lib/screen.h"
+#include "scan/viewer.h"
+
+namespace twk {
+
+namespace {
+
+constexpr int kTextTop = 9;
+constexpr int kTextBottom = 22;
+constexpr int kTextRows = kTextBottom - kTextTop + 1;
+
+std::string Padded(std::string_view text, std::size_t width) {
+  std::string out(text);
+  if (out.size() < width) {
+    out.resize(width, ' ');
+  }
+  return out;
+}
+
+bool IsBlankLine(std::string_view line) {
+  for (char c : line) {
+    if (static_cast<unsigned char>(c) > 32) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The line table, line 1 first: the header lines, an empty line, then the text chain. The chain
+// ends at a link of 0, at a record the file does not hold, and at a record already read, so a
+// damaged file can neither loop nor read outside the file.
+std::vector<std::string> LoadMessage(Viewer& viewer, const MessageEntry& message) {
+  std::vector<std::string> lines;
+  lines.push_back("From: " + Padded(message.from, 40) + "Date: " + message.date);
+  lines.push_back("To  : " + Padded(message.to, 40) + "Subj: " + message.subject);
+  lines.emplace_back();
+  auto text = OpenExistingRecords(viewer, MessageTextName(SystemKey(CurrentSystem(viewer))),
+                                  kTextRecordLength);
+  if (!text) {
+    return lines;
+  }
+  std::unordered_set<std::int64_t> read;
+  for (std::int64_t next = message.text_link; next >= 1 && read.insert(next).second;) {
+    auto bytes = text->Get(next);
+    if (!bytes) {
+      break;
+    }
+    TextRecord record = TextRecord::Decode(*bytes);
+    lines.push_back(std::move(record.text));
+    next = record.next;
+  }
+  return lines;
+}
+
+}  // namespace
+
+void ReadMessage(Viewer& viewer, const MessageEntry& message, int option) {
+  Pc& pc = viewer.pc;
+  std::vector<std::string> lines = LoadMessage(viewer, message);
+  // Blank lines at the end are neither shown nor scrolled to; line 3 stops the search.
+  auto last = static_cast<std::int64_t>(lines.size());
+  while (last > 3 && IsBlankLine(lines[static_cast<std::size_t>(last - 1)])) {
+    --last;
+  }
+  auto line = [&](std::int64_t n) -> const std::string& {
+    return lines[static_cast<std::size_t>(n - 1)];
+  };
+
+  const std::string title = "[ " + CurrentSystem(viewer).name + " Message #" + message.number +
+                            " ]" + std::string(4, '\xCD');
+  pc.console.Color(11, 0);
+  for (int row = 8; row <= 23; ++row) {
+    pc.console.Locate(row, 1);
+    ClearToEol(pc);
+  }
+  const std::tuple<int, int, char> corners[] = {
+      {7, 1, '\xC9'}, {7, 80, '\xBB'}, {24, 1, '\xC8'}, {24, 80, '\xBC'}};
+  for (const auto& [row, column, corner] : corners) {
+    pc.console.Locate(row, column);
+    pc.console.Print(std::string(1, corner));
+  }
+  pc.console.Locate(7, 2);
+  pc.console.Print(title);
+  pc.console.Color(13, 0);
+  for (std::int64_t n = 1; n <= last && n <= kTextRows; ++n) {
+    pc.console.Locate(kTextTop - 1 + static_cast<int>(n), 1);
+    pc.console.Print(line(n));
+  }
+  if (option == 6) {
+    // The view of all messages writes its title once more, and its colour stays in force for
+    // the lines that scrolling brings in.
+    pc.console.Color(11, 0);
+    pc.console.Locate(7, 2);
+    pc.console.Print(title);
+  }
+
+  std::int64_t top = 1;
+  for (;;) {
+    PcKey k = pc.keyboard.WaitKey();
+    if (k == PcKey::Char(key::kEsc)) {
+      return;
+    }
+    if (last <= kTextRows - 1) {
+      continue;
+    }
+    bool up = k == PcKey::Extended(key::kUp);
+    bool down = k == PcKey::Extended(key::kDown);
+    std::int64_t wanted = top + (down ? 1 : 0) - (up ? 1 : 0);
+    if (wanted < 1 || wanted + (kTextRows - 1) > last) {
+      continue;
+    }
+    top = wanted;
+    if (up) {
+      ScrollDown(pc, 1, kTextTop, 80, kTextBottom, 1);
+      pc.console.Locate(kTextTop, 1);
+      pc.console.Print(line(top));
+    } else if (down) {
+      ScrollUp(pc, 1, kTextTop, 80, kTextBottom, 1);
+      pc.console.Locate(kTextBottom, 1);
+      pc.console.Print(line(top + kTextRows - 1));
+    }
+  }
+}
+
+}  // namespace twk

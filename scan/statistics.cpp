@@ -1,0 +1,44 @@
+// The statistics view: seven account values of the current system as the last import stored them.
+
+#include "formats/system_db.h"
+#include "lib/screen.h"
+#include "scan/viewer.h"
+
+namespace twk {
+
+namespace {
+
+struct StatisticsRow {
+  int row;
+  std::string_view label;
+  int line;  // of the system file
+};
+
+constexpr StatisticsRow kStatisticsRows[] = {
+    {16, "Last Connect Date  :", 2},  {17, "Last Connect Time  :", 12},
+    {18, "Last Time On-Line  :", 13}, {20, "Total Uploads      :", 9},
+    {21, "Total Downloads    :", 10}, {23, "Security Level     :", 8},
+    {24, "Total Connections  :", 7},
+};
+
+}  // namespace
+
+void ShowStatistics(Viewer& viewer) {
+  Pc& pc = viewer.pc;
+  DrawBox(pc, 26, 16, 56, 24, " Statistics ", 2, 0, 11, 0, 0);
+  pc.console.Color(12, 0);
+  for (const StatisticsRow& r : kStatisticsRows) {
+    pc.console.Locate(r.row, 27);
+    pc.console.Print(r.label);
+  }
+  // Lines a short system file lacks show as empty values.
+  SystemFile file = ReadSystemFile(pc.dos, CurrentSystem(viewer).file_name);
+  pc.console.Color(13, 0);
+  for (const StatisticsRow& r : kStatisticsRows) {
+    pc.console.Locate(r.row, 48);
+    pc.console.Print(file.Line(r.line));
+  }
+  pc.keyboard.WaitKey();
+}
+
+}  // namespace twk
