@@ -69,7 +69,9 @@ std::int64_t NewMessageCount(std::string_view line) {
   return static_cast<std::int64_t>(std::clamp(value, -kLimit, kLimit));
 }
 
-bool IsCountedLine(std::string_view line) { return !line.empty() && line != " "; }
+bool IsCountedLine(std::string_view line) {
+  return !line.empty() && line != " ";
+}
 
 bool IsFileLine(std::string_view line) {
   return IsCountedLine(line) && !(line.size() >= 20 && line.find_first_not_of(' ') >= 20);
@@ -85,9 +87,9 @@ FileRecord FileRecordOf(std::string_view line) {
   FileRecord record;
   record.name = FileNameOf(line);
   record.size = Fixed(Mid(line, 15, 7), 7);
-  record.date = Fixed(std::string(Mid(line, 30, 2)) + std::string(Mid(line, 24, 2)) +
-                          std::string(Mid(line, 27, 2)),
-                      6);
+  record.date = Fixed(
+      std::string(Mid(line, 30, 2)) + std::string(Mid(line, 24, 2)) + std::string(Mid(line, 27, 2)),
+      6);
   record.description = Fixed(Mid(line, 34, std::string_view::npos), 47);
   return record;
 }
@@ -130,7 +132,9 @@ MessageHeader HeaderBlock::Fields() const {
   return {values[0], values[1], values[2], values[3], values[4]};
 }
 
-bool BeginsHeader(std::string_view line) { return Contains(line, "Date: "); }
+bool BeginsHeader(std::string_view line) {
+  return Contains(line, "Date: ");
+}
 
 bool BeginsFirstHeader(std::string_view line) {
   return Contains(line, "Date: ") || Contains(line, "From: ") || Contains(line, "Number: ") ||

@@ -232,7 +232,7 @@ void MessageStep(Viewer& viewer, SystemImport& system, std::int64_t announced) {
   std::int64_t& count = system.message_count;
   std::int64_t& lines = system.text_line_count;
   while (auto header = messages.NextMessage()) {
-    MessageRecord record{header->number, lines + 1,  header->date,
+    MessageRecord record{header->number,  lines + 1,  header->date,
                          header->subject, header->to, header->from};
     index.Put(++count, record.Encode());
     // Each line is written once its successor is known; the last one links to 0. A message
