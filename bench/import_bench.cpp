@@ -22,10 +22,10 @@
 #include "formats/system_db.h"
 #include "scan/viewer.h"
 
+namespace fs = std::filesystem;
+
 namespace twk {
 namespace {
-
-namespace fs = std::filesystem;
 
 class NullBackend : public Backend {
  public:
@@ -49,7 +49,11 @@ class Scratch {
   }
   const std::string& path() const { return path_; }
   void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path_ + "/" + name, std::ios::binary) << bytes;
+    WriteIn(path_, name, bytes);
+  }
+  static void WriteIn(const std::string& directory, const std::string& name,
+                      const std::string& bytes) {
+    std::ofstream(directory + "/" + name, std::ios::binary) << bytes;
   }
   std::string Read(const std::string& name) const {
     std::ifstream in(path_ + "/" + name, std::ios::binary);
@@ -264,7 +268,38 @@ void BM_LiteralFiles(benchmark::State& state) {
 }
 BENCHMARK(BM_LiteralFiles)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Writes the database and captures of one system: an index of n records, a file capture of n
+// lines and a message capture of the given number of messages of 10 lines.
+void MakeSystem(const std::string& directory, int n, int messages) {
+  Scratch::WriteIn(directory, "BENCH.001", SystemFile(n > 0 ? n + 1 : 0));
+  Scratch::WriteIn(directory, "BENCH.USR",
+                   UserCapture(messages > 0 ? std::to_string(messages) : "None"));
+  if (n > 0) {
+    FileCase c = MakeFiles(n);
+    Scratch::WriteIn(directory, "BENCH.002", c.index);
+    Scratch::WriteIn(directory, "BENCH.FLS", c.capture);
+  }
+  if (messages > 0) {
+    Scratch::WriteIn(directory, "BENCH.MSG", MakeMessages(messages, 10));
+  }
+}
+
 }  // namespace
 }  // namespace twk
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // For measuring the import's own peak memory, e.g. with /usr/bin/time -v:
+  //   import_bench --make DIR 100000 20000   then   import_bench --import-in DIR
+  if (argc == 5 && std::string_view(argv[1]) == "--make") {
+    twk::MakeSystem(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+    return 0;
+  }
+  if (argc == 3 && std::string_view(argv[1]) == "--import-in") {
+    twk::RunImport(argv[2]);
+    return 0;
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
