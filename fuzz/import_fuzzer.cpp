@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const char* const kKeys[] = {"KEY", "key", "A-1", "Z"};
   std::string key = kKeys[in.ConsumeIntegralInRange<int>(0, 3)];
   bool fresh = in.ConsumeBool();
-  int files = in.ConsumeIntegralInRange<int>(0, 7);
+  int files = in.ConsumeIntegralInRange<int>(0, 6);
   static const char* const kExtensions[] = {".USR", ".FLS", ".MSG", ".001", ".002", ".003", ".004"};
   std::string user = in.ConsumeRandomLengthString(2048);
   Write(dirs.work + "/" + key + ".USR", user);
