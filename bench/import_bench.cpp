@@ -6,7 +6,6 @@
 //   import_bench --benchmark_filter=Merge/100000   and   /usr/bin/time -v   for peak memory
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -150,12 +149,6 @@ void SetUpFiles(const Scratch& dir, const FileCase& c, int n) {
   dir.Write("BENCH.FLS", c.capture);
 }
 
-double PeakMegabytes() {
-  struct rusage usage {};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
 void BM_MergeFiles(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   FileCase c = MakeFiles(n);
@@ -168,12 +161,13 @@ void BM_MergeFiles(benchmark::State& state) {
   }
   state.SetComplexityN(n);
   state.counters["records"] = static_cast<double>(dir.Read("BENCH.002").size() / kFileRecordLength);
-  state.counters["peak_MB"] = PeakMegabytes();
 }
 BENCHMARK(BM_MergeFiles)
-    ->RangeMultiplier(2)
-    ->Range(2000, 128000)
+    ->Arg(2000)
+    ->Arg(25000)
+    ->Arg(50000)
     ->Arg(100000)
+    ->Arg(200000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oNLogN);
 
@@ -194,12 +188,12 @@ void BM_AppendMessages(benchmark::State& state) {
   state.SetComplexityN(messages);
   state.counters["text_records"] =
       static_cast<double>(dir.Read("BENCH.004").size() / kTextRecordLength);
-  state.counters["peak_MB"] = PeakMegabytes();
 }
 BENCHMARK(BM_AppendMessages)
-    ->RangeMultiplier(2)
-    ->Range(5000, 40000)
+    ->Arg(5000)
+    ->Arg(10000)
     ->Arg(20000)
+    ->Arg(40000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 

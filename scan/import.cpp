@@ -155,11 +155,26 @@ void FileStep(Viewer& viewer, SystemImport& system) {
     ShowStatus(viewer, "");
     return;
   }
+  // One pass counts the lines and keeps the file lines the index does not hold yet.
+  std::string index_name = FileIndexName(system.key);
+  std::optional<RecordFile> old_index;
+  StoredNames stored;
+  if (FileExists(pc, index_name)) {
+    old_index.emplace(pc.dos.OpenRecords(index_name, kFileRecordLength));
+    stored.Load(*old_index);
+  }
   std::int64_t counted = 0;
+  NewFiles found;
   {
     TextIn in = pc.dos.OpenInput(capture);
     while (auto line = in.NextLine()) {
       counted += IsCountedLine(*line) ? 1 : 0;
+      if (IsFileLine(*line)) {
+        FileRecord record = FileRecordOf(*line);
+        if (!stored.Contains(record.name)) {
+          found.Add(record);
+        }
+      }
     }
   }
   if (counted == 0) {
@@ -169,26 +184,6 @@ void FileStep(Viewer& viewer, SystemImport& system) {
   }
   ShowStatus(viewer, std::to_string(counted) + " new files found");
   ShowStatus(viewer, "Appending new files");
-
-  std::string index_name = FileIndexName(system.key);
-  std::optional<RecordFile> old_index;
-  StoredNames stored;
-  if (FileExists(pc, index_name)) {
-    old_index.emplace(pc.dos.OpenRecords(index_name, kFileRecordLength));
-    stored.Load(*old_index);
-  }
-  NewFiles found;
-  {
-    TextIn in = pc.dos.OpenInput(capture);
-    while (auto line = in.NextLine()) {
-      if (IsFileLine(*line)) {
-        FileRecord record = FileRecordOf(*line);
-        if (!stored.Contains(record.name)) {
-          found.Add(record);
-        }
-      }
-    }
-  }
   std::vector<std::uint32_t> order = found.Sorted();
 
   system.file_index.emplace(pc.dos.Replace(index_name));
