@@ -8,7 +8,6 @@
 // of the same captures (still in place) takes all the records the index holds.
 
 #include <algorithm>
-#include <cmath>
 #include <numeric>
 #include <optional>
 
