@@ -20,6 +20,7 @@
 #include "formats/capture.h"
 #include "formats/system_db.h"
 #include "scan/viewer.h"
+#include "tests/support/literal_file_step.h"
 
 namespace fs = std::filesystem;
 
@@ -197,47 +198,6 @@ BENCHMARK(BM_AppendMessages)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
-// The file step record by record: each captured line looked for by reading the index from
-// record 1, appended when new, then the index bubble-sorted on disk. Answers the new next file
-// record number.
-std::int64_t LiteralFileStep(Dos& dos, std::int64_t next) {
-  RecordFile index = dos.OpenRecords("BENCH.002", kFileRecordLength);
-  TextIn in = dos.OpenInput("BENCH.FLS");
-  if (next == 0) {
-    next = 1;
-  }
-  while (auto line = in.NextLine()) {
-    if (!IsFileLine(*line)) {
-      continue;
-    }
-    std::string name = FileNameOf(*line);
-    bool found = false;
-    for (std::int64_t k = 1; k < next && !found; ++k) {
-      found = index.Get(k)->substr(0, 11) == name;
-    }
-    if (!found) {
-      index.Put(next++, FileRecordOf(*line).Encode());
-    }
-  }
-  std::int64_t m = next - 1;
-  for (std::int64_t pass = 1; pass < m; ++pass) {
-    bool exchanged = false;
-    for (std::int64_t k = 1; k < m; ++k) {
-      std::string a = *index.Get(k);
-      std::string b = *index.Get(k + 1);
-      if (a.substr(0, 11) > b.substr(0, 11)) {
-        index.Put(k, b);
-        index.Put(k + 1, a);
-        exchanged = true;
-      }
-    }
-    if (!exchanged) {
-      break;
-    }
-  }
-  return next;
-}
-
 void BM_LiteralFiles(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   FileCase c = MakeFiles(n);
@@ -251,7 +211,7 @@ void BM_LiteralFiles(benchmark::State& state) {
     SetUpFiles(dir, c, n);
     Dos dos(dir.path());
     state.ResumeTiming();
-    next = LiteralFileStep(dos, n + 1);
+    next = test::LiteralFileStep(dos, "BENCH", n + 1);
   }
   if (dir.Read("BENCH.002") != merged.Read("BENCH.002") ||
       merged.Read("BENCH.001")

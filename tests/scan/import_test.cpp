@@ -3,12 +3,14 @@
 
 #include <csignal>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "formats/system_db.h"
 #include "platform/runtime_error.h"
 #include "scan/viewer.h"
+#include "tests/support/literal_file_step.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/test_pc.h"
 
@@ -317,6 +319,63 @@ TEST_F(ImportTest, AnIndexOutOfOrderIsPutInOrder) {
   EXPECT_EQ(t.dir.Read("KEY.002"),
             Files({{"A", "", "", "a"}, {"AA", "", "", ""}, {"B", "", "", ""}, {"C", "", "", ""}}));
   EXPECT_EQ(t.dir.Read("KEY.001"), SystemLines("KEY", 0, 0, 5));
+}
+
+// The merge against the record-by-record search and on-disk bubble sort it replaces, on random
+// captures full of stored names, repeated names, names alike but for case, blanks or bytes
+// above 127, continuation lines and lines without a dot.
+TEST(ImportMergeTest, GivesTheBytesOfTheRecordByRecordAlgorithm) {
+  std::mt19937 random(7);
+  const std::string pieces[] = {"A", "a", "AB", "ABC", "B", " ", "\xe9", "Z", "1", "A B"};
+  auto name = [&] {
+    std::string base = pieces[random() % 10] + pieces[random() % 10];
+    std::string ext = pieces[random() % 10];
+    return random() % 5 == 0 ? base : base + "." + ext;
+  };
+  for (int round = 0; round < 4; ++round) {
+    TestPc merged;
+    TestPc literal;
+    std::string index;
+    {
+      // A sorted index without duplicates, as imports leave it.
+      TestPc first;
+      std::string capture;
+      for (int i = 0; i < 40; ++i) {
+        capture += FileLine(name(), std::to_string(i), "01-02-89", "stored " + std::to_string(i));
+      }
+      first.dir.Write("KEY.FLS", capture);
+      test::LiteralFileStep(first.pc.dos, "KEY", 0);
+      index = first.dir.Read("KEY.002");
+    }
+    const auto stored = static_cast<int>(index.size() / kFileRecordLength);
+    std::string capture;
+    for (int i = 0; i < 80; ++i) {
+      switch (random() % 6) {
+        case 0:
+          capture += std::string(20 + random() % 5, ' ') + "continued\r\n";
+          break;
+        case 1:
+          capture += random() % 2 ? "\r\n" : " \r\n";
+          break;
+        default:
+          capture += FileLine(name(), std::to_string(i), "03-04-90", "new " + std::to_string(i));
+      }
+    }
+    for (TestPc* pc : {&merged, &literal}) {
+      pc->dir.Write("KEY.002", index);
+      pc->dir.Write("KEY.FLS", capture);
+    }
+    merged.dir.Write("KEY.001", SystemLines("KEY", 0, 0, stored + 1));
+    merged.dir.Write("KEY.USR", UserLines("KEY", "None"));
+    Viewer v(merged.pc);
+    DrawImportScreen(v);
+    FindFirst(merged.pc, v.find, "*.usr", 0);
+    ImportCaptures(v);
+    std::int64_t next = test::LiteralFileStep(literal.pc.dos, "KEY", stored + 1);
+    EXPECT_EQ(merged.dir.Read("KEY.002"), literal.dir.Read("KEY.002")) << round;
+    EXPECT_EQ(merged.dir.Read("KEY.001"), SystemLines("KEY", 0, 0, static_cast<int>(next)))
+        << round;
+  }
 }
 
 // A second import onto a database, stopped by a full disk at one write after another: each
