@@ -186,6 +186,18 @@ TEST_F(ImportTest, ThreeSystemsBecomeTheirDatabases) {
   EXPECT_RUN(v, 20, 14, "December 25, 1988", Attr(11, 0));
 }
 
+TEST(ImportStartupTest, StartUpImportsWaitingCapturesBeforeTheSystemList) {
+  TestPc t;  // no keys: the system list, waiting for one, ends the run
+  t.dir.Write("twk.dt1", "JOHN\r\nDOE\r\n");
+  t.dir.Write("KEY.USR", UserLines("KEY", "None"));
+  try {
+    RunViewer(t.pc);
+  } catch (const test::ScriptExhausted&) {
+  }
+  EXPECT_EQ(t.dir.Read("KEY.001"), SystemLines("KEY", 0, 0, 0));
+  EXPECT_FALSE(t.dir.Exists("KEY.USR"));
+}
+
 TEST_F(ImportTest, StatusLinesOfEachCase) {
   struct Case {
     const char* what;
