@@ -1,9 +1,331 @@
 // The capture import: every waiting set of captures becomes the system's database.
+//
+// Nothing of a system is lost when the import fails or stops half-way. Its writes come in this
+// order: the new message and text records go beyond the old counters and reach the disk; the new
+// file index replaces the old one whole; the system file with the new counters replaces the old
+// one; last the captures are deleted. Until the system file is replaced its old counters cover
+// only records that were there before; the new index holds every old record, and the next import
+// of the same captures (still in place) takes all the records the index holds.
 
+#include <algorithm>
+#include <numeric>
+#include <optional>
+
+#include "formats/capture.h"
+#include "formats/system_db.h"
+#include "platform/val.h"
 #include "scan/viewer.h"
 
 namespace twk {
 
-void ImportCaptures(Viewer& /*viewer*/) {}
+namespace {
+
+constexpr std::size_t kNameLength = 11;
+constexpr std::size_t kFileDataLength = 71;  // the bytes of a file record that carry data
+
+std::string CaptureName(std::string_view key, std::string_view extension) {
+  return std::string(key) + std::string(extension);
+}
+
+std::string_view Mid(std::string_view text, std::size_t from, std::size_t count) {
+  if (from < 1 || from > text.size()) {
+    return {};
+  }
+  return text.substr(from - 1, count);
+}
+
+// A mm-dd-yy date as the import shows it: "January 5, 1989".
+std::string DisplayDate(std::string_view date) {
+  double month = std::clamp(Val(Mid(date, 1, 2)), -1.0e6, 1.0e6);
+  std::string_view day = Mid(date, 4, 1) == "0" ? Mid(date, 5, 1) : Mid(date, 4, 2);
+  std::string_view year = date.substr(date.size() - std::min<std::size_t>(date.size(), 2));
+  return std::string(MonthName(RoundHalfEven(month))) + " " + std::string(day) + ", 19" +
+         std::string(year);
+}
+
+// Blanks the box on the row and writes the date roughly centred, in the colour in force.
+void ShowDate(Viewer& viewer, int row, std::string_view date) {
+  Pc& pc = viewer.pc;
+  std::string shown = DisplayDate(date);
+  pc.console.Locate(row, 5);
+  pc.console.Print(std::string(27, ' '));
+  pc.console.Locate(row, 2 + RoundHalfEven(20.0 - static_cast<double>(shown.size()) / 2.0));
+  pc.console.Print(shown);
+}
+
+// The names of the stored file records in name order, without holding the records: the names
+// themselves, contiguous, and the record numbers in name order when the file is not in order.
+class StoredNames {
+ public:
+  void Load(const RecordFile& index) {
+    count_ = static_cast<std::size_t>(index.Count());
+    names_.reserve(count_ * kNameLength);
+    for (std::size_t n = 1; n <= count_; ++n) {
+      auto record = index.Get(static_cast<std::int64_t>(n));
+      names_.append(record ? record->substr(0, kNameLength) : std::string(kNameLength, ' '));
+    }
+    bool sorted = true;
+    for (std::size_t i = 1; i < count_ && sorted; ++i) {
+      sorted = Name(i - 1) <= Name(i);
+    }
+    if (!sorted) {
+      // An index out of order is put in order; records of equal names keep their order.
+      order_.resize(count_);
+      std::iota(order_.begin(), order_.end(), 0u);
+      std::stable_sort(order_.begin(), order_.end(),
+                       [this](std::size_t a, std::size_t b) { return Name(a) < Name(b); });
+    }
+  }
+
+  std::size_t size() const { return count_; }
+  // The record number (from 1) of the i-th record in name order.
+  std::int64_t RecordAt(std::size_t i) const {
+    return static_cast<std::int64_t>(order_.empty() ? i : order_[i]) + 1;
+  }
+  std::string_view NameAt(std::size_t i) const { return Name(order_.empty() ? i : order_[i]); }
+  bool Contains(std::string_view name) const {
+    std::size_t low = 0;
+    std::size_t high = count_;
+    while (low < high) {
+      std::size_t mid = low + (high - low) / 2;
+      if (NameAt(mid) < name) {
+        low = mid + 1;
+      } else {
+        high = mid;
+      }
+    }
+    return low < count_ && NameAt(low) == name;
+  }
+
+ private:
+  std::string_view Name(std::size_t i) const {
+    return std::string_view(names_).substr(i * kNameLength, kNameLength);
+  }
+
+  std::size_t count_ = 0;
+  std::string names_;
+  std::vector<std::uint32_t> order_;
+};
+
+// The file records of the capture that the index does not hold yet, in capture order: only the
+// bytes that carry data, contiguous.
+class NewFiles {
+ public:
+  void Add(const FileRecord& record) { data_ += record.Encode().substr(0, kFileDataLength); }
+
+  // Name order, the first of equal names kept.
+  std::vector<std::uint32_t> Sorted() const {
+    std::vector<std::uint32_t> order(data_.size() / kFileDataLength);
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(),
+                     [this](std::size_t a, std::size_t b) { return Name(a) < Name(b); });
+    order.erase(std::unique(order.begin(), order.end(),
+                            [this](std::size_t a, std::size_t b) { return Name(a) == Name(b); }),
+                order.end());
+    return order;
+  }
+  std::string_view Name(std::size_t i) const { return Data(i).substr(0, kNameLength); }
+  std::string_view Data(std::size_t i) const {
+    return std::string_view(data_).substr(i * kFileDataLength, kFileDataLength);
+  }
+
+ private:
+  std::string data_;
+};
+
+// What one system's import has read and is about to store.
+struct SystemImport {
+  std::string key;
+  std::int64_t message_count = 0;
+  std::int64_t text_line_count = 0;
+  std::int64_t next_file_record = 0;
+  std::optional<SafeFile> file_index;  // the new index, put in place after the messages
+  bool file_capture_read = false;
+  bool message_capture_read = false;
+};
+
+// Merges the file capture into a new sorted file index, written but not yet put in place.
+void FileStep(Viewer& viewer, SystemImport& system) {
+  Pc& pc = viewer.pc;
+  ShowStatus(viewer, "Searching for new files");
+  std::string capture = CaptureName(system.key, ".FLS");
+  if (!FileExists(pc, capture)) {
+    ShowStatus(viewer, "No new files");
+    ShowStatus(viewer, "");
+    return;
+  }
+  // One pass counts the lines and keeps the file lines the index does not hold yet.
+  std::string index_name = FileIndexName(system.key);
+  std::optional<RecordFile> old_index;
+  StoredNames stored;
+  if (FileExists(pc, index_name)) {
+    old_index.emplace(pc.dos.OpenRecords(index_name, kFileRecordLength));
+    stored.Load(*old_index);
+  }
+  std::int64_t counted = 0;
+  NewFiles found;
+  {
+    TextIn in = pc.dos.OpenInput(capture);
+    while (auto line = in.NextLine()) {
+      counted += IsCountedLine(*line) ? 1 : 0;
+      if (IsFileLine(*line)) {
+        FileRecord record = FileRecordOf(*line);
+        if (!stored.Contains(record.name)) {
+          found.Add(record);
+        }
+      }
+    }
+  }
+  if (counted == 0) {
+    ShowStatus(viewer, "No new files");
+    ShowStatus(viewer, "");
+    return;
+  }
+  ShowStatus(viewer, std::to_string(counted) + " new files found");
+  ShowStatus(viewer, "Appending new files");
+  std::vector<std::uint32_t> order = found.Sorted();
+
+  system.file_index.emplace(pc.dos.Replace(index_name));
+  SafeFile& out = *system.file_index;
+  const std::string padding(kFileRecordLength - kFileDataLength, ' ');
+  std::size_t old_at = 0;
+  std::size_t new_at = 0;
+  while (old_at < stored.size() || new_at < order.size()) {
+    if (new_at == order.size() ||
+        (old_at < stored.size() && stored.NameAt(old_at) < found.Name(order[new_at]))) {
+      auto record = old_index->Get(stored.RecordAt(old_at++));
+      out.Write(record ? *record : std::string(kFileRecordLength, ' '));
+    } else {
+      out.Write(found.Data(order[new_at++]));
+      out.Write(padding);
+    }
+  }
+  system.next_file_record = static_cast<std::int64_t>(stored.size() + order.size()) + 1;
+  system.file_capture_read = true;
+  ShowStatus(viewer, "");
+}
+
+// Appends the captured messages beyond the old counters and puts them on the disk.
+void MessageStep(Viewer& viewer, SystemImport& system, std::int64_t announced) {
+  Pc& pc = viewer.pc;
+  ShowStatus(viewer, "Searching for new messages");
+  if (announced == 0) {
+    ShowStatus(viewer, "No new messages available");
+    return;
+  }
+  ShowStatus(viewer, std::to_string(announced) + " new messages found");
+  std::string capture = CaptureName(system.key, ".MSG");
+  if (!FileExists(pc, capture)) {
+    ShowStatus(viewer, "No message capture found");
+    return;
+  }
+  ShowStatus(viewer, "Appending new messages");
+  RecordFile index = pc.dos.OpenRecords(MessageIndexName(system.key), kMessageRecordLength);
+  RecordFile text = pc.dos.OpenRecords(MessageTextName(system.key), kTextRecordLength);
+  MessageCapture messages(pc.dos.OpenInput(capture));
+  std::int64_t& count = system.message_count;
+  std::int64_t& lines = system.text_line_count;
+  while (auto header = messages.NextMessage()) {
+    MessageRecord record{header->number,  lines + 1,  header->date,
+                         header->subject, header->to, header->from};
+    index.Put(++count, record.Encode());
+    // Each line is written once its successor is known; the last one links to 0. A message
+    // without a text line gets one blank line, so its text link names a record of its own.
+    std::optional<std::string> pending;
+    while (auto line = messages.NextText()) {
+      if (pending) {
+        ++lines;
+        text.Put(lines, TextRecord{*pending, lines + 1}.Encode());
+      }
+      pending = std::move(line);
+    }
+    ++lines;
+    text.Put(lines, TextRecord{pending.value_or(""), 0}.Encode());
+  }
+  index.Sync();
+  text.Sync();
+  system.message_capture_read = true;
+}
+
+void ImportSystem(Viewer& viewer, const std::string& entry) {
+  Pc& pc = viewer.pc;
+  SystemImport system;
+  system.key = entry.substr(0, entry.find('.'));
+  UserCapture user = ReadUserCapture(pc.dos, entry);
+  if (!user.Complete()) {
+    // Its captures stay for a complete user capture to come.
+    ShowStatus(viewer, "Incomplete: " + entry);
+    ShowStatus(viewer, "");
+    return;
+  }
+  if (user.Line(4) == "None") {
+    user.Line(4) = "0";
+  }
+  std::int64_t announced = NewMessageCount(user.Line(4));
+  ShowDate(viewer, 16, user.Line(8));
+  ShowDate(viewer, 20, user.Line(11));
+  ShowSystemName(viewer, user.Line(1));
+
+  std::string name = user.Line(1);
+  std::string system_file = SystemFileName(system.key);
+  if (FileExists(pc, system_file)) {
+    SystemFile old = ReadSystemFile(pc.dos, system_file);
+    name = Trimmed(old.Line(1));
+    system.message_count = old.MessageCount();
+    system.text_line_count = old.TextLineCount();
+    system.next_file_record = old.NextFileRecord();
+  }
+  FileStep(viewer, system);
+  MessageStep(viewer, system, announced);
+  ShowStatus(viewer, "");
+
+  if (system.file_index) {
+    system.file_index->Commit();
+  }
+  SystemFile updated;
+  updated.lines = {name,
+                   user.Line(8),
+                   NumericText(system.message_count),
+                   NumericText(system.text_line_count),
+                   NumericText(system.next_file_record),
+                   user.Line(5),
+                   user.Line(6),
+                   user.Line(7),
+                   user.Line(9),
+                   user.Line(10),
+                   user.Line(11),
+                   user.Line(12),
+                   user.Line(13)};
+  WriteSystemFile(pc.dos, system_file, updated);
+  if (system.message_capture_read) {
+    pc.dos.Delete(CaptureName(system.key, ".MSG"));
+  }
+  if (system.file_capture_read) {
+    pc.dos.Delete(CaptureName(system.key, ".FLS"));
+  }
+  pc.dos.Delete(entry);
+}
+
+}  // namespace
+
+void ImportCaptures(Viewer& viewer) {
+  Pc& pc = viewer.pc;
+  ShowStatus(viewer, "Searching for systems");
+  std::vector<std::string> captures;
+  do {
+    std::string buffer(12, ' ');
+    int length = FoundName(viewer.find, buffer);
+    buffer.resize(static_cast<std::size_t>(std::max(length, 0)));
+    captures.push_back(std::move(buffer));
+  } while (FindNext(pc, viewer.find) == 0);
+  ShowStatus(viewer, std::to_string(captures.size()) + " systems found");
+  ShowStatus(viewer, "");
+  for (std::string& entry : captures) {
+    entry.resize(static_cast<std::size_t>(Trim(entry, 3)));
+  }
+  for (const std::string& entry : captures) {
+    ImportSystem(viewer, entry);
+  }
+}
 
 }  // namespace twk

@@ -1,0 +1,259 @@
+// The capture import for one system: a file capture merged into a large file index, and a large
+// message capture appended. Beside the merge, the record-by-record algorithm (a linear search of
+// the index per captured line and a bubble sort of the index on disk) on a small capture, to
+// show what the merge saves; it also checks that both give the same bytes.
+//
+//   import_bench --benchmark_filter=Merge/100000   and   /usr/bin/time -v   for peak memory
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "formats/capture.h"
+#include "formats/system_db.h"
+#include "scan/viewer.h"
+#include "tests/support/literal_file_step.h"
+
+namespace fs = std::filesystem;
+
+namespace twk {
+namespace {
+
+class NullBackend : public Backend {
+ public:
+  void Changed(const Video&) override {}
+  void Show(const Video&) override {}
+  std::optional<PcKey> ReadKey(int) override { return std::nullopt; }
+};
+
+class Scratch {
+ public:
+  Scratch() {
+    std::string pattern = (fs::temp_directory_path() / "twk-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      throw std::runtime_error("cannot make a scratch directory");
+    }
+    path_ = pattern;
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+  void Write(const std::string& name, const std::string& bytes) const {
+    WriteIn(path_, name, bytes);
+  }
+  static void WriteIn(const std::string& directory, const std::string& name,
+                      const std::string& bytes) {
+    std::ofstream(directory + "/" + name, std::ios::binary) << bytes;
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(path_ + "/" + name, std::ios::binary);
+    std::stringstream out;
+    out << in.rdbuf();
+    return out.str();
+  }
+
+ private:
+  std::string path_;
+};
+
+std::string UserCapture(const std::string& messages) {
+  return "BENCH\r\n2\r\n3\r\n" + messages +
+         "\r\n5\r\n42\r\n20\r\n01-05-89\r\n3\r\n7\r\n12-25-88\r\n12:34\r\n00:15\r\n";
+}
+
+std::string SystemFile(std::int64_t next_file) {
+  return "BENCH\r\n01-05-89\r\n 0 \r\n 0 \r\n" + NumericText(next_file) +
+         "\r\nv\r\n1\r\n1\r\n1\r\n1\r\n12-25-88\r\n1\r\n1\r\n";
+}
+
+std::string FileName(int key) {
+  char base[16];
+  std::snprintf(base, sizeof base, "F%07d", key);
+  return base;
+}
+
+// The index holds n records of the even keys; the capture has n lines: a third name stored
+// files, about a tenth repeat an earlier line, the rest name new files (odd keys).
+struct FileCase {
+  std::string index;
+  std::string capture;
+};
+
+FileCase MakeFiles(int n) {
+  FileCase c;
+  c.index.reserve(static_cast<std::size_t>(n) * kFileRecordLength);
+  for (int i = 0; i < n; ++i) {
+    c.index +=
+        FileRecord{Fixed(FileName(2 * i), 8) + "ZIP", "  12345", "890105", "stored"}.Encode();
+  }
+  std::mt19937 random(12345);
+  std::vector<std::string> lines;
+  lines.reserve(static_cast<std::size_t>(n));
+  for (int j = 0; j < n; ++j) {
+    if (j % 10 == 1) {
+      lines.push_back(lines[random() % lines.size()]);
+      continue;
+    }
+    int key = 2 * static_cast<int>(random() % static_cast<unsigned>(n)) + (j % 3 == 0 ? 0 : 1);
+    std::string line = FileName(key) + ".ZIP";
+    line.resize(14, ' ');
+    line += "  54321  01-05-89  A captured file description of some length\r\n";
+    lines.push_back(std::move(line));
+  }
+  for (const std::string& line : lines) {
+    c.capture += line;
+  }
+  return c;
+}
+
+std::string MakeMessages(int messages, int lines) {
+  std::string out = "A banner line\r\n";
+  const std::string separator(79, ' ');
+  for (int m = 0; m < messages; ++m) {
+    out += "Date: 01-05-89 (10:00)  Number: " + std::to_string(100000 + m) +
+           "\r\nTo: JOHN DOE             Refer#: NONE\r\nFrom: SYSOP              Read: NO\r\n"
+           "Subj: Benchmark message        Status: PUBLIC\r\n" +
+           separator + "\r\n";
+    for (int l = 0; l < lines; ++l) {
+      out += "A line of message text, line " + std::to_string(l) +
+             ", long enough to be like a real one.\r\n";
+    }
+  }
+  return out;
+}
+
+void RunImport(const std::string& directory) {
+  NullBackend backend;
+  Pc pc(backend, directory);
+  Viewer viewer(pc);
+  DrawImportScreen(viewer);
+  if (FindFirst(pc, viewer.find, "*.usr", 0) != 0) {
+    throw std::runtime_error("no user capture");
+  }
+  ImportCaptures(viewer);
+}
+
+void SetUpFiles(const Scratch& dir, const FileCase& c, int n) {
+  dir.Write("BENCH.001", SystemFile(n + 1));
+  dir.Write("BENCH.002", c.index);
+  dir.Write("BENCH.USR", UserCapture("None"));
+  dir.Write("BENCH.FLS", c.capture);
+}
+
+void BM_MergeFiles(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  FileCase c = MakeFiles(n);
+  Scratch dir;
+  for (auto _ : state) {
+    state.PauseTiming();
+    SetUpFiles(dir, c, n);
+    state.ResumeTiming();
+    RunImport(dir.path());
+  }
+  state.SetComplexityN(n);
+  state.counters["records"] = static_cast<double>(dir.Read("BENCH.002").size() / kFileRecordLength);
+}
+BENCHMARK(BM_MergeFiles)
+    ->Arg(2000)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
+
+void BM_AppendMessages(benchmark::State& state) {
+  const int messages = static_cast<int>(state.range(0));
+  std::string capture = MakeMessages(messages, 10);
+  Scratch dir;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove(dir.path() + "/BENCH.003");
+    fs::remove(dir.path() + "/BENCH.004");
+    dir.Write("BENCH.001", SystemFile(0));
+    dir.Write("BENCH.USR", UserCapture(std::to_string(messages)));
+    dir.Write("BENCH.MSG", capture);
+    state.ResumeTiming();
+    RunImport(dir.path());
+  }
+  state.SetComplexityN(messages);
+  state.counters["text_records"] =
+      static_cast<double>(dir.Read("BENCH.004").size() / kTextRecordLength);
+}
+BENCHMARK(BM_AppendMessages)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+void BM_LiteralFiles(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  FileCase c = MakeFiles(n);
+  Scratch merged;
+  SetUpFiles(merged, c, n);
+  RunImport(merged.path());
+  Scratch dir;
+  std::int64_t next = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    SetUpFiles(dir, c, n);
+    Dos dos(dir.path());
+    state.ResumeTiming();
+    next = test::LiteralFileStep(dos, "BENCH", n + 1);
+  }
+  if (dir.Read("BENCH.002") != merged.Read("BENCH.002") ||
+      merged.Read("BENCH.001")
+              .rfind("BENCH\r\n01-05-89\r\n 0 \r\n 0 \r\n" + NumericText(next) + "\r\n", 0) != 0) {
+    state.SkipWithError("the merge and the record-by-record algorithm differ");
+  }
+  state.counters["records"] = static_cast<double>(next - 1);
+}
+BENCHMARK(BM_LiteralFiles)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Writes the database and captures of one system: an index of n records, a file capture of n
+// lines and a message capture of the given number of messages of 10 lines.
+void MakeSystem(const std::string& directory, int n, int messages) {
+  Scratch::WriteIn(directory, "BENCH.001", SystemFile(n > 0 ? n + 1 : 0));
+  Scratch::WriteIn(directory, "BENCH.USR",
+                   UserCapture(messages > 0 ? std::to_string(messages) : "None"));
+  if (n > 0) {
+    FileCase c = MakeFiles(n);
+    Scratch::WriteIn(directory, "BENCH.002", c.index);
+    Scratch::WriteIn(directory, "BENCH.FLS", c.capture);
+  }
+  if (messages > 0) {
+    Scratch::WriteIn(directory, "BENCH.MSG", MakeMessages(messages, 10));
+  }
+}
+
+}  // namespace
+}  // namespace twk
+
+int main(int argc, char** argv) {
+  // For measuring the import's own peak memory, e.g. with /usr/bin/time -v:
+  //   import_bench --make DIR 100000 20000   then   import_bench --import-in DIR
+  if (argc == 5 && std::string_view(argv[1]) == "--make") {
+    twk::MakeSystem(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+    return 0;
+  }
+  if (argc == 3 && std::string_view(argv[1]) == "--import-in") {
+    twk::RunImport(argv[2]);
+    return 0;
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
