@@ -44,6 +44,13 @@ bool IsBlankOrTab(char c) {
   return c == ' ' || c == '\t';
 }
 
+// Lets the screen catch up during long reads and writes that touch no other file.
+void CallPoll(const std::function<void()>* poll) {
+  if (poll != nullptr && *poll) {
+    (*poll)();
+  }
+}
+
 // The 11-character form of an 8.3 name or pattern: base padded to 8, extension to 3; '*' fills
 // the rest of its part with '?'.
 std::string FcbForm(std::string_view name) {
@@ -106,7 +113,8 @@ bool MatchesDosPattern(std::string_view pattern, std::string_view name) {
 // ---------------------------------------------------------------------------------------------
 // TextIn
 
-TextIn::TextIn(std::FILE* file, std::string name) : file_(file), name_(std::move(name)) {}
+TextIn::TextIn(std::FILE* file, std::string name, const std::function<void()>* poll)
+    : file_(file), name_(std::move(name)), poll_(poll) {}
 
 TextIn::~TextIn() {
   if (file_ != nullptr) {
@@ -120,7 +128,8 @@ TextIn::TextIn(TextIn&& other) noexcept
       ended_(other.ended_),
       line_(std::move(other.line_)),
       pos_(other.pos_),
-      in_line_(other.in_line_) {}
+      in_line_(other.in_line_),
+      poll_(other.poll_) {}
 
 int TextIn::Peek() {
   if (ended_) {
@@ -148,6 +157,7 @@ bool TextIn::AtEnd() {
 }
 
 std::optional<std::string> TextIn::NextLine() {
+  CallPoll(poll_);
   if (in_line_) {
     in_line_ = false;
     return line_.substr(std::min(pos_, line_.size()));
@@ -348,8 +358,9 @@ void SafeFile::Commit() {
 // ---------------------------------------------------------------------------------------------
 // RecordFile
 
-RecordFile::RecordFile(int fd, std::size_t record_length, std::string name)
-    : fd_(fd), record_length_(record_length), name_(std::move(name)) {}
+RecordFile::RecordFile(int fd, std::size_t record_length, std::string name,
+                       const std::function<void()>* poll)
+    : fd_(fd), record_length_(record_length), name_(std::move(name)), poll_(poll) {}
 
 RecordFile::~RecordFile() {
   if (fd_ >= 0) {
@@ -360,7 +371,8 @@ RecordFile::~RecordFile() {
 RecordFile::RecordFile(RecordFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       record_length_(other.record_length_),
-      name_(std::move(other.name_)) {}
+      name_(std::move(other.name_)),
+      poll_(other.poll_) {}
 
 void RecordFile::Fail(int error_number) const {
   throw RuntimeError(CauseOfErrno(error_number), name_);
@@ -375,6 +387,7 @@ std::int64_t RecordFile::Count() const {
 }
 
 std::optional<std::string> RecordFile::Get(std::int64_t n) const {
+  CallPoll(poll_);
   if (n < 1) {
     return std::nullopt;
   }
@@ -399,6 +412,7 @@ std::optional<std::string> RecordFile::Get(std::int64_t n) const {
 }
 
 std::string RecordFile::GetRun(std::int64_t first, std::int64_t count) const {
+  CallPoll(poll_);
   if (first < 1 || count < 1) {
     return {};
   }
@@ -424,6 +438,7 @@ std::string RecordFile::GetRun(std::int64_t first, std::int64_t count) const {
 }
 
 void RecordFile::Put(std::int64_t n, std::string_view bytes) {
+  CallPoll(poll_);
   if (n < 1) {
     throw RuntimeError(ErrorCause::kBadRecordNumber, name_);
   }
@@ -519,7 +534,7 @@ TextIn Dos::OpenInput(std::string_view name) {
     std::fclose(file);
     throw RuntimeError(ErrorCause::kFileAccess, std::string(name));
   }
-  return TextIn(file, std::string(name));
+  return TextIn(file, std::string(name), PollHook());
 }
 
 SafeFile Dos::Replace(std::string_view name, int mode) {
@@ -543,7 +558,7 @@ RecordFile Dos::OpenRecords(std::string_view name, std::size_t record_length) {
     close(fd);
     throw RuntimeError(ErrorCause::kFileAccess, std::string(name));
   }
-  return RecordFile(fd, record_length, std::string(name));
+  return RecordFile(fd, record_length, std::string(name), PollHook());
 }
 
 void Dos::Delete(std::string_view name) {

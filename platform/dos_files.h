@@ -27,7 +27,8 @@ inline constexpr int kDosNoMoreFiles = 18;
 // Lines of a text file: CR LF, a lone LF or a lone CR end a line; byte 26 ends the file.
 class TextIn {
  public:
-  TextIn(std::FILE* file, std::string name);
+  // `poll` (may be null) is called on every line read, so the screen can follow slow work.
+  TextIn(std::FILE* file, std::string name, const std::function<void()>* poll = nullptr);
   ~TextIn();
   TextIn(const TextIn&) = delete;
   TextIn& operator=(const TextIn&) = delete;
@@ -57,6 +58,7 @@ class TextIn {
   std::string line_;      // the line values are being read from
   std::size_t pos_ = 0;   // position within line_
   bool in_line_ = false;  // line_ holds a line not yet used up
+  const std::function<void()>* poll_ = nullptr;
 };
 
 // A file written whole by safe replacement: a temporary file in the same directory, flushed to
@@ -89,7 +91,9 @@ class SafeFile {
 // A random-access file of fixed-length records numbered from 1.
 class RecordFile {
  public:
-  RecordFile(int fd, std::size_t record_length, std::string name);
+  // `poll` (may be null) is called on every record access, so the screen can follow slow work.
+  RecordFile(int fd, std::size_t record_length, std::string name,
+             const std::function<void()>* poll = nullptr);
   ~RecordFile();
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
@@ -116,6 +120,7 @@ class RecordFile {
   int fd_;
   std::size_t record_length_;
   std::string name_;
+  const std::function<void()>* poll_ = nullptr;
 };
 
 class Dos {
@@ -153,6 +158,7 @@ class Dos {
   };
   std::string PathOf(std::string_view name) const;
   void Poll() const;
+  const std::function<void()>* PollHook() const { return &on_poll_; }
 
   std::string directory_;
   std::function<void()> on_poll_;

@@ -236,5 +236,23 @@ TEST(DosFilesTest, AFullDiskIsReportedAndLeavesTheOldFile) {
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"KEY.001"});
 }
 
+TEST(DosFilesTest, LongReadsAndWritesLetTheScreenCatchUp) {
+  ScratchDir dir;
+  dir.Write("T.TXT", "a\r\nb\r\nc\r\n");
+  Dos dos(dir.path());
+  int polls = 0;
+  dos.SetOnPoll([&] { ++polls; });
+  TextIn in = dos.OpenInput("T.TXT");
+  int after_open = polls;
+  while (in.NextLine()) {
+  }
+  EXPECT_GE(polls - after_open, 3);
+  RecordFile records = dos.OpenRecords("R.002", 4);
+  int before = polls;
+  records.Put(1, "x");
+  records.Get(1);
+  EXPECT_EQ(polls - before, 2);
+}
+
 }  // namespace
 }  // namespace twk
