@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Renders the README's pictures again and compares them with docs/screens: the pictures must show
+# what the programs show. Exit 77 (skipped) when the PC font is not installed.
+set -euo pipefail
+shot="$1"
+top="$(cd "$(dirname "$0")/.." && pwd)"
+[ -e /usr/share/consolefonts/default8x16.psf.gz ] || { echo "no PC font: skipped"; exit 77; }
+out="$(mktemp -d)"
+trap 'rm -rf "$out"' EXIT
+TWK_SHOT="$shot" bash "$top/scripts/screens" "$out" >/dev/null
+status=0
+for picture in "$top"/docs/screens/*.png; do
+  name="$(basename "$picture")"
+  if ! cmp -s "$picture" "$out/$name"; then
+    echo "docs/screens/$name differs from the screen the program shows now (bash scripts/screens)"
+    status=1
+  fi
+done
+[ "$(ls "$out" | wc -l)" -eq "$(ls "$top"/docs/screens/*.png | wc -l)" ] || status=1
+exit "$status"
