@@ -166,6 +166,13 @@ void ClearToEol(Pc& pc) {
   pc.video.WriteCharAttr(' ', attribute, pc.video.Columns() - column, page);
 }
 
+void ClearRows(Pc& pc, int first_row, int last_row, int column) {
+  for (int row = first_row; row <= last_row; ++row) {
+    pc.console.Locate(row, column);
+    ClearToEol(pc);
+  }
+}
+
 void WriteAt(Pc& pc, std::string_view text, int row, int column, int attribute) {
   if (text.empty()) {
     return;

@@ -24,6 +24,8 @@ void ScrollUp(Pc& pc, int left, int top, int right, int bottom, int lines);
 void ScrollDown(Pc& pc, int left, int top, int right, int bottom, int lines);
 // Blanks the cursor's row from the cursor on, in the attribute already under the cursor.
 void ClearToEol(Pc& pc);
+// For each row first..last: the text cursor to `column`, then ClearToEol.
+void ClearRows(Pc& pc, int first_row, int last_row, int column);
 // Writes the text into consecutive cells of page 0 from (row, column) with one attribute.
 void WriteAt(Pc& pc, std::string_view text, int row, int column, int attribute);
 

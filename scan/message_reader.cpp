@@ -76,10 +76,7 @@ void ReadMessage(Viewer& viewer, const MessageEntry& message, int option) {
   const std::string title = "[ " + CurrentSystem(viewer).name + " Message #" + message.number +
                             " ]" + std::string(4, '\xCD');
   pc.console.Color(11, 0);
-  for (int row = 8; row <= 23; ++row) {
-    pc.console.Locate(row, 1);
-    ClearToEol(pc);
-  }
+  ClearRows(pc, 8, 23, 1);
   const std::tuple<int, int, char> corners[] = {
       {7, 1, '\xC9'}, {7, 80, '\xBB'}, {24, 1, '\xC8'}, {24, 80, '\xBC'}};
   for (const auto& [row, column, corner] : corners) {

@@ -41,10 +41,7 @@ constexpr BannerLine kBanner[] = {
 
 void DrawImportScreen(Viewer& viewer) {
   Pc& pc = viewer.pc;
-  for (int row = 12; row <= 14; ++row) {
-    pc.console.Locate(row, 27);
-    ClearToEol(pc);
-  }
+  ClearRows(pc, 12, 14, 27);
   DrawBox(pc, 43, 12, 75, 20, " Status ", 2, 0, 11, 0, 0);
   DrawBox(pc, 5, 12, 37, 12, " System ", 2, 0, 11, 0, 0);
   DrawBox(pc, 5, 16, 37, 16, " Last Update ", 2, 0, 11, 0, 0);
@@ -110,10 +107,7 @@ void ShowSystemName(Viewer& viewer, std::string_view name) {
 
 void Farewell(Viewer& viewer) {
   Pc& pc = viewer.pc;
-  for (int row = 7; row <= 23; ++row) {
-    pc.console.Locate(row, 1);
-    ClearToEol(pc);
-  }
+  ClearRows(pc, 7, 23, 1);
   DrawBox(pc, 11, 12, 69, 12, "", 2, 0, 11, 0, 0);
   pc.console.Color(12, 0);
   pc.console.Locate(12, 21);

@@ -130,10 +130,7 @@ const SystemEntry& CurrentSystem(const Viewer& viewer) {
 }
 
 void ClearLowerScreen(Viewer& viewer) {
-  for (int row = 7; row <= 25; ++row) {
-    viewer.pc.console.Locate(row, 1);
-    ClearToEol(viewer.pc);
-  }
+  ClearRows(viewer.pc, 7, 25, 1);
 }
 
 void RedrawSystemList(Viewer& viewer) {
@@ -158,10 +155,7 @@ void RedrawSystemList(Viewer& viewer) {
 
 void RunSystemList(Viewer& viewer) {
   Pc& pc = viewer.pc;
-  for (int row = 6; row <= 22; ++row) {
-    pc.console.Locate(row, 1);
-    ClearToEol(pc);
-  }
+  ClearRows(pc, 6, 22, 1);
   DrawBox(pc, 30, 13, 52, 13, "", 2, 0, 11, 0, 0);
   pc.console.Locate(13, 31);
   pc.console.PrintLine("Searching for Systems");
@@ -172,10 +166,7 @@ void RunSystemList(Viewer& viewer) {
   if (viewer.systems.empty()) {
     Farewell(viewer);
   }
-  for (int row = 12; row <= 14; ++row) {
-    pc.console.Locate(row, 27);
-    ClearToEol(pc);
-  }
+  ClearRows(pc, 12, 14, 27);
   DrawSystemsBox(pc);
   pc.console.Color(13, 0);
   for (int w = 1; w <= kLastRow - kFirstRow + 1 && w <= Count(viewer); ++w) {

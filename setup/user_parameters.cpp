@@ -89,10 +89,7 @@ std::string CheckedTime(std::string_view time) {
 
 void RunUserParameters(Setup& setup) {
   Pc& pc = setup.pc;
-  for (int row = 6; row <= 24; ++row) {
-    pc.console.Locate(row, 2);
-    ClearToEol(pc);
-  }
+  ClearRows(pc, 6, 24, 2);
   UserParameters current = ReadUserParameters(pc.dos);
   for (;;) {
     ShowParameters(pc, current);
