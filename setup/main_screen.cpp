@@ -52,19 +52,25 @@ void LoadDirectory(Setup& setup) {
   for (std::size_t i = 0; i < entries.size() && i < setup.slots.size(); ++i) {
     setup.slots[i] = std::move(entries[i]);
   }
+  setup.entries_shown = 0;
+  while (setup.entries_shown < setup.slots.size() &&
+         !setup.slots[setup.entries_shown].name.empty()) {
+    ++setup.entries_shown;
+  }
 }
 
-// Entries beyond the 100 slots are never dropped unseen: below the window the main screen says
-// that the file holds more and that a saved change keeps only the first 100.
+// Entries the directory cannot show (beyond the 100 slots, or after an entry with an empty
+// name) are never dropped unseen: below the window the main screen says that the file holds
+// more and that a saved change keeps only those shown.
 void ShowOverflowNotice(Setup& setup) {
-  if (setup.entries_in_file <= kMaxDirectoryEntries) {
+  if (setup.entries_in_file <= setup.entries_shown) {
     return;
   }
   Console& console = setup.pc.console;
   console.Color(14, 0);
   console.Locate(22, 7);
   console.Print("TWK.DT2 holds " + std::to_string(setup.entries_in_file) +
-                " entries; a change keeps only the first 100");
+                " entries; a change keeps only the first " + std::to_string(setup.entries_shown));
 }
 
 [[noreturn]] void MainKeyLoop(Setup& setup) {

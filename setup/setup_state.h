@@ -26,17 +26,19 @@ struct Setup {
   std::array<std::string, kDirectorySlots> lines{};
   bool modified = false;  // an Add or a Delete was confirmed
   int page = 1;           // 1-10
-  // How many entries twk.dt2 held at start; above 100 the main screen says so, and only the
-  // first 100 are kept when a change is saved.
+  // How many entries twk.dt2 held at start, and how many of them the directory shows: at most
+  // 100, and none after an entry with an empty name. When the file holds more, the main screen
+  // says so, and a saved change keeps only those shown.
   std::size_t entries_in_file = 0;
+  std::size_t entries_shown = 0;
 };
 
 // Runs the System Manager from start-up to Save & Exit; answers the exit status: 0 after Save &
 // Exit, 1 when a configuration file is missing.
 int RunSetup(Pc& pc);
 
-// The key-help rows, the Dialing Directory window, the column header and, for a twk.dt2 of more
-// than 100 entries, its notice.
+// The key-help rows, the Dialing Directory window, the column header and, for a twk.dt2 that
+// holds entries the directory cannot show, its notice.
 void DrawMainScreen(Setup& setup);
 
 // Sorts slots 1..count by name (bubble sort, byte by byte) and rebuilds the 100 display lines.

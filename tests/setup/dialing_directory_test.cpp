@@ -177,11 +177,15 @@ TEST(DirectoryTest, MoreThan100EntriesAreNoticedAndKeptUntilAChange) {
   EXPECT_EQ(s.Read("twk.dt2"), Numbered(101, 99));
 }
 
-TEST(DirectoryTest, AnEmptyNameEndsTheList) {
+TEST(DirectoryTest, AnEmptyNameEndsTheListAndTheNoticeSaysSo) {
   Session s(EntryLines("B") + EntryLines("") + EntryLines("A"));
   EXPECT_EQ(s.Row(10).substr(0, 8), "01     B");
   EXPECT_EQ(s.Row(11), FreeLine("02"));
   EXPECT_EQ(s.Row(12), FreeLine("03"));
+  EXPECT_RUN(s.video(), 22, 7, "TWK.DT2 holds 3 entries; a change keeps only the first 1",
+             Attr(14, 0));
+  EXPECT_EQ(s.Run("<Esc>"), 0);
+  EXPECT_TRUE(s.Untouched());
 }
 
 }  // namespace
