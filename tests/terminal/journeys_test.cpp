@@ -205,10 +205,6 @@ std::string RowOf(const std::string& screen, int row) {
   return line;
 }
 
-std::string Row(TmuxSession& tmux, int row) {
-  return RowOf(tmux.Capture(), row);
-}
-
 bool WaitForRow(TmuxSession& tmux, int row, const std::string& text) {
   return WaitUntil(tmux, [&](const std::string& screen) {
     return RowOf(screen, row).find(text) != std::string::npos;
@@ -241,17 +237,24 @@ void Type(TmuxSession& tmux, const std::string& text) {
   tmux.SendKeys("Enter");
 }
 
-// The system menu, with the bar on `option` and the system list behind it.
+// The system menu, with the bar on `option`, over the system list with the bar on `system`.
 void ExpectMenu(TmuxSession& tmux, int option, const std::string& system) {
-  ASSERT_TRUE(WaitForBar(tmux, kOptions[option - 1])) << "option " << option << "\n"
-                                                      << tmux.Capture();
-  std::string screen = tmux.Capture();
-  for (const char* text : kOptions) {
-    EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
-  }
-  EXPECT_NE(RowOf(screen, 7).find("[ Systems ]"), std::string::npos) << screen;
-  EXPECT_NE(RowOf(screen, 11).find("[ " + system + " ]"), std::string::npos) << screen;
-  EXPECT_NE(tmux.Capture(true).find("\033[47m " + system), std::string::npos) << screen;
+  auto drawn = [&](const std::string& coloured) {
+    if (coloured.find("\033[47m " + std::string(kOptions[option - 1])) == std::string::npos ||
+        coloured.find("\033[47m " + system) == std::string::npos) {
+      return false;
+    }
+    std::string screen = tmux.Capture();
+    for (const char* text : kOptions) {
+      if (screen.find(text) == std::string::npos) {
+        return false;
+      }
+    }
+    return RowOf(screen, 7).find("[ Systems ]") != std::string::npos &&
+           RowOf(screen, 11).find("[ " + system + " ]") != std::string::npos;
+  };
+  ASSERT_TRUE(WaitUntil(tmux, drawn, true)) << "the menu with option " << option << "\n"
+                                            << tmux.Capture();
 }
 
 // ---- The journeys -----------------------------------------------------------------------
@@ -291,7 +294,7 @@ TEST(JourneyTest, TheViewerImportsTheExamplesAndOpensEveryViewOfASystem) {
         date = usr[key][7];
       }
     }
-    EXPECT_NE(Row(tmux, 8 + i).find("║ " + Fixed(names[i], 27) + date + " ║"), std::string::npos)
+    EXPECT_TRUE(WaitForRow(tmux, 8 + i, "║ " + Fixed(names[i], 27) + date + " ║"))
         << tmux.Capture();
   }
 
@@ -344,7 +347,7 @@ TEST(JourneyTest, TheViewerImportsTheExamplesAndOpensEveryViewOfASystem) {
   ASSERT_FALSE(new_files.empty());
   Press(tmux, "Enter", "[ New Files for " + name + " ]");
   EXPECT_TRUE(tmux.WaitFor(Counter(new_files.size()) + " Files")) << tmux.Capture();
-  EXPECT_NE(Row(tmux, 11).find(ShownName(new_files[0])), std::string::npos) << tmux.Capture();
+  EXPECT_TRUE(WaitForRow(tmux, 11, ShownName(new_files[0]))) << tmux.Capture();
   tmux.SendKeys("Escape");
   ExpectMenu(tmux, 1, name);
 
@@ -352,8 +355,7 @@ TEST(JourneyTest, TheViewerImportsTheExamplesAndOpensEveryViewOfASystem) {
   ExpectMenu(tmux, 2, name);
   Press(tmux, "Enter", "[ Files for " + name + " ]");
   EXPECT_TRUE(tmux.WaitFor(Counter(files[key].size()) + " Files")) << tmux.Capture();
-  EXPECT_NE(Row(tmux, 11).find(ShownName(files[key].begin()->second)), std::string::npos)
-      << tmux.Capture();
+  EXPECT_TRUE(WaitForRow(tmux, 11, ShownName(files[key].begin()->second))) << tmux.Capture();
   tmux.SendKeys("Escape");
   ExpectMenu(tmux, 2, name);
 
@@ -377,8 +379,7 @@ TEST(JourneyTest, TheViewerImportsTheExamplesAndOpensEveryViewOfASystem) {
     ExpectMenu(tmux, pick.option, name);
     Press(tmux, "Enter", pick.title + name + " ]");
     EXPECT_TRUE(tmux.WaitFor(Counter(CountIf(all, pick.holds)) + " Messages")) << tmux.Capture();
-    EXPECT_NE(Row(tmux, 11).find(" " + Trimmed(first->number) + " "), std::string::npos)
-        << tmux.Capture();
+    EXPECT_TRUE(WaitForRow(tmux, 11, " " + Trimmed(first->number) + " ")) << tmux.Capture();
     tmux.SendKeys("Escape");
     ExpectMenu(tmux, pick.option, name);
   }
@@ -407,13 +408,13 @@ TEST(JourneyTest, TheViewerImportsTheExamplesAndOpensEveryViewOfASystem) {
   std::string list = tmux.Capture();
   const std::string number = Trimmed(message.number);
   Press(tmux, "Enter", "[ " + name + " Message #" + number + " ]");
-  EXPECT_EQ(Row(tmux, 9).rfind("From: " + message.from, 0), 0u) << tmux.Capture();
+  EXPECT_TRUE(WaitForRow(tmux, 9, "From: " + message.from)) << tmux.Capture();
   for (std::size_t i = 14; i < last_line; ++i) {
     tmux.SendKeys("Down");
   }
   ASSERT_TRUE(WaitForRow(tmux, 22, text.back())) << tmux.Capture();
+  EXPECT_TRUE(WaitForRow(tmux, 9, text[last_line - 13 - 4])) << tmux.Capture();
   std::string bottom = tmux.Capture();
-  EXPECT_EQ(RowOf(bottom, 9), text[last_line - 13 - 4]) << bottom;
   tmux.SendKeys("Down");  // the last line is on the bottom row already
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   EXPECT_EQ(tmux.Capture(), bottom);
@@ -421,29 +422,36 @@ TEST(JourneyTest, TheViewerImportsTheExamplesAndOpensEveryViewOfASystem) {
     tmux.SendKeys("Up");
   }
   ASSERT_TRUE(WaitForRow(tmux, 9, "From: " + message.from)) << tmux.Capture();
-  EXPECT_EQ(Row(tmux, 10).rfind("To  : ", 0), 0u) << tmux.Capture();
+  EXPECT_TRUE(WaitForRow(tmux, 10, "To  : " + message.to)) << tmux.Capture();
   tmux.SendKeys("Escape");
   ASSERT_TRUE(WaitForBar(tmux, message.number + " ")) << tmux.Capture();
-  for (int row = 7; row <= 24; ++row) {
-    EXPECT_EQ(Row(tmux, row), RowOf(list, row)) << "row " << row << "\n" << tmux.Capture();
-  }
+  EXPECT_TRUE(WaitUntil(tmux,
+                        [&](const std::string& screen) {
+                          for (int row = 7; row <= 24; ++row) {
+                            if (RowOf(screen, row) != RowOf(list, row)) {
+                              return false;
+                            }
+                          }
+                          return true;
+                        }))
+      << "before the reader:\n"
+      << list << "after it:\n"
+      << tmux.Capture();
   tmux.SendKeys("Escape");
   ExpectMenu(tmux, 6, name);
 
   tmux.SendKeys("7");
   ExpectMenu(tmux, 7, name);
   Press(tmux, "Enter", "[ Statistics ]");
-  std::string statistics = tmux.Capture();
-  EXPECT_NE(statistics.find("Last Connect Date  : " + last_on), std::string::npos) << statistics;
-  EXPECT_NE(statistics.find("Total Connections  : " + usr[key][5]), std::string::npos)
-      << statistics;
+  EXPECT_TRUE(WaitForRow(tmux, 16, "Last Connect Date  : " + last_on)) << tmux.Capture();
+  EXPECT_TRUE(WaitForRow(tmux, 24, "Total Connections  : " + usr[key][5])) << tmux.Capture();
   tmux.SendKeys("x");
   ExpectMenu(tmux, 7, name);
 
   // Esc to the system list, Esc to the farewell.
   tmux.SendKeys("Escape");
   ASSERT_TRUE(WaitForGone(tmux, kOptions[0])) << tmux.Capture();
-  EXPECT_NE(tmux.Capture(true).find("\033[47m " + name), std::string::npos) << tmux.Capture();
+  EXPECT_TRUE(WaitForBar(tmux, name)) << tmux.Capture();
   tmux.SendKeys("Escape");
   ASSERT_EQ(tmux.WaitForExit(), 0) << tmux.Capture();
   EXPECT_NE(tmux.Capture().find("Thank you for using Tarnwick"), std::string::npos)
@@ -456,9 +464,9 @@ TEST(JourneyTest, ASecondCallShowsTheFilesNewSinceTheFirst) {
   const std::string key = "BRAMBLEW";
   FileIndex files;
   AddListing(files, dir.Read(key + ".FLS"));
-  std::size_t first_files = files.size();
+  const FileIndex first_listed = files;
   AddListing(files, dir.Read("second-call/" + key + ".FLS"));
-  ASSERT_GT(files.size(), first_files);
+  ASSERT_GT(files.size(), first_listed.size());
   std::vector<Message> messages = Messages(dir.Read(key + ".MSG"));
   std::size_t text_lines = TextLines(messages);
   std::vector<Message> more = Messages(dir.Read("second-call/" + key + ".MSG"));
@@ -475,7 +483,7 @@ TEST(JourneyTest, ASecondCallShowsTheFilesNewSinceTheFirst) {
 
   TmuxSession tmux(dir.path(), kScan);
   ASSERT_TRUE(tmux.WaitFor("[ Systems ]", 10000)) << tmux.Capture();
-  EXPECT_NE(Row(tmux, 8).find(Fixed(usr[0], 27) + usr[7]), std::string::npos) << tmux.Capture();
+  EXPECT_TRUE(WaitForRow(tmux, 8, Fixed(usr[0], 27) + usr[7])) << tmux.Capture();
   for (const char* extension : {".USR", ".FLS", ".MSG"}) {
     EXPECT_FALSE(dir.Exists(key + extension)) << extension;
   }
@@ -483,15 +491,20 @@ TEST(JourneyTest, ASecondCallShowsTheFilesNewSinceTheFirst) {
             SystemFileBytes(usr, messages.size() + more.size(), text_lines + TextLines(more),
                             files.size() + 1));
 
+  // Every file first listed by the second call is new, and so are older ones dated on the day
+  // of the last call.
   std::vector<std::string> new_files = FilesSince(files, usr[7]);
-  ASSERT_FALSE(new_files.empty());
+  for (const auto& [name, record] : files) {
+    if (!first_listed.count(name)) {
+      EXPECT_NE(std::find(new_files.begin(), new_files.end(), record), new_files.end()) << name;
+    }
+  }
   Press(tmux, "Enter", kOptions[0]);
   Press(tmux, "Enter", "[ New Files for " + usr[0] + " ]");
   ASSERT_TRUE(tmux.WaitFor(Counter(new_files.size()) + " Files")) << tmux.Capture();
   std::size_t shown = std::min<std::size_t>(new_files.size(), 13);
   for (std::size_t i = 0; i < shown; ++i) {
-    EXPECT_NE(Row(tmux, 11 + static_cast<int>(i)).find(ShownName(new_files[i]) + " "),
-              std::string::npos)
+    EXPECT_TRUE(WaitForRow(tmux, 11 + static_cast<int>(i), ShownName(new_files[i]) + " "))
         << tmux.Capture();
   }
   for (std::size_t i = shown; i < new_files.size(); ++i) {
@@ -499,7 +512,7 @@ TEST(JourneyTest, ASecondCallShowsTheFilesNewSinceTheFirst) {
   }
   ASSERT_TRUE(WaitForRow(tmux, 10 + static_cast<int>(shown), ShownName(new_files.back())))
       << tmux.Capture();
-  EXPECT_NE(Row(tmux, 11).find(ShownName(new_files[new_files.size() - shown])), std::string::npos)
+  EXPECT_TRUE(WaitForRow(tmux, 11, ShownName(new_files[new_files.size() - shown])))
       << tmux.Capture();
   tmux.SendKeys("Escape");
   ASSERT_TRUE(WaitForBar(tmux, kOptions[0])) << tmux.Capture();
@@ -559,7 +572,7 @@ TEST(JourneyTest, TheSystemManagersChangesReachTheFilesAndTheViewer) {
   Type(tmux, "30");
   entries.insert(entries.begin(), added);
   ASSERT_TRUE(WaitForRow(tmux, 10, SlotLine(1, entries[0]))) << tmux.Capture();
-  EXPECT_NE(Row(tmux, 11).find(SlotLine(2, entries[1])), std::string::npos) << tmux.Capture();
+  EXPECT_TRUE(WaitForRow(tmux, 11, SlotLine(2, entries[1]))) << tmux.Capture();
 
   // Entry 5 goes; the ones after it move up.
   Press(tmux, "d", "[ Entry to Delete ]");
@@ -574,7 +587,7 @@ TEST(JourneyTest, TheSystemManagersChangesReachTheFilesAndTheViewer) {
   ASSERT_TRUE(WaitForRow(tmux, 10, SlotLine(1, entries[0]))) << tmux.Capture();
   tmux.SendKeys("PageUp");
   ASSERT_TRUE(WaitForRow(tmux, 10, "║   91 ")) << tmux.Capture();
-  EXPECT_NE(Row(tmux, 19).find("║   100 "), std::string::npos) << tmux.Capture();
+  EXPECT_TRUE(WaitForRow(tmux, 19, "║   100 ")) << tmux.Capture();
   tmux.SendKeys("PageDown");
   ASSERT_TRUE(WaitForRow(tmux, 10, SlotLine(1, entries[0]))) << tmux.Capture();
 
@@ -590,10 +603,9 @@ TEST(JourneyTest, TheSystemManagersChangesReachTheFilesAndTheViewer) {
   ASSERT_TRUE(tmux.WaitFor("[ Time to Begin Dialing ]")) << tmux.Capture();
   Type(tmux, "06:15:00");
   ASSERT_TRUE(tmux.WaitFor("Dialing Time : 06:15:00")) << tmux.Capture();
-  std::string parameters = tmux.Capture();
-  EXPECT_NE(parameters.find("First Name   : MARISOL "), std::string::npos) << parameters;
-  EXPECT_NE(parameters.find("Last Name    : TEAGUE "), std::string::npos) << parameters;
-  EXPECT_NE(parameters.find("Password     : ********* "), std::string::npos) << parameters;
+  EXPECT_TRUE(WaitForRow(tmux, 11, "First Name   : MARISOL ")) << tmux.Capture();
+  EXPECT_TRUE(WaitForRow(tmux, 12, "Last Name    : TEAGUE ")) << tmux.Capture();
+  EXPECT_TRUE(WaitForRow(tmux, 13, "Password     : ********* ")) << tmux.Capture();
 
   // Back on the same page of the directory, then saved.
   tmux.SendKeys("Escape");
@@ -629,7 +641,7 @@ TEST(JourneyTest, TheSystemManagersChangesReachTheFilesAndTheViewer) {
     ExpectMenu(scan, option, name);
     Press(scan, "Enter", Counter(numbers.size()) + " Messages");
     for (std::size_t i = 0; i < numbers.size() && i < 13; ++i) {
-      EXPECT_NE(Row(scan, 11 + static_cast<int>(i)).find(" " + numbers[i] + " "), std::string::npos)
+      EXPECT_TRUE(WaitForRow(scan, 11 + static_cast<int>(i), " " + numbers[i] + " "))
           << scan.Capture();
     }
     scan.SendKeys("Escape");
