@@ -226,10 +226,15 @@ bool WaitForBar(TmuxSession& tmux, const std::string& text) {
       true);
 }
 
-void Press(TmuxSession& tmux, const std::string& keys, const std::string& shows) {
+// Sends keys and waits for the text they bring up.
+testing::AssertionResult Press(TmuxSession& tmux, const std::string& keys,
+                               const std::string& shows) {
   tmux.SendKeys(keys);
-  ASSERT_TRUE(tmux.WaitFor(shows)) << "after " << keys << ", waiting for \"" << shows << "\"\n"
-                                   << tmux.Capture();
+  if (tmux.WaitFor(shows)) {
+    return testing::AssertionSuccess();
+  }
+  return testing::AssertionFailure() << "after " << keys << ", waiting for \"" << shows << "\"\n"
+                                     << tmux.Capture();
 }
 
 void Type(TmuxSession& tmux, const std::string& text) {
@@ -238,7 +243,7 @@ void Type(TmuxSession& tmux, const std::string& text) {
 }
 
 // The system menu, with the bar on `option`, over the system list with the bar on `system`.
-void ExpectMenu(TmuxSession& tmux, int option, const std::string& system) {
+testing::AssertionResult MenuShows(TmuxSession& tmux, int option, const std::string& system) {
   auto drawn = [&](const std::string& coloured) {
     if (coloured.find("\033[47m " + std::string(kOptions[option - 1])) == std::string::npos ||
         coloured.find("\033[47m " + system) == std::string::npos) {
@@ -253,8 +258,10 @@ void ExpectMenu(TmuxSession& tmux, int option, const std::string& system) {
     return RowOf(screen, 7).find("[ Systems ]") != std::string::npos &&
            RowOf(screen, 11).find("[ " + system + " ]") != std::string::npos;
   };
-  ASSERT_TRUE(WaitUntil(tmux, drawn, true)) << "the menu with option " << option << "\n"
-                                            << tmux.Capture();
+  if (WaitUntil(tmux, drawn, true)) {
+    return testing::AssertionSuccess();
+  }
+  return testing::AssertionFailure() << "the menu with option " << option << "\n" << tmux.Capture();
 }
 
 // ---- The journeys -----------------------------------------------------------------------
@@ -341,23 +348,23 @@ TEST(JourneyTest, TheViewerImportsTheExamplesAndOpensEveryViewOfASystem) {
   const std::vector<Message>& all = messages[key];
   ASSERT_EQ(names[0], name);
   tmux.SendKeys("Enter");
-  ExpectMenu(tmux, 1, name);
+  ASSERT_TRUE(MenuShows(tmux, 1, name));
 
   std::vector<std::string> new_files = FilesSince(files[key], last_on);
   ASSERT_FALSE(new_files.empty());
-  Press(tmux, "Enter", "[ New Files for " + name + " ]");
+  ASSERT_TRUE(Press(tmux, "Enter", "[ New Files for " + name + " ]"));
   EXPECT_TRUE(tmux.WaitFor(Counter(new_files.size()) + " Files")) << tmux.Capture();
   EXPECT_TRUE(WaitForRow(tmux, 11, ShownName(new_files[0]))) << tmux.Capture();
   tmux.SendKeys("Escape");
-  ExpectMenu(tmux, 1, name);
+  ASSERT_TRUE(MenuShows(tmux, 1, name));
 
   tmux.SendKeys("2");
-  ExpectMenu(tmux, 2, name);
-  Press(tmux, "Enter", "[ Files for " + name + " ]");
+  ASSERT_TRUE(MenuShows(tmux, 2, name));
+  ASSERT_TRUE(Press(tmux, "Enter", "[ Files for " + name + " ]"));
   EXPECT_TRUE(tmux.WaitFor(Counter(files[key].size()) + " Files")) << tmux.Capture();
   EXPECT_TRUE(WaitForRow(tmux, 11, ShownName(files[key].begin()->second))) << tmux.Capture();
   tmux.SendKeys("Escape");
-  ExpectMenu(tmux, 2, name);
+  ASSERT_TRUE(MenuShows(tmux, 2, name));
 
   // Options 3 to 5 pick their messages; the first one listed stands on row 11.
   struct Pick {
@@ -376,18 +383,18 @@ TEST(JourneyTest, TheViewerImportsTheExamplesAndOpensEveryViewOfASystem) {
     auto first = std::find_if(all.begin(), all.end(), pick.holds);
     ASSERT_NE(first, all.end());
     tmux.SendKeys(std::to_string(pick.option));
-    ExpectMenu(tmux, pick.option, name);
-    Press(tmux, "Enter", pick.title + name + " ]");
+    ASSERT_TRUE(MenuShows(tmux, pick.option, name));
+    ASSERT_TRUE(Press(tmux, "Enter", pick.title + name + " ]"));
     EXPECT_TRUE(tmux.WaitFor(Counter(CountIf(all, pick.holds)) + " Messages")) << tmux.Capture();
     EXPECT_TRUE(WaitForRow(tmux, 11, " " + Trimmed(first->number) + " ")) << tmux.Capture();
     tmux.SendKeys("Escape");
-    ExpectMenu(tmux, pick.option, name);
+    ASSERT_TRUE(MenuShows(tmux, pick.option, name));
   }
 
   // Option 6: the longest message, found by scrolling the list, read and scrolled.
   tmux.SendKeys("6");
-  ExpectMenu(tmux, 6, name);
-  Press(tmux, "Enter", Counter(all.size()) + " Messages");
+  ASSERT_TRUE(MenuShows(tmux, 6, name));
+  ASSERT_TRUE(Press(tmux, "Enter", Counter(all.size()) + " Messages"));
   std::size_t longest = 0;
   for (std::size_t i = 0; i < all.size(); ++i) {
     if (all[i].text.size() > all[longest].text.size()) {
@@ -407,7 +414,7 @@ TEST(JourneyTest, TheViewerImportsTheExamplesAndOpensEveryViewOfASystem) {
   ASSERT_TRUE(WaitForBar(tmux, message.number + " ")) << tmux.Capture();
   std::string list = tmux.Capture();
   const std::string number = Trimmed(message.number);
-  Press(tmux, "Enter", "[ " + name + " Message #" + number + " ]");
+  ASSERT_TRUE(Press(tmux, "Enter", "[ " + name + " Message #" + number + " ]"));
   EXPECT_TRUE(WaitForRow(tmux, 9, "From: " + message.from)) << tmux.Capture();
   for (std::size_t i = 14; i < last_line; ++i) {
     tmux.SendKeys("Down");
@@ -438,15 +445,15 @@ TEST(JourneyTest, TheViewerImportsTheExamplesAndOpensEveryViewOfASystem) {
       << list << "after it:\n"
       << tmux.Capture();
   tmux.SendKeys("Escape");
-  ExpectMenu(tmux, 6, name);
+  ASSERT_TRUE(MenuShows(tmux, 6, name));
 
   tmux.SendKeys("7");
-  ExpectMenu(tmux, 7, name);
-  Press(tmux, "Enter", "[ Statistics ]");
+  ASSERT_TRUE(MenuShows(tmux, 7, name));
+  ASSERT_TRUE(Press(tmux, "Enter", "[ Statistics ]"));
   EXPECT_TRUE(WaitForRow(tmux, 16, "Last Connect Date  : " + last_on)) << tmux.Capture();
   EXPECT_TRUE(WaitForRow(tmux, 24, "Total Connections  : " + usr[key][5])) << tmux.Capture();
   tmux.SendKeys("x");
-  ExpectMenu(tmux, 7, name);
+  ASSERT_TRUE(MenuShows(tmux, 7, name));
 
   // Esc to the system list, Esc to the farewell.
   tmux.SendKeys("Escape");
@@ -499,8 +506,8 @@ TEST(JourneyTest, ASecondCallShowsTheFilesNewSinceTheFirst) {
       EXPECT_NE(std::find(new_files.begin(), new_files.end(), record), new_files.end()) << name;
     }
   }
-  Press(tmux, "Enter", kOptions[0]);
-  Press(tmux, "Enter", "[ New Files for " + usr[0] + " ]");
+  ASSERT_TRUE(Press(tmux, "Enter", kOptions[0]));
+  ASSERT_TRUE(Press(tmux, "Enter", "[ New Files for " + usr[0] + " ]"));
   ASSERT_TRUE(tmux.WaitFor(Counter(new_files.size()) + " Files")) << tmux.Capture();
   std::size_t shown = std::min<std::size_t>(new_files.size(), 13);
   for (std::size_t i = 0; i < shown; ++i) {
@@ -562,7 +569,7 @@ TEST(JourneyTest, TheSystemManagersChangesReachTheFilesAndTheViewer) {
   // An entry that sorts first.
   const Entry added{"ABBEY ROAD BBS", "1-555-0199", " 30 ", "9600"};
   ASSERT_LT(added.name, entries[0].name);
-  Press(tmux, "a", "[ Name ]");
+  ASSERT_TRUE(Press(tmux, "a", "[ Name ]"));
   Type(tmux, added.name);
   ASSERT_TRUE(tmux.WaitFor("[ Number ]")) << tmux.Capture();
   Type(tmux, added.phone);
@@ -575,7 +582,7 @@ TEST(JourneyTest, TheSystemManagersChangesReachTheFilesAndTheViewer) {
   EXPECT_TRUE(WaitForRow(tmux, 11, SlotLine(2, entries[1]))) << tmux.Capture();
 
   // Entry 5 goes; the ones after it move up.
-  Press(tmux, "d", "[ Entry to Delete ]");
+  ASSERT_TRUE(Press(tmux, "d", "[ Entry to Delete ]"));
   Type(tmux, "5");
   entries.erase(entries.begin() + 4);
   ASSERT_TRUE(WaitForRow(tmux, 14, SlotLine(5, entries[4]))) << tmux.Capture();
@@ -592,9 +599,9 @@ TEST(JourneyTest, TheSystemManagersChangesReachTheFilesAndTheViewer) {
   ASSERT_TRUE(WaitForRow(tmux, 10, SlotLine(1, entries[0]))) << tmux.Capture();
 
   // New user parameters, typed in lower case.
-  Press(tmux, "c", "[ User Parameters ]");
+  ASSERT_TRUE(Press(tmux, "c", "[ User Parameters ]"));
   EXPECT_TRUE(tmux.WaitFor("First Name   : " + user[0])) << tmux.Capture();
-  Press(tmux, "c", "[ First Name ]");
+  ASSERT_TRUE(Press(tmux, "c", "[ First Name ]"));
   Type(tmux, "marisol");
   ASSERT_TRUE(tmux.WaitFor("[ Last Name ]")) << tmux.Capture();
   Type(tmux, "teague");
@@ -627,7 +634,7 @@ TEST(JourneyTest, TheSystemManagersChangesReachTheFilesAndTheViewer) {
   TmuxSession scan(dir.path(), kScan);
   ASSERT_TRUE(scan.WaitFor("[ Systems ]", 10000)) << scan.Capture();
   scan.SendKeys("Enter");
-  ExpectMenu(scan, 1, name);
+  ASSERT_TRUE(MenuShows(scan, 1, name));
   for (int option : {3, 4}) {
     SCOPED_TRACE(option);
     std::vector<std::string> numbers;
@@ -638,14 +645,14 @@ TEST(JourneyTest, TheSystemManagersChangesReachTheFilesAndTheViewer) {
     }
     ASSERT_FALSE(numbers.empty());
     scan.SendKeys(std::to_string(option));
-    ExpectMenu(scan, option, name);
-    Press(scan, "Enter", Counter(numbers.size()) + " Messages");
+    ASSERT_TRUE(MenuShows(scan, option, name));
+    ASSERT_TRUE(Press(scan, "Enter", Counter(numbers.size()) + " Messages"));
     for (std::size_t i = 0; i < numbers.size() && i < 13; ++i) {
       EXPECT_TRUE(WaitForRow(scan, 11 + static_cast<int>(i), " " + numbers[i] + " "))
           << scan.Capture();
     }
     scan.SendKeys("Escape");
-    ExpectMenu(scan, option, name);
+    ASSERT_TRUE(MenuShows(scan, option, name));
   }
   scan.SendKeys("Escape");
   ASSERT_TRUE(WaitForGone(scan, kOptions[0])) << scan.Capture();
