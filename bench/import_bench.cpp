@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The capture import for one system: a file capture merged into a large file index, and a large
 // message capture appended. Beside the merge, the record-by-record algorithm (a linear search of
 // the index per captured line and a bubble sort of the index on disk) on a small capture, to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Viewer's views on large databases: the time from Enter on a menu option to the moment the
 // first page is drawn and the view waits for its first key.
 

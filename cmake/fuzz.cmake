@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # libFuzzer targets: built only with clang and TWK_FUZZ=ON. The libraries are instrumented too,
 # so the fuzzer sees coverage inside them.
 option(TWK_FUZZ "Build the libFuzzer targets (needs clang)" OFF)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # AddressSanitizer and UndefinedBehaviorSanitizer for the whole build.
 option(TWK_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # One warnings function for every target of the project.
 option(TWK_WERROR "Treat warnings as errors" OFF)
 

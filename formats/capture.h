@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The three captures the dialer leaves per system, named by the system key: the user capture
 // (.USR, 13 lines of account values), the file capture (.FLS, one line per file offered, mixed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "formats/config_files.h"
 
 #include <cmath>

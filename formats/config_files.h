@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The configuration files shared with the dialer: twk.dt1 (user parameters) and twk.dt2 (the
 // dialing directory). Both are read value by value under the comma and quote rules of TextIn and

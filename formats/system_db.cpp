@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "formats/system_db.h"
 
 #include <bit>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The database of one BBS system, four files named by the system key: the system file (.001,
 // 13 text lines), the file index (.002, 128-byte records), the message index (.003, 86-byte

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The capture readers on any bytes: every line of the input as a file capture line and as a user
 // capture line 4, the input as a message capture; the header fields checked against the block
 // joined whole.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configuration files under the reading rules: any bytes as twk.dt1 and twk.dt2 read without
 // a crash or a hang, end at most with the runtime's fatal error, and what was read writes back
 // into a directory of at most 100 entries that reads again.

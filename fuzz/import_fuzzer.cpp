@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The capture import on fuzzed captures and database files in a scratch directory: no crash, no
 // hang, nothing written outside the directory, and a database that keeps its rules: the file index
 // in name order without duplicates and covered by its counter, every text link naming a record.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // File and string routines of both programs: the file-existence test, the directory search with
 // its private find record and accessors, and the in-place string editors.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Screen routines of both programs: framed windows, window scrolling, clearing to the end of a
 // row and direct video writes. Coordinates are 1-based; they work on the emulated PC's video

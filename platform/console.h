@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The text cursor and current colour of the programs' runtime: what PRINT, LOCATE and COLOR did.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // DOS file services of the emulated PC, confined to one working directory.
 //

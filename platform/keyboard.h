@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The PC keyboard as the programs read it, and the interface a backend (the real terminal, or the
 // scripted one of the tests) provides to the emulated PC.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The PC the programs were written for: video memory, the runtime's console, the keyboard and the
 // DOS files of one working directory. One object, passed down to every screen and routine.

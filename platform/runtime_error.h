@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A fatal error of the programs' runtime: the message for its cause and the file concerned.
 // It unwinds to main, which restores the terminal, shows the message and exits with status 1.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/val.h"
 
 #include <cctype>

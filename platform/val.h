@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The numeric value of a text as the programs' runtime reads it: leading blanks are skipped, then
 // as many characters as form a decimal number (sign, digits, decimal point, exponent) are taken;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Text video memory of the emulated PC and the BIOS video services the screen routines use.
 //

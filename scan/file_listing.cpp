@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file listings of the system menu: option 1, the files dated on or after the last connect
 // date, and option 2, every file of the file index.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The capture import: every waiting set of captures becomes the system's database.
 //
 // Nothing of a system is lost when the import fails or stops half-way. Its writes come in this

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // twkscan: the Viewer in the real terminal.
 
 #include "platform/terminal/terminal.h"

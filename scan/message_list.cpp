@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message views of the system menu: options 3 to 6 list the messages to the user, from the
 // user, dated since the last call, or all of them, with a highlight bar; Enter opens the reader.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message reader: two header lines, an empty line and the message's text chain, fourteen
 // lines at a time inside the message list's frame.
 

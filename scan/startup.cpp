@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up of the Viewer: the banner, the search for waiting captures, the import screen, and the
 // routines the later screens share with it (the status window, the System box, the farewell).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The statistics view: seven account values of the current system as the last import stored them.
 
 #include "formats/system_db.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system list: every system with a system file, sorted by name, with a highlight bar.
 
 #include <algorithm>

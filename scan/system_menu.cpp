@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system menu: the seven views of the current system, with a highlight bar.
 
 #include "lib/screen.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The Viewer: start-up, the capture import, the system list, the system menu and its views.
 

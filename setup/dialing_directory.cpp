@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dialing directory editor: the sorted table of 100 slots, its display lines and pages, Add,
 // Delete and Save & Exit.
 

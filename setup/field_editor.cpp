@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // EditField: one-line input at the text cursor with an animated block cursor, Backspace, Enter,
 // Esc, a maximum length, a digit filter and masked echo.
 

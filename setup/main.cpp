@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // twksetup: the System Manager in the real terminal.
 
 #include "platform/terminal/terminal.h"

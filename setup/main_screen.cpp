@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up of the System Manager: the banner, the existence tests with their error line, the
 // main screen, the loading of the dialing directory and the main key loop.
 

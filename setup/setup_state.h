@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The System Manager: start-up and main screen, the dialing directory editor, the User
 // Parameters screen and the field editor every prompt uses.

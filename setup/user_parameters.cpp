@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The User Parameters screen: the four values of twk.dt1 shown (the password masked), changed in
 // one pass of four prompts, checked, and written back when one of them changed.
 

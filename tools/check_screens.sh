@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Renders the README's pictures again and compares them with docs/screens: the pictures must show
 # what the programs show. Exit 77 (skipped) when the PC font is not installed.
 set -euo pipefail

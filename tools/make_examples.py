@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the example data of examples/: the two configuration files and the captures that the
 dialer leaves after calling three BBS systems, plus a second call of one of them in
 examples/second-call/. Every system, person and program in it is made up.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Pictures of the text screen for the documentation: page 0 of video memory drawn with an 8x16
 // code page 437 font into a PNG file, 640x400 pixels, in the 16 colours of the PC's text mode.

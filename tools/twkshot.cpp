@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // twkshot: runs a program of the suite headless on a scratch copy of example data, types a key
 // script, and writes the screen as a PNG picture when the script is used up (the program waits
 // for a key that is not there) or when the program ends.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // PC text attributes to terminal colours. Pure, so it can be tested without a terminal.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Terminal input to PC keys. Pure: no terminal is touched, so the tests drive it directly.
 

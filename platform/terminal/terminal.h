@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The real terminal, through ncursesw: shows page 0 of video memory and reads PC keys. The only
 // code that talks to the terminal; no curses type leaves this folder.

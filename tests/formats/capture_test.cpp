@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "formats/capture.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lib/dosfile.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lib/screen.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Small system databases for the tests of the system list, the menu and its views, written with
 // the database's own encoders, and a run of the whole Viewer up to the point its key script ends.

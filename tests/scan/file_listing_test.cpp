@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The new-files and all-files listings, opened from the menu of a one-system list.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message views (options 3 to 6), the message reader and the statistics view, opened from
 // the menu of a one-system list.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system list and the system menu, run in-process from start-up with scripted keys.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The backend of the in-process tests: keys come from a script, the screen is video memory.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The file step of the import done record by record, as the slow way it replaces: every file
 // line looked for by reading the index from record 1, appended when new, then the whole index

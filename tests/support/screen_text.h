@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Reading the screen in tests: text as UTF-8 rows, colours by run.
 

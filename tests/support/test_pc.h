@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One test's world: a scratch working directory, a key script and the PC that runs on them.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal backend in a real terminal: keys, Esc without delay, a terminal too small, the
 // terminal given back on signals and suspend, and no CPU used while waiting.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A newcomer's journeys through the built programs in a real terminal under tmux, on a scratch
 // copy of the bundled examples: the Viewer imports the captures and opens every view of one
 // system, a second call brings new files, and the System Manager's changes end up in the files

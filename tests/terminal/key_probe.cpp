@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small program for the real-terminal tests: a framed screen that shows every key it reads
 // as a PC key (character and scan code), until 'q'. It exercises the terminal backend alone.
 

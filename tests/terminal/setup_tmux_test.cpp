@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built System Manager in a real terminal under tmux: keys, the screen left at exit, and a
 // waiting program that uses no CPU.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/terminal/tmux_session.h"
 
 #include <sys/wait.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A program of the suite in a real terminal: a private tmux server with one 80x25 pane.
 

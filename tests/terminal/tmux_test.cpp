@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built Viewer in a real terminal under tmux: what a user sees and what stays on the screen.
 
 #include <gtest/gtest.h>

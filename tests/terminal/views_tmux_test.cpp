@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built Viewer's system list, menu and views in a real terminal under tmux: arrows, Enter
 // and Esc as the terminal sends them, every option of a system, and a quiet wait.
 
