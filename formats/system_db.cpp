@@ -50,16 +50,26 @@ std::string Fixed(std::string_view text, std::size_t width) {
   return out;
 }
 
+void PutFixed(char* out, std::string_view text, std::size_t width) {
+  std::size_t kept = std::min(text.size(), width);
+  std::memcpy(out, text.data(), kept);
+  std::memset(out + kept, ' ', width - kept);
+}
+
 std::string NumericText(std::int64_t value) {
   return (value < 0 ? "-" : " ") + std::to_string(value < 0 ? -value : value) + " ";
 }
 
-std::string EncodeLink(std::int64_t record) {
+void PutLink(char* out, std::int64_t record) {
   auto bits = std::bit_cast<std::uint64_t>(static_cast<double>(record));
-  std::string out(8, '\0');
   for (int i = 0; i < 8; ++i) {
-    out[static_cast<std::size_t>(i)] = static_cast<char>((bits >> (8 * i)) & 0xFF);
+    out[i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
   }
+}
+
+std::string EncodeLink(std::int64_t record) {
+  std::string out(8, '\0');
+  PutLink(out.data(), record);
   return out;
 }
 
@@ -118,10 +128,21 @@ FileRecord FileRecord::Decode(std::string_view record) {
   return {Slice(record, 0, 11), Slice(record, 11, 7), Slice(record, 18, 6), Slice(record, 24, 47)};
 }
 
+void PutMessageRecord(char* out, std::string_view number, std::int64_t text_link,
+                      std::string_view date, std::string_view subject, std::string_view to,
+                      std::string_view from) {
+  PutFixed(out, number, 6);
+  PutLink(out + 6, text_link);
+  PutFixed(out + 14, date, 8);
+  PutFixed(out + 22, subject, 23);
+  PutFixed(out + 45, to, 20);
+  PutFixed(out + 65, from, 20);
+  out[85] = ' ';
+}
+
 std::string MessageRecord::Encode() const {
-  std::string record = Fixed(number, 6) + EncodeLink(text_link) + Fixed(date, 8) +
-                       Fixed(subject, 23) + Fixed(to, 20) + Fixed(from, 20);
-  record.resize(kMessageRecordLength, ' ');
+  std::string record(kMessageRecordLength, ' ');
+  PutMessageRecord(record.data(), number, text_link, date, subject, to, from);
   return record;
 }
 
@@ -136,8 +157,15 @@ MessageRecord MessageRecord::Decode(std::string_view record) {
   return m;
 }
 
+void PutTextRecord(char* out, std::string_view text, std::int64_t next) {
+  PutFixed(out, text, 80);
+  PutLink(out + 80, next);
+}
+
 std::string TextRecord::Encode() const {
-  return Fixed(text, 80) + EncodeLink(next);
+  std::string record(kTextRecordLength, ' ');
+  PutTextRecord(record.data(), text, next);
+  return record;
 }
 
 TextRecord TextRecord::Decode(std::string_view record) {
