@@ -16,10 +16,9 @@
 #include <string_view>
 #include <vector>
 
-namespace twk {
+#include "platform/find_record.h"
 
-// The 43-byte record of a directory search (the DOS disk transfer area layout).
-using FindRecordBytes = std::array<std::uint8_t, 43>;
+namespace twk {
 
 inline constexpr int kDosFileNotFound = 2;
 inline constexpr int kDosPathNotFound = 3;
@@ -50,7 +49,7 @@ class TextIn {
  private:
   int Peek();
   int Get();
-  bool LoadLine();  // makes line_ the next line when the current one is used up
+  void LoadLine();  // makes line_ the next line when the current one is used up
   [[noreturn]] void PastEnd() const;
 
   std::FILE* file_;
