@@ -16,7 +16,7 @@
 
 #include "platform/pc.h"
 #include "platform/runtime_error.h"
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 #include "scan/viewer.h"
 #include "setup/setup_state.h"
 #include "tests/support/headless_backend.h"

@@ -15,7 +15,7 @@
 
 #include "platform/runtime_error.h"
 #include "platform/terminal/colors.h"
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 #include "platform/terminal/key_map.h"
 
 namespace twk {

@@ -307,10 +307,11 @@ TEST(JourneyTest, TheViewerImportsTheExamplesAndOpensEveryViewOfASystem) {
   }
 
   // The captures are consumed; the database is what the captures say.
-  EXPECT_EQ(dir.Names(), (std::vector<std::string>{
-                             "BRAMBLEW.001", "BRAMBLEW.002", "BRAMBLEW.003", "BRAMBLEW.004",
-                             "MOSSBANK.001", "MOSSBANK.002", "MOSSBANK.003", "MOSSBANK.004",
-                             "WYRMNET.001", "WYRMNET.002", "second-call", "twk.dt1", "twk.dt2"}));
+  EXPECT_EQ(dir.Names(),
+            (std::vector<std::string>{"BRAMBLEW.001", "BRAMBLEW.002", "BRAMBLEW.003",
+                                      "BRAMBLEW.004", "MOSSBANK.001", "MOSSBANK.002",
+                                      "MOSSBANK.003", "MOSSBANK.004", "WYRMNET.001", "WYRMNET.002",
+                                      "packets", "second-call", "twk.dt1", "twk.dt2"}));
   for (const std::string& key : keys) {
     SCOPED_TRACE(key);
     const std::vector<Message>& taken = messages[key];

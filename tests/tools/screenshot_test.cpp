@@ -7,7 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 #include "tests/support/scratch_dir.h"
 
 namespace twk {
