@@ -88,7 +88,7 @@ void FinishInterruptedImports(Dos& dos) {
   std::vector<std::string> names;
   FindRecordBytes record{};
   for (int found = dos.FindFirst("*.IMP", 0, record); found == 0; found = dos.FindNext(record)) {
-    names.emplace_back(reinterpret_cast<const char*>(record.data() + 30));
+    names.emplace_back(reinterpret_cast<const char*>(record.data() + find_record::kName));
   }
   for (const std::string& name : names) {
     std::string key = name.substr(0, name.find('.'));

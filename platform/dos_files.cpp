@@ -11,7 +11,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <utility>
 
@@ -200,7 +199,7 @@ void TextIn::PastEnd() const {
   throw RuntimeError(ErrorCause::kInputPastEnd, name_);
 }
 
-bool TextIn::LoadLine() {
+void TextIn::LoadLine() {
   if (!in_line_) {
     auto line = NextLine();
     if (!line) {
@@ -210,7 +209,6 @@ bool TextIn::LoadLine() {
     pos_ = 0;
     in_line_ = true;
   }
-  return true;
 }
 
 std::string TextIn::ReadValue() {
@@ -883,10 +881,12 @@ int Dos::FindFirst(std::string_view pattern, int attributes, FindRecordBytes& re
     }
     std::tm local{};
     localtime_r(&st.st_mtime, &local);
-    int year = std::clamp(local.tm_year + 1900 - 1980, 0, 127);
-    auto time = static_cast<std::uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) |
-                                           (local.tm_sec / 2));
-    auto date = static_cast<std::uint16_t>((year << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+    using namespace find_record;
+    int years = std::clamp(local.tm_year + 1900 - kFirstYear, 0, (1 << kYearsFrom1980.bits) - 1);
+    auto time = static_cast<std::uint16_t>(kHour.Put(local.tm_hour) | kMinute.Put(local.tm_min) |
+                                           kHalfSeconds.Put(local.tm_sec / 2));
+    auto date = static_cast<std::uint16_t>(kYearsFrom1980.Put(years) |
+                                           kMonth.Put(local.tm_mon + 1) | kDay.Put(local.tm_mday));
     auto size = static_cast<std::uint32_t>(std::min<off_t>(st.st_size, 0xFFFFFFFF));
     found_.push_back({UpperName(name), attribute, time, date, size});
   }
@@ -897,32 +897,25 @@ int Dos::FindFirst(std::string_view pattern, int attributes, FindRecordBytes& re
   found_.erase(std::unique(found_.begin(), found_.end(),
                            [](const Entry& a, const Entry& b) { return a.name == b.name; }),
                found_.end());
-  std::memcpy(record.data(), &search_id_, 4);
-  std::uint32_t next = 0;
-  std::memcpy(record.data() + 4, &next, 4);
+  find_record::PutLong(record, find_record::kSearchId, search_id_);
+  find_record::PutLong(record, find_record::kNextEntry, 0);
   return found_.empty() ? kDosFileNotFound : FindNext(record);
 }
 
 int Dos::FindNext(FindRecordBytes& record) {
-  std::uint32_t id = 0;
-  std::uint32_t next = 0;
-  std::memcpy(&id, record.data(), 4);
-  std::memcpy(&next, record.data() + 4, 4);
-  if (id != search_id_ || next >= found_.size()) {
+  using namespace find_record;
+  std::uint32_t next = LongAt(record, kNextEntry);
+  if (LongAt(record, kSearchId) != search_id_ || next >= found_.size()) {
     return kDosNoMoreFiles;
   }
   const Entry& e = found_[next++];
-  std::memcpy(record.data() + 4, &next, 4);
-  record[21] = e.attribute;
-  record[22] = static_cast<std::uint8_t>(e.time & 0xFF);
-  record[23] = static_cast<std::uint8_t>(e.time >> 8);
-  record[24] = static_cast<std::uint8_t>(e.date & 0xFF);
-  record[25] = static_cast<std::uint8_t>(e.date >> 8);
-  for (int i = 0; i < 4; ++i) {
-    record[26 + i] = static_cast<std::uint8_t>((e.size >> (8 * i)) & 0xFF);
-  }
-  std::fill(record.begin() + 30, record.end(), 0);
-  std::copy(e.name.begin(), e.name.end(), record.begin() + 30);
+  PutLong(record, kNextEntry, next);
+  record[kAttribute] = e.attribute;
+  PutWord(record, kTime, e.time);
+  PutWord(record, kDate, e.date);
+  PutLong(record, kSize, e.size);
+  std::fill(record.begin() + kName, record.end(), 0);
+  std::copy(e.name.begin(), e.name.end(), record.begin() + kName);
   return 0;
 }
 

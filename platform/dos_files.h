@@ -18,12 +18,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/find_record.h"
 #include "platform/runtime_error.h"
 
 namespace twk {
-
-// The 43-byte record of a directory search (the DOS disk transfer area layout).
-using FindRecordBytes = std::array<std::uint8_t, 43>;
 
 inline constexpr int kDosFileNotFound = 2;
 inline constexpr int kDosPathNotFound = 3;
@@ -54,7 +52,7 @@ class TextIn {
  private:
   int Peek();
   int Get();
-  bool LoadLine();  // makes line_ the next line when the current one is used up
+  void LoadLine();  // makes line_ the next line when the current one is used up
   [[noreturn]] void PastEnd() const;
 
   std::FILE* file_;

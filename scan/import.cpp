@@ -48,7 +48,10 @@ std::string DisplayDate(std::string_view date) {
          std::string(year);
 }
 
-// Blanks the box on the row and writes the date roughly centred, in the colour in force.
+// Blanks the box on the row and writes the date roughly centred, in the colour in force. The
+// column is written 2 + (20 - n / 2), where ShowSystemName writes 12 + (20 - n) / 2 for the box
+// above: the original's two spellings of one centring, kept as they were. They round alike,
+// halves to even, since the two values differ by the even number 10 before rounding.
 void ShowDate(Viewer& viewer, int row, std::string_view date) {
   Pc& pc = viewer.pc;
   std::string shown = DisplayDate(date);

@@ -7,6 +7,7 @@
 #include "lib/dosfile.h"
 #include "lib/screen.h"
 #include "platform/runtime_error.h"
+#include "platform/version.h"
 #include "setup/setup_state.h"
 
 namespace twk {
@@ -22,7 +23,7 @@ constexpr BannerLine kBanner[] = {
     {2, 22, "T a r n w i c k"},
     {3, 18, "PCBoard User Utility by the Tarnwick Team, 2026"},
     {4, 19, "Copyright 2026 Tarnwick - All Rights Reserved."},
-    {5, 19, "Tarnwick System Manager -- Version 1.0 (Linux)"},
+    {5, 19, "Tarnwick System Manager -- Version " TWK_VERSION " (Linux)"},
 };
 
 constexpr int kMissingFileStatus = 1;
@@ -141,7 +142,6 @@ int RunSetup(Pc& pc) {
   Setup setup(pc);
   try {
     pc.console.Cls();
-    setup.modified = false;
     pc.console.Color(12, 0);
     for (const BannerLine& line : kBanner) {
       pc.console.Locate(line.row, line.column);
@@ -155,7 +155,6 @@ int RunSetup(Pc& pc) {
     LoadDirectory(setup);
     ShowOverflowNotice(setup);
     RebuildList(setup);
-    setup.page = 1;
     ShowPage(setup);
     MainKeyLoop(setup);
   } catch (const EndProgram& end) {

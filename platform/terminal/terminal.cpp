@@ -14,11 +14,12 @@
 #include <exception>
 #include <optional>
 
+#include "platform/cp437.h"
 #include "platform/directory_lock.h"
 #include "platform/runtime_error.h"
 #include "platform/terminal/colors.h"
-#include "platform/terminal/cp437.h"
 #include "platform/terminal/key_map.h"
+#include "platform/version.h"
 
 namespace twk {
 
@@ -417,7 +418,7 @@ int RunInTerminal(int argc, char** argv, const ProgramInfo& info,
       return 0;
     }
     if (argc == 2 && arg == "--version") {
-      std::printf("%s (Tarnwick) 1.0\n", info.name);
+      std::printf("%s (Tarnwick) %s\n", info.name, TWK_VERSION);
       return 0;
     }
     std::fprintf(stderr, "%s: unexpected argument '%s': the program takes none\nTry '%s --help'.\n",

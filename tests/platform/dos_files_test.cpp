@@ -10,9 +10,9 @@
 #include <csignal>
 #include <functional>
 
+#include "platform/headless/scratch_dir.h"
 #include "platform/runtime_error.h"
 #include "tests/support/as_nobody.h"
-#include "tests/support/scratch_dir.h"
 
 namespace twk {
 namespace {
