@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/support/scratch_dir.h"
+#include "platform/headless/scratch_dir.h"
 
 namespace twk {
 namespace {

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "platform/cp437.h"
-#include "tests/support/scratch_dir.h"
+#include "platform/headless/scratch_dir.h"
 
 namespace twk {
 namespace {
