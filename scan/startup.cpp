@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "formats/config_files.h"
+#include "formats/import_note.h"
 #include "lib/screen.h"
 #include "platform/runtime_error.h"
 #include "platform/version.h"
@@ -68,6 +69,9 @@ int RunViewer(Pc& pc) {
   Viewer viewer(pc);
   try {
     pc.console.Cls();
+    // What a process killed half-way left is settled before anything else is read.
+    pc.dos.RemoveStaleTemporaries();
+    FinishInterruptedImports(pc.dos);
     UserNameLines lines = ReadUserNameLines(pc.dos);
     viewer.user_name = Trimmed(lines.first_name) + " " + Trimmed(lines.last_name);
     pc.console.Color(12, 0);

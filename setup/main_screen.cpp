@@ -28,8 +28,9 @@ constexpr BannerLine kBanner[] = {
 
 constexpr int kMissingFileStatus = 1;
 
-// The error line for a missing configuration file, on row 9 below the banner; the screen stays.
-[[noreturn]] void MissingFile(Pc& pc, std::string_view upper_name) {
+// The error line for a configuration file that is missing or cannot be read, on row 9 below the
+// banner; the screen stays. A file that is there but unreadable is named by its cause.
+[[noreturn]] void MissingFile(Pc& pc, std::string_view upper_name, std::string_view cause) {
   Console& console = pc.console;
   for (int i = 0; i < 3; ++i) {
     console.LineEnd();
@@ -37,7 +38,7 @@ constexpr int kMissingFileStatus = 1;
   console.Color(26, 0);
   console.Print("ERROR");
   console.Color(12, 0);
-  console.Print(" - File not Found ");
+  console.Print(" - " + std::string(cause) + " ");
   console.Color(10, 0);
   console.Print(" it is ");
   console.Color(12, 0);
@@ -46,6 +47,18 @@ constexpr int kMissingFileStatus = 1;
   console.LineEnd();
   console.LineEnd();
   throw EndProgram{kMissingFileStatus};
+}
+
+// Both configuration files must be there and readable before anything is shown.
+void CheckConfigurationFile(Pc& pc, const char* name, std::string_view upper_name) {
+  FileState state = pc.dos.Examine(name);
+  if (state.kind == FileState::kAbsent) {
+    MissingFile(pc, upper_name, "File not Found");
+  }
+  if (state.kind == FileState::kUnreadable) {
+    MissingFile(pc, upper_name, MessageOf(state.cause));
+  }
+  pc.dos.RemoveStaleTemporariesBeside(name);
 }
 
 void LoadDirectory(Setup& setup) {
@@ -134,12 +147,10 @@ int RunSetup(Pc& pc) {
       pc.console.Locate(line.row, line.column);
       pc.console.PrintLine(line.text);
     }
-    if (!FileExists(pc, kUserParametersFile)) {
-      MissingFile(pc, "TWK.DT1");
-    }
-    if (!FileExists(pc, kDialingDirectoryFile)) {
-      MissingFile(pc, "TWK.DT2");
-    }
+    // What a process killed half-way through a save left is removed first.
+    pc.dos.RemoveStaleTemporaries();
+    CheckConfigurationFile(pc, kUserParametersFile, "TWK.DT1");
+    CheckConfigurationFile(pc, kDialingDirectoryFile, "TWK.DT2");
     DrawMainScreen(setup);
     LoadDirectory(setup);
     ShowOverflowNotice(setup);
