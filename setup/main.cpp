@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
       "  --version  show the version and exit\n"
       "\n"
       "Exit status: 0 after Esc on the main screen, 1 on a fatal error or a missing\n"
-      "configuration file (its message is shown), 2 on a usage error or when not started in\n"
-      "a terminal. See twksetup(1).\n"};
+      "configuration file (its message is shown) or when another twksetup runs in this\n"
+      "directory, 2 on a usage error or when not started in a terminal. See twksetup(1).\n",
+      "TWKSETUP.LCK"};
   return twk::RunInTerminal(argc, argv, info, twk::RunSetup);
 }

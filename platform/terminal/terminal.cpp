@@ -12,11 +12,14 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <optional>
 
+#include "platform/cp437.h"
+#include "platform/directory_lock.h"
 #include "platform/runtime_error.h"
 #include "platform/terminal/colors.h"
-#include "platform/terminal/cp437.h"
 #include "platform/terminal/key_map.h"
+#include "platform/version.h"
 
 namespace twk {
 
@@ -256,6 +259,7 @@ struct TerminalBackend::Impl {
       g_active->active = false;
       endwin();
     }
+    DirectoryLock::RemoveOnSignal();
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);
   }
@@ -414,7 +418,7 @@ int RunInTerminal(int argc, char** argv, const ProgramInfo& info,
       return 0;
     }
     if (argc == 2 && arg == "--version") {
-      std::printf("%s (Tarnwick) 1.0\n", info.name);
+      std::printf("%s (Tarnwick) %s\n", info.name, TWK_VERSION);
       return 0;
     }
     std::fprintf(stderr, "%s: unexpected argument '%s': the program takes none\nTry '%s --help'.\n",
@@ -431,6 +435,15 @@ int RunInTerminal(int argc, char** argv, const ProgramInfo& info,
     return 2;
   }
   directory.resize(std::strlen(directory.c_str()));
+  // Taken before anything is read or written, and held to the end.
+  std::optional<DirectoryLock> lock;
+  if (info.lock_name != nullptr) {
+    lock.emplace(directory, info.lock_name);
+    if (lock->outcome() == DirectoryLock::Outcome::kBusy) {
+      std::fprintf(stderr, "Another %s is running in this directory\n", info.name);
+      return 1;
+    }
+  }
   std::string error;
   auto terminal = TerminalBackend::Open(error);
   if (!terminal) {

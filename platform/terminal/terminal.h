@@ -37,11 +37,15 @@ struct ProgramInfo {
   const char* name;     // "twkscan"
   const char* summary;  // one line for --help
   const char* help;     // the rest of --help
+  // The lock file that keeps a second copy out of the working directory ("TWKSCAN.LCK"); none
+  // when null.
+  const char* lock_name = nullptr;
 };
 
 // The whole life of a program in a terminal: the arguments (--help, --version, else a usage
-// error with status 2), the terminal test (status 2 when not on one), the run, and on a fatal
-// error the message and file after the terminal is restored (status 1).
+// error with status 2), the terminal test (status 2 when not on one), the directory lock (one
+// line and status 1 when another copy runs in the directory), the run, and on a fatal error the
+// message and file after the terminal is restored (status 1).
 int RunInTerminal(int argc, char** argv, const ProgramInfo& info,
                   const std::function<int(Pc&)>& run);
 

@@ -8,8 +8,8 @@
 #include <csignal>
 #include <optional>
 
+#include "platform/headless/scratch_dir.h"
 #include "platform/runtime_error.h"
-#include "tests/support/scratch_dir.h"
 
 namespace twk {
 namespace {

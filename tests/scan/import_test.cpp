@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/literal_file_step.h"
 #include "formats/system_db.h"
 #include "platform/runtime_error.h"
 #include "scan/viewer.h"
-#include "tests/support/literal_file_step.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/test_pc.h"
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <thread>
 
-#include "tests/support/scratch_dir.h"
+#include "platform/headless/scratch_dir.h"
 #include "tests/terminal/tmux_session.h"
 
 namespace twk::test {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/scratch_dir.h"
+#include "platform/headless/scratch_dir.h"
 #include "tests/terminal/tmux_session.h"
 
 namespace twk::test {

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "formats/system_db.h"
-#include "tests/support/scratch_dir.h"
+#include "platform/headless/scratch_dir.h"
 #include "tests/terminal/tmux_session.h"
 
 namespace twk::test {
