@@ -523,6 +523,11 @@ bool Dos::CanOpen(std::string_view name) const {
   return regular;
 }
 
+bool Dos::Exists(std::string_view name) const {
+  struct stat st {};
+  return lstat(PathOf(name).c_str(), &st) == 0;
+}
+
 TextIn Dos::OpenInput(std::string_view name) {
   Poll();
   std::string path = PathOf(name);

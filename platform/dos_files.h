@@ -138,6 +138,9 @@ class Dos {
   std::string Resolve(std::string_view name) const;
   // True when the name is a regular file that can be opened for reading.
   bool CanOpen(std::string_view name) const;
+  // True when the directory holds an entry of that name in any case, of any kind and however
+  // readable (a file that must not be overwritten).
+  bool Exists(std::string_view name) const;
 
   TextIn OpenInput(std::string_view name);
   SafeFile Replace(std::string_view name, int mode = 0644);
