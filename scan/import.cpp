@@ -6,14 +6,18 @@
 // file index replaces the old one whole; the system file with the new counters replaces the old
 // one; last the captures are deleted. Until the system file is replaced its old counters cover
 // only records that were there before; the new index holds every old record, and the next import
-// of the same captures (still in place) takes all the records the index holds.
+// of the same captures (still in place) takes all the records the index holds. Between the
+// system file and the deletes an import note (formats/import_note.h) stands, so that a crash
+// there neither imports the captures a second time nor loses them.
 
 #include <algorithm>
 #include <numeric>
 #include <optional>
 
 #include "formats/capture.h"
+#include "formats/import_note.h"
 #include "formats/system_db.h"
+#include "platform/runtime_error.h"
 #include "platform/val.h"
 #include "scan/viewer.h"
 
@@ -44,7 +48,10 @@ std::string DisplayDate(std::string_view date) {
          std::string(year);
 }
 
-// Blanks the box on the row and writes the date roughly centred, in the colour in force.
+// Blanks the box on the row and writes the date roughly centred, in the colour in force. The
+// column is written 2 + (20 - n / 2), where ShowSystemName writes 12 + (20 - n) / 2 for the box
+// above: the original's two spellings of one centring, kept as they were. They round alike,
+// halves to even, since the two values differ by the even number 10 before rounding.
 void ShowDate(Viewer& viewer, int row, std::string_view date) {
   Pc& pc = viewer.pc;
   std::string shown = DisplayDate(date);
@@ -134,6 +141,38 @@ class NewFiles {
   std::string data_;
 };
 
+// A file of a system that is there but cannot serve its import, and why.
+struct Unusable {
+  std::string name;
+  std::string cause;
+};
+
+// Looks at every file of the system before anything is read or written. A capture or a database
+// file that is there but cannot be read is never taken as absent: importing without it would
+// start the system afresh or drop its captures. A database file that is a symbolic link is
+// refused, since the import would write outside the working directory through it; a capture
+// that is one is read through it, and only the link is deleted.
+std::optional<Unusable> FirstUnusable(Dos& dos, const std::string& entry, std::string_view key) {
+  for (const std::string& name :
+       {entry, CaptureName(key, ".FLS"), CaptureName(key, ".MSG"), ImportNoteName(key)}) {
+    FileState state = dos.Examine(name);
+    if (state.kind == FileState::kUnreadable) {
+      return Unusable{name, MessageOf(state.cause)};
+    }
+  }
+  for (const std::string& name :
+       {SystemFileName(key), FileIndexName(key), MessageIndexName(key), MessageTextName(key)}) {
+    FileState state = dos.Examine(name);
+    if (state.link) {
+      return Unusable{name, "Is a symbolic link"};
+    }
+    if (state.kind == FileState::kUnreadable) {
+      return Unusable{name, MessageOf(state.cause)};
+    }
+  }
+  return std::nullopt;
+}
+
 // What one system's import has read and is about to store.
 struct SystemImport {
   std::string key;
@@ -160,7 +199,7 @@ void FileStep(Viewer& viewer, SystemImport& system) {
   std::optional<RecordFile> old_index;
   StoredNames stored;
   if (FileExists(pc, index_name)) {
-    old_index.emplace(pc.dos.OpenRecords(index_name, kFileRecordLength));
+    old_index.emplace(pc.dos.OpenRecords(index_name, kFileRecordLength, false));
     stored.Load(*old_index);
   }
   std::int64_t counted = 0;
@@ -257,6 +296,14 @@ void ImportSystem(Viewer& viewer, const std::string& entry) {
   Pc& pc = viewer.pc;
   SystemImport system;
   system.key = entry.substr(0, entry.find('.'));
+  if (auto unusable = FirstUnusable(pc.dos, entry, system.key)) {
+    // Nothing of the system is written; its captures stay for a run that can read them.
+    ShowStatus(viewer, unusable->name);
+    ShowStatus(viewer, unusable->cause);
+    ShowStatus(viewer, "Captures left in place");
+    ShowStatus(viewer, "");
+    return;
+  }
   UserCapture user = ReadUserCapture(pc.dos, entry);
   if (!user.Complete()) {
     // Its captures stay for a complete user capture to come.
@@ -303,14 +350,26 @@ void ImportSystem(Viewer& viewer, const std::string& entry) {
                    user.Line(11),
                    user.Line(12),
                    user.Line(13)};
-  WriteSystemFile(pc.dos, system_file, updated);
+  // The note names what the new system file stands for, so that a crash from here on can
+  // neither import the captures twice nor lose them.
+  ImportNote note;
   if (system.message_capture_read) {
-    pc.dos.Delete(CaptureName(system.key, ".MSG"));
+    note.AddInput(pc.dos, CaptureName(system.key, ".MSG"));
   }
   if (system.file_capture_read) {
-    pc.dos.Delete(CaptureName(system.key, ".FLS"));
+    note.AddInput(pc.dos, CaptureName(system.key, ".FLS"));
   }
-  pc.dos.Delete(entry);
+  note.AddInput(pc.dos, entry);
+  note.SetSystemFile(SystemFileBytes(updated));
+  WriteImportNote(pc.dos, system.key, note);
+  try {
+    WriteSystemFile(pc.dos, system_file, updated);
+  } catch (const RuntimeError&) {
+    // The old system file stands, so the note is stale: nothing of it may stay behind.
+    pc.dos.DeleteIfPresent(ImportNoteName(system.key));
+    throw;
+  }
+  FinishImport(pc.dos, system.key, note);
 }
 
 }  // namespace

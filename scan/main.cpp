@@ -18,9 +18,10 @@ int main(int argc, char** argv) {
       "  --help     show this help and exit\n"
       "  --version  show the version and exit\n"
       "\n"
-      "Exit status: 0 after the farewell, 1 on a fatal error (its message is shown),\n"
-      "2 on a usage error or when not started in a terminal that can show the screen.\n"
-      "See twkscan(1).\n"};
+      "Exit status: 0 after the farewell, 1 on a fatal error (its message is shown) or\n"
+      "when another twkscan runs in this directory, 2 on a usage error or when not\n"
+      "started in a terminal that can show the screen. See twkscan(1).\n",
+      "TWKSCAN.LCK"};
   return twk::RunInTerminal(argc, argv, info, [](twk::Pc& pc, std::vector<std::string>& notes) {
     return twk::RunViewer(pc, notes);
   });

@@ -5,8 +5,10 @@
 #include <cmath>
 
 #include "formats/config_files.h"
+#include "formats/import_note.h"
 #include "lib/screen.h"
 #include "platform/runtime_error.h"
+#include "platform/version.h"
 #include "scan/viewer.h"
 
 namespace twk {
@@ -35,7 +37,7 @@ constexpr BannerLine kBanner[] = {
     {2, 22, "T a r n w i c k"},
     {3, 18, "PCBoard User Utility by the Tarnwick Team, 2026"},
     {4, 19, "Copyright 2026 Tarnwick - All Rights Reserved."},
-    {5, 23, "Tarnwick Viewer -- Version 1.0 (Linux)"},
+    {5, 23, "Tarnwick Viewer -- Version " TWK_VERSION " (Linux)"},
 };
 
 }  // namespace
@@ -72,6 +74,9 @@ int RunViewer(Pc& pc, std::vector<std::string>& notes) {
   } hand_over{viewer, notes};
   try {
     pc.console.Cls();
+    // What a process killed half-way left is settled before anything else is read.
+    pc.dos.RemoveStaleTemporaries();
+    FinishInterruptedImports(pc.dos);
     UserNameLines lines = ReadUserNameLines(pc.dos);
     viewer.user_name = Trimmed(lines.first_name) + " " + Trimmed(lines.last_name);
     pc.console.Color(12, 0);
@@ -111,6 +116,7 @@ void ShowSystemName(Viewer& viewer, std::string_view name) {
   Pc& pc = viewer.pc;
   pc.console.Locate(12, 5);
   pc.console.Print(std::string(31, ' '));
+  // The same centring as the dates' below it (see ShowDate), spelt differently.
   int column = 12 + RoundHalfEven((20.0 - static_cast<double>(name.size())) / 2.0);
   pc.console.Locate(12, column);
   pc.console.Color(14, 0);

@@ -109,7 +109,7 @@ std::optional<RecordFile> OpenExistingRecords(Viewer& viewer, std::string_view n
   if (!viewer.pc.dos.CanOpen(name)) {
     return std::nullopt;
   }
-  return viewer.pc.dos.OpenRecords(name, record_length);
+  return viewer.pc.dos.OpenRecords(name, record_length, false);
 }
 
 void ReadRecords(const RecordFile& file, std::int64_t count,

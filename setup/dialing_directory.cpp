@@ -91,6 +91,8 @@ void ShowPage(Setup& setup) {
     setup.page = kDirectoryPages;
   }
   Pc& pc = setup.pc;
+  // WriteAt brings its own attribute; the colour is set for what follows: it stays in force, and
+  // the prompts of Add and Delete echo what is typed in it.
   pc.console.Color(11, 0);
   for (int row = kFirstListRow; row < kFirstListRow + 10; ++row) {
     std::size_t slot = static_cast<std::size_t>((setup.page - 1) * 10 + (row - kFirstListRow));

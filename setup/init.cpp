@@ -10,7 +10,7 @@ namespace twk {
 
 InitOutcome InitDataDirectory(Dos& dos) {
   for (const char* name : {kUserParametersFile, kDialingDirectoryFile}) {
-    if (dos.Exists(name)) {
+    if (dos.Examine(name).Present()) {
       return {false, std::string(name) + " already exists in " + dos.directory() +
                          "; --init changes nothing there (start twksetup there to edit it)\n"};
     }

@@ -40,9 +40,10 @@ int main(int argc, char** argv) {
       "  --version  show the version and exit\n"
       "\n"
       "Exit status: 0 after Esc on the main screen or a done --init, 1 on a fatal error, a\n"
-      "missing configuration file or a refused --init (its message is shown), 2 on a usage\n"
-      "error or when not started in a terminal that can show the screen. See twksetup(1).\n",
-      Init};
+      "missing configuration file or a refused --init (its message is shown) or when\n"
+      "another twksetup runs in this directory, 2 on a usage error or when not started in\n"
+      "a terminal that can show the screen. See twksetup(1).\n",
+      "TWKSETUP.LCK", Init};
   return twk::RunInTerminal(
       argc, argv, info, [](twk::Pc& pc, std::vector<std::string>&) { return twk::RunSetup(pc); });
 }

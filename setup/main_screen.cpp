@@ -7,6 +7,7 @@
 #include "lib/dosfile.h"
 #include "lib/screen.h"
 #include "platform/runtime_error.h"
+#include "platform/version.h"
 #include "setup/setup_state.h"
 
 namespace twk {
@@ -22,13 +23,14 @@ constexpr BannerLine kBanner[] = {
     {2, 22, "T a r n w i c k"},
     {3, 18, "PCBoard User Utility by the Tarnwick Team, 2026"},
     {4, 19, "Copyright 2026 Tarnwick - All Rights Reserved."},
-    {5, 19, "Tarnwick System Manager -- Version 1.0 (Linux)"},
+    {5, 19, "Tarnwick System Manager -- Version " TWK_VERSION " (Linux)"},
 };
 
 constexpr int kMissingFileStatus = 1;
 
-// The error line for a missing configuration file, on row 9 below the banner; the screen stays.
-[[noreturn]] void MissingFile(Pc& pc, std::string_view upper_name) {
+// The error line for a configuration file that is missing or cannot be read, on row 9 below the
+// banner; the screen stays. A file that is there but unreadable is named by its cause.
+[[noreturn]] void MissingFile(Pc& pc, std::string_view upper_name, std::string_view cause) {
   Console& console = pc.console;
   for (int i = 0; i < 3; ++i) {
     console.LineEnd();
@@ -36,7 +38,7 @@ constexpr int kMissingFileStatus = 1;
   console.Color(26, 0);
   console.Print("ERROR");
   console.Color(12, 0);
-  console.Print(" - File not Found ");
+  console.Print(" - " + std::string(cause) + " ");
   console.Color(10, 0);
   console.Print(" it is ");
   console.Color(12, 0);
@@ -45,6 +47,18 @@ constexpr int kMissingFileStatus = 1;
   console.LineEnd();
   console.LineEnd();
   throw EndProgram{kMissingFileStatus};
+}
+
+// Both configuration files must be there and readable before anything is shown.
+void CheckConfigurationFile(Pc& pc, const char* name, std::string_view upper_name) {
+  FileState state = pc.dos.Examine(name);
+  if (state.kind == FileState::kAbsent) {
+    MissingFile(pc, upper_name, "File not Found");
+  }
+  if (state.kind == FileState::kUnreadable) {
+    MissingFile(pc, upper_name, MessageOf(state.cause));
+  }
+  pc.dos.RemoveStaleTemporariesBeside(name);
 }
 
 void LoadDirectory(Setup& setup) {
@@ -128,23 +142,19 @@ int RunSetup(Pc& pc) {
   Setup setup(pc);
   try {
     pc.console.Cls();
-    setup.modified = false;
     pc.console.Color(12, 0);
     for (const BannerLine& line : kBanner) {
       pc.console.Locate(line.row, line.column);
       pc.console.PrintLine(line.text);
     }
-    if (!FileExists(pc, kUserParametersFile)) {
-      MissingFile(pc, "TWK.DT1");
-    }
-    if (!FileExists(pc, kDialingDirectoryFile)) {
-      MissingFile(pc, "TWK.DT2");
-    }
+    // What a process killed half-way through a save left is removed first.
+    pc.dos.RemoveStaleTemporaries();
+    CheckConfigurationFile(pc, kUserParametersFile, "TWK.DT1");
+    CheckConfigurationFile(pc, kDialingDirectoryFile, "TWK.DT2");
     DrawMainScreen(setup);
     LoadDirectory(setup);
     ShowOverflowNotice(setup);
     RebuildList(setup);
-    setup.page = 1;
     ShowPage(setup);
     MainKeyLoop(setup);
   } catch (const EndProgram& end) {

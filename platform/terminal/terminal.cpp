@@ -13,13 +13,16 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/directory_lock.h"
 #include "platform/runtime_error.h"
 #include "platform/terminal/colors.h"
 #include "platform/terminal/key_map.h"
+#include "platform/version.h"
 
 namespace twk {
 
@@ -124,9 +127,9 @@ bool HasAlternateScreen() {
   return HasCapability("smcup");
 }
 
-// The terminal type, tested before curses takes the terminal, so that a type that cannot show a
-// screen is refused before the program reads or deletes anything: an unknown type, and one
-// without cursor addressing (dumb, hardcopy terminals).
+// The terminal type, tested before the directory lock and before curses takes the terminal, so
+// that a type that cannot show a screen is refused before the program touches any file: an unknown
+// type, and one without cursor addressing (dumb, hardcopy terminals).
 bool UsableTerminalType(std::string& error) {
   const char* term = std::getenv("TERM");
   std::string type = term != nullptr ? term : "";
@@ -342,6 +345,7 @@ struct TerminalBackend::Impl {
       g_active->active = false;
       endwin();
     }
+    DirectoryLock::RemoveOnSignal();
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);
   }
@@ -403,9 +407,6 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Open(std::string& error) {
   impl->utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   // Esc must answer at once; curses would wait a second for a sequence to follow it.
   set_escdelay(25);
-  if (!UsableTerminalType(error)) {
-    return nullptr;
-  }
   impl->screen = newterm(nullptr, stdout, stdin);
   if (impl->screen == nullptr) {
     const char* term = std::getenv("TERM");
@@ -529,7 +530,7 @@ int RunInTerminal(int argc, char** argv, const ProgramInfo& info, const Terminal
       return 0;
     }
     if (argc == 2 && arg == "--version") {
-      std::printf("%s (Tarnwick) 1.0\n%s", info.name, kCopyright);
+      std::printf("%s (Tarnwick) %s\n%s", info.name, TWK_VERSION, kCopyright);
       return 0;
     }
     if (argc == 2 && arg == "--init" && info.init != nullptr) {
@@ -545,10 +546,23 @@ int RunInTerminal(int argc, char** argv, const ProgramInfo& info, const Terminal
     std::fprintf(stderr, "%s: not a terminal: start it in an 80x25 terminal window\n", info.name);
     return 2;
   }
+  std::string error;
+  if (!UsableTerminalType(error)) {
+    std::fprintf(stderr, "%s: %s\n", info.name, error.c_str());
+    return 2;
+  }
   if (!WorkingDirectory(info, directory)) {
     return 2;
   }
-  std::string error;
+  // Taken before anything is read or written, and held to the end.
+  std::optional<DirectoryLock> lock;
+  if (info.lock_name != nullptr) {
+    lock.emplace(directory, info.lock_name);
+    if (lock->outcome() == DirectoryLock::Outcome::kBusy) {
+      std::fprintf(stderr, "Another %s is running in this directory\n", info.name);
+      return 1;
+    }
+  }
   auto terminal = TerminalBackend::Open(error);
   if (!terminal) {
     std::fprintf(stderr, "%s: %s\n", info.name, error.c_str());

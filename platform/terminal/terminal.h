@@ -38,6 +38,9 @@ struct ProgramInfo {
   const char* name;     // "twkscan"
   const char* summary;  // one line for --help
   const char* help;     // the rest of --help
+  // The lock file that keeps a second copy out of the working directory ("TWKSCAN.LCK"); none
+  // when null.
+  const char* lock_name = nullptr;
   // --init: run in the working directory without the terminal; answers the exit status. Null
   // when the program has no such option.
   int (*init)(const std::string& directory) = nullptr;
@@ -48,9 +51,10 @@ struct ProgramInfo {
 using TerminalProgram = std::function<int(Pc& pc, std::vector<std::string>& notes)>;
 
 // The whole life of a program in a terminal: the arguments (--help, --version, --init where the
-// program has it, else a usage error with status 2), the terminal test (status 2 when not on
-// one, or on one that cannot place the cursor), the run, its notes, and on a fatal error the
-// message and file after the terminal is restored (status 1).
+// program has it, else a usage error with status 2), the terminal tests (status 2 when not on
+// one, or on one whose type cannot show the screen), the directory lock (one line and status 1
+// when another copy runs in the directory), the run, its notes, and on a fatal error the message
+// and file after the terminal is restored (status 1).
 int RunInTerminal(int argc, char** argv, const ProgramInfo& info, const TerminalProgram& run);
 
 }  // namespace twk

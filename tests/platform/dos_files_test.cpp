@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <functional>
 
 #include "platform/headless/scratch_dir.h"
 #include "platform/runtime_error.h"
+#include "tests/support/as_nobody.h"
 
 namespace twk {
 namespace {
@@ -253,6 +256,164 @@ TEST(DosFilesTest, LongReadsAndWritesLetTheScreenCatchUp) {
   records.Put(1, "x");
   records.Get(1);
   EXPECT_EQ(polls - before, 2);
+}
+
+// Runs `work` in a child process that is killed at the first commit step of the given kind, and
+// waits for it.
+void KilledAt(Dos& dos, CommitStep kill_at, const std::function<void()>& work) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dos.SetCommitHook([kill_at](CommitStep step, std::string_view) {
+      if (step == kill_at) {
+        raise(SIGKILL);
+      }
+    });
+    try {
+      work();
+    } catch (...) {
+    }
+    _exit(3);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+TEST(DosFilesTest, WhatANameStandsFor) {
+  ScratchDir dir;
+  dir.Write("FILE.USR", "x");
+  mkdir(dir.PathOf("DIR.USR").c_str(), 0755);
+  mkfifo(dir.PathOf("FIFO.MSG").c_str(), 0644);
+  symlink("NOWHERE", dir.PathOf("DANGLING.MSG").c_str());
+  symlink("FILE.USR", dir.PathOf("LINK.USR").c_str());
+  symlink("/dev/null", dir.PathOf("DEVICE.FLS").c_str());
+  struct Case {
+    const char* name;
+    FileState::Kind kind;
+    ErrorCause cause;
+    bool link;
+  };
+  const Case cases[] = {
+      {"MISSING.USR", FileState::kAbsent, ErrorCause::kFileNotFound, false},
+      {"file.usr", FileState::kReadable, ErrorCause::kFileNotFound, false},
+      {"LINK.USR", FileState::kReadable, ErrorCause::kFileNotFound, true},
+      {"DIR.USR", FileState::kUnreadable, ErrorCause::kFileAccess, false},
+      {"FIFO.MSG", FileState::kUnreadable, ErrorCause::kFileAccess, false},
+      {"DEVICE.FLS", FileState::kUnreadable, ErrorCause::kFileAccess, true},
+      {"DANGLING.MSG", FileState::kUnreadable, ErrorCause::kPathNotFound, true},
+      {"../x", FileState::kUnreadable, ErrorCause::kBadFileName, false},
+  };
+  Dos dos(dir.path());
+  for (const Case& c : cases) {
+    FileState state = dos.Examine(c.name);
+    EXPECT_EQ(state.kind, c.kind) << c.name;
+    if (c.kind == FileState::kUnreadable) {
+      EXPECT_EQ(state.cause, c.cause) << c.name;
+    }
+    EXPECT_EQ(state.link, c.link) << c.name;
+  }
+  // A FIFO is refused without waiting for a writer.
+  EXPECT_EQ(CauseOf([&] { dos.OpenInput("FIFO.MSG"); }), ErrorCause::kFileAccess);
+}
+
+TEST(DosFilesTest, AFileWithoutPermissionIsThereButUnreadable) {
+  ScratchDir dir;
+  dir.Write("LOCKED.USR", "x");
+  test::GiveToNobody(dir.path());
+  chmod(dir.PathOf("LOCKED.USR").c_str(), 0);
+  auto seen = test::AsNobody([&] {
+    Dos dos(dir.path());
+    FileState state = dos.Examine("LOCKED.USR");
+    return std::string(state.kind == FileState::kUnreadable ? MessageOf(state.cause) : "not so");
+  });
+  if (!seen) {
+    GTEST_SKIP() << "cannot run as an unprivileged user";
+  }
+  EXPECT_EQ(*seen, "Permission denied");
+}
+
+TEST(DosFilesTest, AReplacementKilledWhileWritingLeavesNothing) {
+  ScratchDir dir;
+  dir.Write("TWK.DT2", "old\r\n");
+  Dos dos(dir.path());
+  KilledAt(dos, CommitStep::kSync, [&] {
+    SafeFile file = dos.Replace("TWK.DT2");
+    file.Write(std::string(1 << 20, 'n'));
+    file.Commit();
+  });
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"TWK.DT2"});
+  EXPECT_EQ(dir.Read("TWK.DT2"), "old\r\n");
+}
+
+TEST(DosFilesTest, OnlyStaleTemporariesAreRemoved) {
+  ScratchDir dir;
+  dir.Write("TWK.DT2", "old\r\n");
+  dir.Write(".twk-notes.txt", "someone else's");
+  Dos dos(dir.path());
+  // A writer stopped just before its rename holds its complete temporary file...
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    dos.SetCommitHook([&](CommitStep step, std::string_view) {
+      if (step == CommitStep::kRename) {
+        ssize_t ignored = write(ready[1], "r", 1);
+        (void)ignored;
+        pause();
+      }
+    });
+    SafeFile file = dos.Replace("TWK.DT2");
+    file.WriteLine("new");
+    file.Commit();
+    _exit(3);
+  }
+  char byte;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  std::vector<std::string> held = dir.Names();
+  ASSERT_EQ(held.size(), 3u);  // the notes, the temporary file, TWK.DT2
+  dos.RemoveStaleTemporaries();
+  EXPECT_EQ(dir.Names(), held) << "a living writer's file stays";
+  // ...until it dies: then its file is stale.
+  kill(writer, SIGKILL);
+  waitpid(writer, nullptr, 0);
+  EXPECT_EQ(dir.Names(), held);
+  dos.RemoveStaleTemporaries();
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{".twk-notes.txt", "TWK.DT2"}));
+  EXPECT_EQ(dir.Read("TWK.DT2"), "old\r\n");
+  close(ready[0]);
+  close(ready[1]);
+}
+
+TEST(DosFilesTest, ALinkIsKeptAndNothingIsWrittenOutsideThroughOne) {
+  ScratchDir dir;
+  ScratchDir elsewhere;
+  elsewhere.Write("real.dt2", "old\r\n");
+  elsewhere.Write("REAL.003", "abcd");
+  symlink(elsewhere.PathOf("real.dt2").c_str(), dir.PathOf("twk.dt2").c_str());
+  symlink(elsewhere.PathOf("REAL.003").c_str(), dir.PathOf("KEY.003").c_str());
+  symlink(elsewhere.PathOf("gone.dt1").c_str(), dir.PathOf("twk.dt1").c_str());
+  Dos dos(dir.path());
+  // A file replaced whole: the target is replaced beside itself and the link stays.
+  SafeFile file = dos.Replace("TWK.DT2", -1);
+  file.WriteLine("new");
+  file.Commit();
+  struct stat st {};
+  ASSERT_EQ(lstat(dir.PathOf("twk.dt2").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(elsewhere.Read("real.dt2"), "new\r\n");
+  EXPECT_EQ(elsewhere.Names(), (std::vector<std::string>{"REAL.003", "real.dt2"}));
+  // A link to nothing is not followed to create its target.
+  EXPECT_EQ(CauseOf([&] { dos.Replace("twk.dt1"); }), ErrorCause::kPathNotFound);
+  // A record file is read through a link but never written through one.
+  EXPECT_EQ(*dos.OpenRecords("KEY.003", 4, false).Get(1), "abcd");
+  EXPECT_EQ(CauseOf([&] { dos.OpenRecords("KEY.003", 4); }), ErrorCause::kFileAccess);
+  // Deleting removes the link, not what it names; a name already gone is no error.
+  dos.Delete("KEY.003");
+  EXPECT_EQ(elsewhere.Read("REAL.003"), "abcd");
+  EXPECT_FALSE(dos.DeleteIfPresent("KEY.003"));
+  EXPECT_EQ(CauseOf([&] { dos.Delete("KEY.003"); }), ErrorCause::kFileNotFound);
 }
 
 }  // namespace
