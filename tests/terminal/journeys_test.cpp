@@ -309,10 +309,10 @@ TEST(JourneyTest, TheViewerImportsTheExamplesAndOpensEveryViewOfASystem) {
   // The captures are consumed; the database is what the captures say. The Viewer still runs,
   // so its lock file is there.
   EXPECT_EQ(dir.Names(),
-            (std::vector<std::string>{"BRAMBLEW.001", "BRAMBLEW.002", "BRAMBLEW.003",
-                                      "BRAMBLEW.004", "MOSSBANK.001", "MOSSBANK.002",
-                                      "MOSSBANK.003", "MOSSBANK.004", "TWKSCAN.LCK", "WYRMNET.001",
-                                      "WYRMNET.002", "second-call", "twk.dt1", "twk.dt2"}));
+            (std::vector<std::string>{
+                "BRAMBLEW.001", "BRAMBLEW.002", "BRAMBLEW.003", "BRAMBLEW.004", "MOSSBANK.001",
+                "MOSSBANK.002", "MOSSBANK.003", "MOSSBANK.004", "TWKSCAN.LCK", "WYRMNET.001",
+                "WYRMNET.002", "packets", "second-call", "twk.dt1", "twk.dt2"}));
   for (const std::string& key : keys) {
     SCOPED_TRACE(key);
     const std::vector<Message>& taken = messages[key];
