@@ -2,30 +2,20 @@
 #include "formats/config_files.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <optional>
 
 #include "platform/headless/scratch_dir.h"
 #include "platform/runtime_error.h"
+#include "tests/support/fatal_error.h"
+#include "tests/support/file_size_limit.h"
 
 namespace twk {
 namespace {
 
+using test::FatalErrorOf;
 using test::ScratchDir;
-
-// The message of the fatal error a call ends with, or "" when it ends normally.
-template <typename F>
-std::string ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const RuntimeError& e) {
-    return e.what();
-  }
-  return "";
-}
 
 TEST(ConfigFilesTest, UserParametersFollowTheReadingRules) {
   struct Case {
@@ -86,8 +76,8 @@ TEST(ConfigFilesTest, ShortOrMissingFilesAreFatal) {
       dir.Write("twk.dt2", *c.dt2);
     }
     Dos dos(dir.path());
-    EXPECT_EQ(ErrorOf([&] { ReadUserParameters(dos); }), c.message) << c.what;
-    EXPECT_EQ(ErrorOf([&] { ReadDialingDirectory(dos); }), c.message) << c.what;
+    EXPECT_EQ(FatalErrorOf([&] { ReadUserParameters(dos); }).message, c.message) << c.what;
+    EXPECT_EQ(FatalErrorOf([&] { ReadDialingDirectory(dos); }).message, c.message) << c.what;
   }
 }
 
@@ -125,7 +115,7 @@ TEST(ConfigFilesTest, DirectoryEntriesReadNamePhoneDelayBaud) {
   ScratchDir dir;
   dir.Write("twk.dt2", "B\r\nP\r\n 5 \r\n2400\r\n\r\n");
   Dos dos(dir.path());
-  EXPECT_EQ(ErrorOf([&] { ReadDialingDirectory(dos); }), "Input past end of file");
+  EXPECT_EQ(FatalErrorOf([&] { ReadDialingDirectory(dos); }).message, "Input past end of file");
 }
 
 TEST(ConfigFilesTest, SingleNumbersPrintAsTheRuntimePrintsThem) {
@@ -226,15 +216,11 @@ TEST(ConfigFilesTest, AFailedWriteLeavesTheOldDirectory) {
   dir.Write("twk.dt2", "OLD\r\nP\r\n 5 \r\n2400\r\n");
   Dos dos(dir.path());
   std::vector<DirectoryEntry> many(100, DirectoryEntry{std::string(25, 'N'), "P", "1", 1});
-  struct rlimit old_limit {};
-  getrlimit(RLIMIT_FSIZE, &old_limit);
-  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old_limit;
-  small.rlim_cur = 1000;
-  setrlimit(RLIMIT_FSIZE, &small);
-  std::string error = ErrorOf([&] { WriteDialingDirectory(dos, many); });
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  std::signal(SIGXFSZ, old_handler);
+  std::string error;
+  {
+    test::FileSizeLimit limit(1000);
+    error = FatalErrorOf([&] { WriteDialingDirectory(dos, many); }).message;
+  }
   EXPECT_EQ(error, "Disk full");
   EXPECT_EQ(dir.Read("twk.dt2"), "OLD\r\nP\r\n 5 \r\n2400\r\n");
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"twk.dt2"});

@@ -38,7 +38,7 @@ std::string EntryLine(int n) {
 
 void Open(TestPc& t, const FixtureSystem& s, int option, std::string_view keys) {
   test::WriteUser(t);
-  test::WriteSystem(t.pc, s);
+  test::WriteSystem(t.pc.dos, s);
   RunUntilScriptEnds(t, "<Enter>" + std::to_string(option) + "<Enter>" + std::string(keys));
 }
 
@@ -140,7 +140,7 @@ TEST(MessageListTest, NothingToListShowsTheNoMessagesBox) {
     test::WriteUser(t);
     FixtureSystem s;
     s.messages = NumberedMessages(2);
-    test::WriteSystem(t.pc, s);
+    test::WriteSystem(t.pc.dos, s);
     SystemFile file = ReadSystemFile(t.pc.dos, "ALPHANET.001");
     file.Line(3) = c.line3;
     WriteSystemFile(t.pc.dos, "ALPHANET.001", file);
@@ -158,7 +158,7 @@ TEST(MessageListTest, NothingToListShowsTheNoMessagesBox) {
     EXPECT_RUN(v, 16, 53, "┘", kFrame) << what;
     TestPc back;
     test::WriteUser(back);
-    test::WriteSystem(back.pc, s);
+    test::WriteSystem(back.pc.dos, s);
     WriteSystemFile(back.pc.dos, "ALPHANET.001", file);
     RunUntilScriptEnds(back, "<Enter>" + std::to_string(c.option) + "<Enter><Up>");
     std::string text(MenuOption(c.option));
@@ -223,7 +223,7 @@ TEST(MessageListTest, AShortIndexListsTheRecordsItHolds) {
     test::WriteUser(t);
     FixtureSystem s;
     s.messages = NumberedMessages(3);
-    test::WriteSystem(t.pc, s);
+    test::WriteSystem(t.pc.dos, s);
     SystemFile file = ReadSystemFile(t.pc.dos, "ALPHANET.001");
     file.Line(3) = NumericText(5);
     WriteSystemFile(t.pc.dos, "ALPHANET.001", file);

@@ -4,6 +4,7 @@
 
 #include "platform/runtime_error.h"
 #include "tests/setup/setup_test_util.h"
+#include "tests/support/fatal_error.h"
 
 namespace twk::test {
 namespace {
@@ -141,23 +142,14 @@ TEST(UserParametersTest, UnusableTimesBecomeMidnight) {
 TEST(UserParametersTest, AMissingOrShortUserFileIsFatalWhenOpened) {
   for (const char* dt1 : {"", "JOHN\r\nDOE\r\nSECRET\r\n08:00:00\r\n"}) {
     Session s("", dt1);
-    try {
-      s.Run("c");
-      ADD_FAILURE() << "no error";
-    } catch (const RuntimeError& e) {
-      EXPECT_STREQ(e.what(), "Input past end of file");
-    }
+    EXPECT_EQ(FatalErrorOf([&] { s.Run("c"); }).message, "Input past end of file");
   }
   // Deleted after start-up: the screen reads twk.dt1 each time it opens.
   TestPc t;
   twk::Setup setup(t.pc);
-  try {
-    RunUserParameters(setup);
-    ADD_FAILURE() << "no error";
-  } catch (const RuntimeError& e) {
-    EXPECT_STREQ(e.what(), "File not found");
-    EXPECT_EQ(e.file(), "twk.dt1");
-  }
+  FatalError e = FatalErrorOf([&] { RunUserParameters(setup); });
+  EXPECT_EQ(e.message, "File not found");
+  EXPECT_EQ(e.file, "twk.dt1");
 }
 
 TEST(UserParametersTest, ValuesFromTheFileStayInTheirFieldsAndReadBackAfterAChange) {
