@@ -186,7 +186,7 @@ TEST(FileTextTest, LineEndBytesFromRecordsAreGlyphsOnEveryScreen) {
   TestPc hostile, twin;
   for (TestPc* t : {&hostile, &twin}) {
     test::WriteUser(*t);
-    test::WriteSystem(t->pc, RecordSystem(t == &hostile));
+    test::WriteSystem(t->pc.dos, RecordSystem(t == &hostile));
   }
   CompareViews(hostile, twin);
   test::RunUntilScriptEnds(hostile, "<Enter>2<Enter>");
@@ -199,13 +199,13 @@ TEST(FileTextTest, LongNamesAndDatesStayInTheirColumns) {
   FixtureSystem temple;
   temple.name = "TEMPLEOF the Screaming Electron BBS";  // 35 characters
   temple.last_connect = "12-25-1988AB";
-  test::WriteSystem(t.pc, temple);
+  test::WriteSystem(t.pc.dos, temple);
   FixtureSystem huge;
   huge.name = "ZZ" + std::string(250, 'Z');
-  test::WriteSystem(t.pc, huge);
+  test::WriteSystem(t.pc.dos, huge);
   FixtureSystem last;
   last.name = "~LAST";
-  test::WriteSystem(t.pc, last);
+  test::WriteSystem(t.pc.dos, last);
   test::RunUntilScriptEnds(t, "");
   const Video& v = t.pc.video;
   EXPECT_EQ(TextAt(v, 8, 3, 39), "║ TEMPLEOF the Screaming Elec12-25-19 ║");
@@ -217,7 +217,7 @@ TEST(FileTextTest, LongNamesAndDatesStayInTheirColumns) {
   EXPECT_EQ(TextAt(v, 9, 3, 39), "║ ZZZZZZZZZZZZZZZZZZZZZZZZZZZ01-15-89 ║");
   // The reader's title keeps the message number inside the frame.
   huge.messages = test::NumberedMessages(1);
-  test::WriteSystem(t.pc, huge);
+  test::WriteSystem(t.pc.dos, huge);
   test::RunUntilScriptEnds(t, "<Down><Enter>6<Enter><Enter>");
   std::string title = TextAt(v, 7, 1, 80);
   EXPECT_EQ(title.find("╔[ ZZZ"), 0u) << title;
