@@ -22,13 +22,13 @@ set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/" "/out/")
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
-# The runtime libraries (ncursesw, the C++ library) come from dpkg-shlibdeps where it is installed
-# (Debian's dpkg-dev); without it they are named here.
+# The runtime libraries (ncursesw, libarchive, the C++ library) come from dpkg-shlibdeps where it
+# is installed (Debian's dpkg-dev); without it they are named here.
 find_program(TWK_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(TWK_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libncursesw6, libtinfo6")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libncursesw6, libtinfo6, libarchive13")
 endif()
 
 include(CPack)

@@ -219,6 +219,7 @@ void FileStep(Viewer& viewer, SystemImport& system) {
   if (counted == 0) {
     ShowStatus(viewer, "No new files");
     ShowStatus(viewer, "");
+    viewer.notes.push_back(capture + ": only empty lines, left in place");
     return;
   }
   ShowStatus(viewer, std::to_string(counted) + " new files found");
@@ -249,12 +250,16 @@ void FileStep(Viewer& viewer, SystemImport& system) {
 void MessageStep(Viewer& viewer, SystemImport& system, std::int64_t announced) {
   Pc& pc = viewer.pc;
   ShowStatus(viewer, "Searching for new messages");
+  std::string capture = CaptureName(system.key, ".MSG");
   if (announced == 0) {
     ShowStatus(viewer, "No new messages available");
+    if (FileExists(pc, capture)) {
+      viewer.notes.push_back(capture + ": " + CaptureName(system.key, ".USR") +
+                             " announces no new messages, left in place");
+    }
     return;
   }
   ShowStatus(viewer, std::to_string(announced) + " new messages found");
-  std::string capture = CaptureName(system.key, ".MSG");
   if (!FileExists(pc, capture)) {
     ShowStatus(viewer, "No message capture found");
     return;
@@ -304,6 +309,7 @@ void ImportSystem(Viewer& viewer, const std::string& entry) {
     // Its captures stay for a complete user capture to come.
     ShowStatus(viewer, "Incomplete: " + entry);
     ShowStatus(viewer, "");
+    viewer.notes.push_back(entry + ": fewer than 13 lines, captures left in place");
     return;
   }
   if (user.Line(4) == "None") {

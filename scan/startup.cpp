@@ -65,8 +65,13 @@ int RoundHalfEven(double value) {
   return static_cast<int>(std::nearbyint(value));
 }
 
-int RunViewer(Pc& pc) {
+int RunViewer(Pc& pc, std::vector<std::string>& notes) {
   Viewer viewer(pc);
+  struct HandOver {
+    Viewer& viewer;
+    std::vector<std::string>& notes;
+    ~HandOver() { notes = std::move(viewer.notes); }
+  } hand_over{viewer, notes};
   try {
     pc.console.Cls();
     // What a process killed half-way left is settled before anything else is read.
@@ -83,6 +88,7 @@ int RunViewer(Pc& pc) {
     pc.console.Locate(13, 29);
     pc.console.PrintLine("Searching for New Systems");
     if (FindFirst(pc, viewer.find, "*.usr", 0) == 0) {
+      viewer.captures_found = true;
       DrawImportScreen(viewer);
       ImportCaptures(viewer);
     }
@@ -91,6 +97,11 @@ int RunViewer(Pc& pc) {
     return end.status;
   }
   return 0;
+}
+
+int RunViewer(Pc& pc) {
+  std::vector<std::string> notes;
+  return RunViewer(pc, notes);
 }
 
 void ShowStatus(Viewer& viewer, std::string_view message) {

@@ -53,9 +53,10 @@ void CollectSystems(Viewer& viewer) {
     try {
       SystemFile file = ReadSystemFile(pc.dos, name);
       viewer.systems.push_back({file.Line(1), file.Line(2), name});
-    } catch (const RuntimeError&) {
+    } catch (const RuntimeError& error) {
       // A system file that cannot be read (a directory entry without read permission, say)
       // is left out of the list rather than ending the program.
+      viewer.notes.push_back(name + ": " + error.what() + ", left out of the system list");
     }
   }
   // Ascending by name, byte by byte; equal names keep the order of the search.
@@ -161,6 +162,10 @@ void RunSystemList(Viewer& viewer) {
   pc.console.Locate(13, 31);
   pc.console.PrintLine("Searching for Systems");
   if (FindFirst(pc, viewer.find, "*.001", 0) != 0) {
+    if (!viewer.captures_found) {
+      viewer.notes.push_back("no captures or system files in " + pc.dos.directory() +
+                             "; see twk-captures(5)");
+    }
     Farewell(viewer);
   }
   CollectSystems(viewer);

@@ -38,6 +38,15 @@ struct Setup {
 // Exit, 1 when a configuration file is missing.
 int RunSetup(Pc& pc);
 
+// What --init did, in words for the user.
+struct InitOutcome {
+  bool created = false;
+  std::string message;  // lines, each ended by a line feed
+};
+// Creates in the working directory a twk.dt1 (owner-only, with empty names and password and the
+// dialing time 00:00:00) and an empty twk.dt2; refuses, changing nothing, when either exists.
+InitOutcome InitDataDirectory(Dos& dos);
+
 // The key-help rows, the Dialing Directory window, the column header and, for a twk.dt2 that
 // holds entries the directory cannot show, its notice.
 void DrawMainScreen(Setup& setup);

@@ -60,12 +60,39 @@ TEST(BackendInTerminalTest, EscArrivesAtOnce) {
   EXPECT_LT(took, std::chrono::milliseconds(400));
 }
 
+// The pane's rows joined by single blanks, trailing blanks dropped: text wrapped over rows reads
+// as one line.
+std::string JoinedRows(const std::string& screen) {
+  std::string joined;
+  std::size_t at = 0;
+  while (at < screen.size()) {
+    std::size_t end = screen.find('\n', at);
+    std::string row = screen.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? screen.size() : end + 1;
+    row.erase(row.find_last_not_of(' ') + 1);
+    if (!row.empty()) {
+      joined += (joined.empty() ? "" : " ") + row;
+    }
+  }
+  return joined;
+}
+
 TEST(BackendInTerminalTest, ATooSmallTerminalShowsANoticeUntilEnlarged) {
   ScratchDir dir;
   TmuxSession tmux(dir.path(), kProbe);
   ASSERT_TRUE(tmux.WaitFor("ready"));
-  tmux.Resize(70, 20);
-  ASSERT_TRUE(tmux.WaitFor("needs a terminal of at least 80x25")) << tmux.Capture();
+  // All of the notice can be read, down to 40 columns.
+  for (auto [width, height] : {std::pair{70, 20}, std::pair{40, 20}}) {
+    tmux.Resize(width, height);
+    std::string size = std::to_string(width) + "x" + std::to_string(height);
+    ASSERT_TRUE(tmux.WaitFor(size)) << tmux.Capture();
+    EXPECT_NE(JoinedRows(tmux.Capture())
+                  .find("This program needs a terminal of at least 80x25; "
+                        "this one is " +
+                        size + ". Please enlarge it."),
+              std::string::npos)
+        << tmux.Capture();
+  }
   tmux.Resize(80, 25);
   ASSERT_TRUE(tmux.WaitFor("[ Keys ]")) << tmux.Capture();
   EXPECT_EQ(tmux.Capture().find("needs a terminal"), std::string::npos);
