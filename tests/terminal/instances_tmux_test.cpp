@@ -113,6 +113,11 @@ TEST(InstancesTest, ASecondSystemManagerRefusesAndTouchesNothing) {
       << refused.Capture();
   // The one that runs saves its edit; nothing of the other could drop it.
   ASSERT_TRUE(running.WaitFor("Dialing Directory")) << running.Capture();
+  int init_status = 0;
+  std::string init =
+      RunCommand("cd " + ShellQuote(dir.path()) + " && " + kSetup + " --init 2>&1", &init_status);
+  EXPECT_EQ(init_status, 1);
+  EXPECT_EQ(init, "Another twksetup is running in this directory\n");
   running.SendKeys("a");
   ASSERT_TRUE(running.WaitFor("[ Name ]")) << running.Capture();
   running.SendKeys("AAA Enter 555-0000 Enter 2400 Enter 5 Enter");
