@@ -58,7 +58,7 @@ void ShowDate(Viewer& viewer, int row, std::string_view date) {
   pc.console.Locate(row, 5);
   pc.console.Print(std::string(27, ' '));
   pc.console.Locate(row, 2 + RoundHalfEven(20.0 - static_cast<double>(shown.size()) / 2.0));
-  pc.console.Print(shown);
+  pc.console.PrintGlyphs(shown);
 }
 
 // The names of the stored file records in name order, without holding the records: the names
