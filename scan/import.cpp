@@ -302,6 +302,8 @@ void ImportSystem(Viewer& viewer, const std::string& entry) {
     ShowStatus(viewer, unusable->cause);
     ShowStatus(viewer, "Captures left in place");
     ShowStatus(viewer, "");
+    viewer.notes.push_back(unusable->name + ": " + unusable->cause + ", captures of " + system.key +
+                           " left in place");
     return;
   }
   UserCapture user = ReadUserCapture(pc.dos, entry);

@@ -46,7 +46,8 @@ class StatusLog : public test::HeadlessBackend {
   std::vector<std::string> lines_;
 };
 
-// The import alone, as start-up calls it; answers the lines the status window showed.
+// The import alone, as start-up calls it; answers the lines the status window showed, then the
+// notes for stderr.
 std::string ImportAndShowStatus(const std::string& directory) {
   StatusLog log;
   Pc pc(log, directory);
@@ -54,7 +55,11 @@ std::string ImportAndShowStatus(const std::string& directory) {
   DrawImportScreen(viewer);
   FindFirst(pc, viewer.find, "*.usr", 0);
   ImportCaptures(viewer);
-  return log.Text();
+  std::string text = log.Text();
+  for (const std::string& note : viewer.notes) {
+    text += "note: " + note + "\n";
+  }
+  return text;
 }
 
 std::map<std::string, std::string> FilesOf(const ScratchDir& dir, std::string_view key) {
@@ -133,6 +138,10 @@ TEST(UnreadableTest, ASystemWithAFileThatCannotBeReadIsLeftAsItWas) {
       continue;
     }
     EXPECT_NE(status->find(std::string(c.name) + "\n" + c.cause + "\nCaptures left in place\n"),
+              std::string::npos)
+        << *status;
+    EXPECT_NE(status->find("note: " + std::string(c.name) + ": " + c.cause +
+                           ", captures of ALPHA left in place\n"),
               std::string::npos)
         << *status;
     // Nothing of ALPHA changed; BRAVO was imported.
