@@ -19,59 +19,28 @@
 #include <fstream>
 #include <map>
 #include <random>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench/literal_file_step.h"
 #include "formats/capture.h"
 #include "formats/system_db.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/headless/scratch_dir.h"
 #include "scan/viewer.h"
-#include "tests/support/literal_file_step.h"
 
 namespace fs = std::filesystem;
 
 namespace twk {
 namespace {
 
-class NullBackend : public Backend {
- public:
-  void Changed(const Video&) override {}
-  void Show(const Video&) override {}
-  std::optional<PcKey> ReadKey(int) override { return std::nullopt; }
-};
+using test::NullBackend;
+using test::ScratchDir;
 
-class Scratch {
- public:
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "twk-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      throw std::runtime_error("cannot make a scratch directory");
-    }
-    path_ = pattern;
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-  void Write(const std::string& name, const std::string& bytes) const {
-    WriteIn(path_, name, bytes);
-  }
-  static void WriteIn(const std::string& directory, const std::string& name,
-                      const std::string& bytes) {
-    std::ofstream(directory + "/" + name, std::ios::binary) << bytes;
-  }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(path_ + "/" + name, std::ios::binary);
-    std::stringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
-
- private:
-  std::string path_;
-};
+void WriteIn(const std::string& directory, const std::string& name, const std::string& bytes) {
+  std::ofstream(directory + "/" + name, std::ios::binary) << bytes;
+}
 
 std::string UserCapture(const std::string& messages) {
   return "BENCH\r\n2\r\n3\r\n" + messages +
@@ -150,7 +119,7 @@ void RunImport(const std::string& directory) {
   ImportCaptures(viewer);
 }
 
-void SetUpFiles(const Scratch& dir, const FileCase& c, int n) {
+void SetUpFiles(const ScratchDir& dir, const FileCase& c, int n) {
   dir.Write("BENCH.001", SystemFile(n + 1));
   dir.Write("BENCH.002", c.index);
   dir.Write("BENCH.USR", UserCapture("None"));
@@ -160,7 +129,7 @@ void SetUpFiles(const Scratch& dir, const FileCase& c, int n) {
 void BM_MergeFiles(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   FileCase c = MakeFiles(n);
-  Scratch dir;
+  ScratchDir dir;
   for (auto _ : state) {
     state.PauseTiming();
     SetUpFiles(dir, c, n);
@@ -182,7 +151,7 @@ BENCHMARK(BM_MergeFiles)
 void BM_AppendMessages(benchmark::State& state) {
   const int messages = static_cast<int>(state.range(0));
   std::string capture = MakeMessages(messages, 10);
-  Scratch dir;
+  ScratchDir dir;
   for (auto _ : state) {
     state.PauseTiming();
     fs::remove(dir.path() + "/BENCH.003");
@@ -208,10 +177,10 @@ BENCHMARK(BM_AppendMessages)
 void BM_LiteralFiles(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   FileCase c = MakeFiles(n);
-  Scratch merged;
+  ScratchDir merged;
   SetUpFiles(merged, c, n);
   RunImport(merged.path());
-  Scratch dir;
+  ScratchDir dir;
   std::int64_t next = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -232,16 +201,15 @@ BENCHMARK(BM_LiteralFiles)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations
 // Writes the database and captures of one system: an index of n records, a file capture of n
 // lines and a message capture of the given number of messages of 10 lines.
 void MakeSystem(const std::string& directory, int n, int messages) {
-  Scratch::WriteIn(directory, "BENCH.001", SystemFile(n > 0 ? n + 1 : 0));
-  Scratch::WriteIn(directory, "BENCH.USR",
-                   UserCapture(messages > 0 ? std::to_string(messages) : "None"));
+  WriteIn(directory, "BENCH.001", SystemFile(n > 0 ? n + 1 : 0));
+  WriteIn(directory, "BENCH.USR", UserCapture(messages > 0 ? std::to_string(messages) : "None"));
   if (n > 0) {
     FileCase c = MakeFiles(n);
-    Scratch::WriteIn(directory, "BENCH.002", c.index);
-    Scratch::WriteIn(directory, "BENCH.FLS", c.capture);
+    WriteIn(directory, "BENCH.002", c.index);
+    WriteIn(directory, "BENCH.FLS", c.capture);
   }
   if (messages > 0) {
-    Scratch::WriteIn(directory, "BENCH.MSG", MakeMessages(messages, 10));
+    WriteIn(directory, "BENCH.MSG", MakeMessages(messages, 10));
   }
 }
 
@@ -311,10 +279,10 @@ std::pair<double, double> TimeImportProcess(const std::string& directory) {
 void BM_StartToSystemList(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const int m = static_cast<int>(state.range(1));
-  Scratch pristine;
+  ScratchDir pristine;
   MakeSystem(pristine.path(), n, m);
-  Scratch work;
-  Scratch copies;
+  ScratchDir work;
+  ScratchDir copies;
   double import_seconds = 0;
   double floor_seconds = 0;
   double peak = 0;

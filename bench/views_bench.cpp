@@ -5,12 +5,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "formats/system_db.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/headless/scratch_dir.h"
 #include "scan/viewer.h"
 
 namespace twk {
@@ -19,34 +19,20 @@ namespace {
 // Ends a view at its first wait for a key: by then its first page is on the screen.
 struct FirstWait {};
 
-class FirstWaitBackend : public Backend {
+class FirstWaitBackend : public test::NullBackend {
  public:
-  void Changed(const Video&) override {}
-  void Show(const Video&) override {}
   std::optional<PcKey> ReadKey(int) override { throw FirstWait{}; }
 };
 
 // A working directory with one system, removed at the end of the run.
 class Fixture {
  public:
-  Fixture() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "twk-views-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      std::perror("mkdtemp");
-      std::abort();
-    }
-    directory_ = pattern;
-  }
-  ~Fixture() { std::filesystem::remove_all(directory_); }
-  Fixture(const Fixture&) = delete;
-  Fixture& operator=(const Fixture&) = delete;
-
-  const std::string& directory() const { return directory_; }
+  const std::string& directory() const { return scratch_.path(); }
 
   // Writes the records in one pass; `record(n)` encodes record n.
   template <typename Encode>
   void WriteRecords(const std::string& name, std::int64_t count, Encode record) {
-    std::ofstream out(directory_ + "/" + name, std::ios::binary);
+    std::ofstream out(scratch_.PathOf(name), std::ios::binary);
     std::string chunk;
     for (std::int64_t n = 1; n <= count; ++n) {
       chunk += record(n);
@@ -60,7 +46,7 @@ class Fixture {
 
   void WriteSystem(std::int64_t messages, std::int64_t files) {
     FirstWaitBackend backend;
-    Pc pc(backend, directory_);
+    Pc pc(backend, directory());
     SystemFile file;
     file.lines = {"BENCH BBS",
                   "06-15-89",
@@ -79,7 +65,7 @@ class Fixture {
   }
 
  private:
-  std::string directory_;
+  test::ScratchDir scratch_;
 };
 
 // Half of the records are dated before the last connect date (06-15-89), half on or after it.

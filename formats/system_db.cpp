@@ -110,11 +110,17 @@ SystemFile ReadSystemFile(Dos& dos, std::string_view name) {
   return file;
 }
 
+std::string SystemFileBytes(const SystemFile& file) {
+  std::string bytes;
+  for (const std::string& line : file.lines) {
+    bytes += line + "\r\n";
+  }
+  return bytes;
+}
+
 void WriteSystemFile(Dos& dos, std::string_view name, const SystemFile& file) {
   SafeFile out = dos.Replace(name);
-  for (const std::string& line : file.lines) {
-    out.WriteLine(line);
-  }
+  out.Write(SystemFileBytes(file));
   out.Commit();
 }
 

@@ -53,6 +53,8 @@ struct SystemFile {
 };
 
 SystemFile ReadSystemFile(Dos& dos, std::string_view name);
+// The bytes of the system file: the 13 lines, each ended by CR LF.
+std::string SystemFileBytes(const SystemFile& file);
 // Writes the 13 lines by safe replacement.
 void WriteSystemFile(Dos& dos, std::string_view name, const SystemFile& file);
 

@@ -13,19 +13,14 @@
 #include <string>
 
 #include "formats/system_db.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/headless/scratch_dir.h"
 #include "platform/runtime_error.h"
 #include "scan/viewer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-class NullBackend : public twk::Backend {
- public:
-  void Changed(const twk::Video&) override {}
-  void Show(const twk::Video&) override {}
-  std::optional<twk::PcKey> ReadKey(int) override { return std::nullopt; }
-};
 
 void Check(bool condition) {
   if (!condition) {
@@ -35,14 +30,9 @@ void Check(bool condition) {
 
 // A parent directory that holds nothing but the working directory of the import.
 struct Dirs {
-  Dirs() {
-    std::string pattern = (fs::temp_directory_path() / "twk-fuzz-XXXXXX").string();
-    Check(mkdtemp(pattern.data()) != nullptr);
-    parent = pattern;
-    work = parent + "/work";
-  }
-  std::string parent;
-  std::string work;
+  twk::test::ScratchDir scratch;
+  std::string parent = scratch.path();
+  std::string work = scratch.PathOf("work");
 };
 
 void Write(const std::string& path, const std::string& bytes) {
@@ -80,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Write(dirs.work + "/OTHER.USR", in.ConsumeRandomLengthString(1024));
   }
 
-  NullBackend backend;
+  twk::test::NullBackend backend;
   twk::Pc pc(backend, dirs.work);
   twk::Viewer viewer(pc);
   bool done = false;

@@ -9,10 +9,6 @@ bool IsBlank(char c) {
   return static_cast<unsigned char>(c) <= 32;
 }
 
-std::uint16_t WordAt(const FindRecord& record, int at) {
-  return static_cast<std::uint16_t>(record.bytes[at] | (record.bytes[at + 1] << 8));
-}
-
 // Removes, in place, every character the predicate selects; answers the new length.
 template <typename Pred>
 int RemoveWhere(std::string& text, Pred selected) {
@@ -51,7 +47,7 @@ int FindNext(Pc& pc, FindRecord& record) {
 }
 
 int FoundAttr(const FindRecord& record) {
-  return record.bytes[21];
+  return record.bytes[find_record::kAttribute];
 }
 
 int FoundName(const FindRecord& record, std::string& buffer) {
@@ -59,7 +55,8 @@ int FoundName(const FindRecord& record, std::string& buffer) {
     return -1;
   }
   int count = 0;
-  for (std::size_t at = 30; at < record.bytes.size() && record.bytes[at] != 0; ++at) {
+  for (std::size_t at = find_record::kName; at < record.bytes.size() && record.bytes[at] != 0;
+       ++at) {
     buffer[static_cast<std::size_t>(count++)] = static_cast<char>(record.bytes[at]);
   }
   return count;
@@ -72,18 +69,21 @@ std::string FoundName(const FindRecord& record) {
 }
 
 FoundSizeHalves FoundSize(const FindRecord& record) {
-  return {static_cast<std::int16_t>(WordAt(record, 26)),
-          static_cast<std::int16_t>(WordAt(record, 28))};
+  using find_record::kSize;
+  return {static_cast<std::int16_t>(find_record::WordAt(record.bytes, kSize)),
+          static_cast<std::int16_t>(find_record::WordAt(record.bytes, kSize + 2))};
 }
 
 FoundClock FoundTime(const FindRecord& record) {
-  std::uint16_t w = WordAt(record, 22);
-  return {w >> 11, (w >> 5) & 63, (w & 31) * 2};
+  using namespace find_record;
+  std::uint16_t w = WordAt(record.bytes, kTime);
+  return {kHour.Of(w), kMinute.Of(w), kHalfSeconds.Of(w) * 2};
 }
 
 FoundDay FoundDate(const FindRecord& record) {
-  std::uint16_t d = WordAt(record, 24);
-  return {(d >> 5) & 15, d & 31, (d >> 9) + 1980};
+  using namespace find_record;
+  std::uint16_t d = WordAt(record.bytes, kDate);
+  return {kMonth.Of(d), kDay.Of(d), kYearsFrom1980.Of(d) + kFirstYear};
 }
 
 int RemoveChar(std::string& text, std::string_view character) {

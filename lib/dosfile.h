@@ -5,6 +5,11 @@
 //
 // The string editors change the characters of the caller's string but never its length: they
 // answer the new length, and the caller keeps that many leading characters.
+//
+// The library keeps its whole routine set on purpose, also the routines neither program calls
+// today (FoundAttr, FoundSize, FoundTime, FoundDate, RemoveChar, RemoveRange, LowerCase): it is
+// the routine library both programs were written against, each routine tested at its own level,
+// so that a screen can use any of them without reviving it first.
 
 #include <cstdint>
 #include <string>

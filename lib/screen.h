@@ -12,15 +12,18 @@
 namespace twk {
 
 inline constexpr int kBoxGrowing = 1;  // box options bit 0: the frame grows from the centre
-inline constexpr int kBoxShadow = 2;   // box options above 1: a shadow left of and below the frame
 
 // Draws a framed window whose inside is left..right, top..bottom (the frame lies one cell
 // outside); the inside is cleared. Border style 0 blank, 1 single, 2 double, 3 double sides,
-// 4 and above double top and bottom. Foreground 16-31 blinks.
+// 4 and above double top and bottom. Options above 1 add a shadow left of and below the frame.
+// Foreground 16-31 blinks. Every argument counts by its low byte only: the original routine
+// received 16-bit integers and read one byte of each, so 257 draws as 1 and the screens that pass
+// such values look as they did.
 void DrawBox(Pc& pc, int left, int top, int right, int bottom, std::string_view title,
              int border_style, int options, int foreground, int background, int page);
 // Scroll the window's contents by `lines` rows (0 blanks it), filling with the attribute of the
-// window's top-left cell. The hardware cursor is left at (top, left).
+// window's top-left cell. The hardware cursor is left at (top, left). Arguments are taken as
+// their low bytes, as DrawBox's are.
 void ScrollUp(Pc& pc, int left, int top, int right, int bottom, int lines);
 void ScrollDown(Pc& pc, int left, int top, int right, int bottom, int lines);
 // Blanks the cursor's row from the cursor on, in the attribute already under the cursor.

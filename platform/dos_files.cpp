@@ -3,12 +3,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <utility>
@@ -367,7 +369,7 @@ void TextIn::PastEnd() const {
   throw RuntimeError(ErrorCause::kInputPastEnd, name_);
 }
 
-bool TextIn::LoadLine() {
+void TextIn::LoadLine() {
   if (!in_line_) {
     auto line = NextLine();
     if (!line) {
@@ -377,7 +379,6 @@ bool TextIn::LoadLine() {
     pos_ = 0;
     in_line_ = true;
   }
-  return true;
 }
 
 std::string TextIn::ReadValue() {
@@ -436,33 +437,134 @@ double TextIn::ReadNumber() {
 // ---------------------------------------------------------------------------------------------
 // SafeFile
 
+namespace {
+
+constexpr std::string_view kTempPrefix = ".twk-";
+constexpr std::size_t kTempNameLength = 11;  // ".twk-" and six characters
+
+bool IsTempName(std::string_view name) {
+  return name.size() == kTempNameLength && name.substr(0, kTempPrefix.size()) == kTempPrefix;
+}
+
+// A fresh temporary name in the directory, not yet taken when it was chosen.
+std::string TempPathIn(const std::string& directory) {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::uint64_t counter = 0;
+  std::uint64_t seed = static_cast<std::uint64_t>(getpid()) * 0x9E3779B97F4A7C15ULL ^
+                       static_cast<std::uint64_t>(std::time(nullptr)) ^ (++counter << 20);
+  std::string path = directory + "/" + std::string(kTempPrefix);
+  for (int i = 0; i < 6; ++i) {
+    path += kLetters[seed % (sizeof kLetters - 1)];
+    seed = seed / (sizeof kLetters - 1) + 0x2545F4914F6CDD1DULL * (seed + 1);
+  }
+  return path;
+}
+
+// The directory part of a path.
+std::string DirectoryOf(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+void SyncDirectory(const std::string& directory) {
+  int dir = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+}
+
+}  // namespace
+
 SafeFile::SafeFile(std::string directory, std::string final_name, std::string display_name,
-                   int mode)
+                   int mode, const CommitHook* hook)
     : directory_(std::move(directory)),
       final_path_(directory_ + "/" + final_name),
-      display_name_(std::move(display_name)) {
-  std::string pattern = directory_ + "/.twk-XXXXXX";
-  int fd = mkstemp(pattern.data());
-  if (fd < 0) {
-    throw RuntimeError(CauseOfErrno(errno), display_name_);
-  }
-  temp_path_ = pattern;
-  // A rewritten file keeps the permissions it had, unless the caller fixes them.
+      display_name_(std::move(display_name)),
+      hook_(hook) {
   struct stat old {};
+  bool exists = stat(final_path_.c_str(), &old) == 0;
+  struct stat link {};
+  if (lstat(final_path_.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    // The link stays; its target is replaced, by a temporary file beside the target.
+    char* target = realpath(final_path_.c_str(), nullptr);
+    if (target == nullptr) {
+      throw RuntimeError(ErrorCause::kPathNotFound, display_name_);
+    }
+    final_path_ = target;
+    std::free(target);
+    directory_ = DirectoryOf(final_path_);
+  }
+  // A rewritten file keeps the permissions it had, unless the caller fixes them.
   mode_t wanted;
   if (mode >= 0) {
     wanted = static_cast<mode_t>(mode);
-  } else if (stat(final_path_.c_str(), &old) == 0) {
+  } else if (exists) {
     wanted = old.st_mode & 07777;
   } else {
     mode_t mask = umask(0);
     umask(mask);
     wanted = 0666 & ~mask;
   }
-  if (fchmod(fd, wanted) != 0 || (file_ = fdopen(fd, "wb")) == nullptr) {
-    int error_number = errno;
-    close(fd);
-    Fail(error_number);
+  int fd = -1;
+#ifdef O_TMPFILE
+  if (access("/proc/self/fd", X_OK) == 0) {
+    fd = open(directory_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  }
+#endif
+  if (fd >= 0) {
+    flock(fd, LOCK_EX);
+    if (fchmod(fd, wanted) != 0 || (file_ = fdopen(fd, "wb")) == nullptr) {
+      int error_number = errno;
+      close(fd);
+      Fail(error_number);
+    }
+  } else {
+    OpenNamed(wanted);
+  }
+}
+
+// The named form, where the file system has no unnamed temporary files.
+void SafeFile::OpenNamed(mode_t mode) {
+  for (;;) {
+    std::string pattern = directory_ + "/" + std::string(kTempPrefix) + "XXXXXX";
+    int fd = mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) {
+      throw RuntimeError(CauseOfErrno(errno), display_name_);
+    }
+    // Held from here on; a starting program that removed the file before the lock was taken
+    // has left this process a file without a name: take another.
+    flock(fd, LOCK_EX);
+    struct stat by_fd {};
+    struct stat by_name {};
+    if (fstat(fd, &by_fd) != 0 || lstat(pattern.c_str(), &by_name) != 0 ||
+        by_fd.st_ino != by_name.st_ino || by_fd.st_dev != by_name.st_dev) {
+      close(fd);
+      continue;
+    }
+    temp_path_ = pattern;
+    if (fchmod(fd, mode) != 0 || (file_ = fdopen(fd, "wb")) == nullptr) {
+      int error_number = errno;
+      close(fd);
+      Fail(error_number);
+    }
+    return;
+  }
+}
+
+// Gives the complete, synced unnamed temporary file a name beside its final place.
+void SafeFile::NameUnnamed() {
+  std::string proc = "/proc/self/fd/" + std::to_string(fileno(file_));
+  for (;;) {
+    std::string path = TempPathIn(directory_);
+    if (linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      temp_path_ = path;
+      return;
+    }
+    if (errno != EEXIST) {
+      Fail(errno);
+    }
   }
 }
 
@@ -475,24 +577,32 @@ SafeFile::SafeFile(SafeFile&& other) noexcept
       final_path_(std::move(other.final_path_)),
       temp_path_(std::move(other.temp_path_)),
       display_name_(std::move(other.display_name_)),
-      file_(std::exchange(other.file_, nullptr)) {
+      file_(std::exchange(other.file_, nullptr)),
+      hook_(other.hook_) {
   other.temp_path_.clear();
 }
 
 void SafeFile::Discard() {
-  if (file_ != nullptr) {
-    std::fclose(file_);
-    file_ = nullptr;
-  }
+  // The name goes while the lock is held, so no other process can take the file for stale.
   if (!temp_path_.empty()) {
     unlink(temp_path_.c_str());
     temp_path_.clear();
+  }
+  if (file_ != nullptr) {
+    std::fclose(file_);
+    file_ = nullptr;
   }
 }
 
 void SafeFile::Fail(int error_number) {
   Discard();
   throw RuntimeError(CauseOfErrno(error_number), display_name_);
+}
+
+void SafeFile::Step(CommitStep step) const {
+  if (hook_ != nullptr && *hook_) {
+    (*hook_)(step, display_name_);
+  }
 }
 
 void SafeFile::Write(std::string_view bytes) {
@@ -523,28 +633,34 @@ void SafeFile::Commit() {
   if (file_ == nullptr) {
     return;
   }
-  if (std::fflush(file_) != 0 || fsync(fileno(file_)) != 0) {
+  if (std::fflush(file_) != 0) {
     Fail(errno);
   }
-  std::FILE* file = std::exchange(file_, nullptr);
-  if (std::fclose(file) != 0 || rename(temp_path_.c_str(), final_path_.c_str()) != 0) {
+  Step(CommitStep::kSync);
+  if (fsync(fileno(file_)) != 0) {
+    Fail(errno);
+  }
+  if (temp_path_.empty()) {
+    NameUnnamed();
+  }
+  Step(CommitStep::kRename);
+  if (rename(temp_path_.c_str(), final_path_.c_str()) != 0) {
     Fail(errno);
   }
   temp_path_.clear();
+  // The lock goes only now that the temporary name is gone.
+  std::FILE* file = std::exchange(file_, nullptr);
+  std::fclose(file);
   // The rename itself reaches the disk with the directory.
-  int dir = open(directory_.c_str(), O_RDONLY | O_DIRECTORY);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
+  SyncDirectory(directory_);
 }
 
 // ---------------------------------------------------------------------------------------------
 // RecordFile
 
 RecordFile::RecordFile(int fd, std::size_t record_length, std::string name,
-                       const std::function<void()>* poll)
-    : fd_(fd), record_length_(record_length), name_(std::move(name)), poll_(poll) {}
+                       const std::function<void()>* poll, const CommitHook* hook)
+    : fd_(fd), record_length_(record_length), name_(std::move(name)), poll_(poll), hook_(hook) {}
 
 RecordFile::~RecordFile() {
   if (fd_ >= 0) {
@@ -556,7 +672,8 @@ RecordFile::RecordFile(RecordFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       record_length_(other.record_length_),
       name_(std::move(other.name_)),
-      poll_(other.poll_) {}
+      poll_(other.poll_),
+      hook_(other.hook_) {}
 
 void RecordFile::Fail(int error_number) const {
   throw RuntimeError(CauseOfErrno(error_number), name_);
@@ -623,7 +740,7 @@ std::string RecordFile::GetRun(std::int64_t first, std::int64_t count) const {
 
 void RecordFile::Put(std::int64_t n, std::string_view bytes) {
   CallPoll(poll_);
-  if (n < 1) {
+  if (n < 1 || n > kMaxRecordNumber) {
     throw RuntimeError(ErrorCause::kBadRecordNumber, name_);
   }
   std::string record(bytes.substr(0, record_length_));
@@ -645,7 +762,8 @@ void RecordFile::Put(std::int64_t n, std::string_view bytes) {
 
 void RecordFile::PutRun(std::int64_t first, std::string_view records) {
   CallPoll(poll_);
-  if (first < 1) {
+  auto count = static_cast<std::int64_t>(records.size() / record_length_);
+  if (first < 1 || first > kMaxRecordNumber - count + 1) {
     throw RuntimeError(ErrorCause::kBadRecordNumber, name_);
   }
   auto offset = static_cast<off_t>((first - 1) * static_cast<std::int64_t>(record_length_));
@@ -665,6 +783,9 @@ void RecordFile::PutRun(std::int64_t first, std::string_view records) {
 }
 
 void RecordFile::Sync() {
+  if (hook_ != nullptr && *hook_) {
+    (*hook_)(CommitStep::kSync, name_);
+  }
   if (fsync(fd_) != 0) {
     Fail(errno);
   }
@@ -736,51 +857,68 @@ std::string Dos::PathOf(std::string_view name) const {
   return directory_ + "/" + Resolve(name);
 }
 
+void Dos::Step(CommitStep step, std::string_view name) const {
+  if (commit_hook_) {
+    commit_hook_(step, name);
+  }
+}
+
 bool Dos::CanOpen(std::string_view name) const {
+  return Examine(name).kind == FileState::kReadable;
+}
+
+FileState Dos::Examine(std::string_view name) const {
+  FileState state;
+  auto unreadable = [&state](ErrorCause cause) {
+    state.kind = FileState::kUnreadable;
+    state.cause = cause;
+    return state;
+  };
   std::string path;
   try {
     path = PathOf(name);
-  } catch (const RuntimeError&) {
-    return false;
-  }
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
-  if (fd < 0) {
-    return false;
+  } catch (const RuntimeError& e) {
+    return unreadable(e.cause());
   }
   struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) {
+    return errno == ENOENT ? state : unreadable(CauseOfErrno(errno));
+  }
+  if (S_ISLNK(st.st_mode)) {
+    state.link = true;
+    if (stat(path.c_str(), &st) != 0) {
+      // A dangling link is there, but what it names is not.
+      return unreadable(errno == ENOENT ? ErrorCause::kPathNotFound : CauseOfErrno(errno));
+    }
+  }
+  if (!S_ISREG(st.st_mode)) {
+    return unreadable(ErrorCause::kFileAccess);  // a directory, FIFO, device or socket
+  }
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    return unreadable(CauseOfErrno(errno));
+  }
+  char byte;
+  bool read_fails = pread(fd, &byte, 1, 0) < 0;
+  int error_number = errno;
   bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   close(fd);
-  return regular;
+  if (read_fails) {
+    return unreadable(CauseOfErrno(error_number));
+  }
+  if (!regular) {
+    return unreadable(ErrorCause::kFileAccess);
+  }
+  state.kind = FileState::kReadable;
+  return state;
 }
 
-TextIn Dos::OpenInput(std::string_view name) {
-  Poll();
-  std::string path = PathOf(name);
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    throw RuntimeError(CauseOfErrno(errno), std::string(name));
-  }
-  struct stat st {};
-  if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::fclose(file);
-    throw RuntimeError(ErrorCause::kFileAccess, std::string(name));
-  }
-  return TextIn(file, std::string(name), PollHook());
-}
+namespace {
 
-SafeFile Dos::Replace(std::string_view name, int mode) {
-  Poll();
-  return SafeFile(directory_, Resolve(name), std::string(name), mode);
-}
-
-RecordFile Dos::OpenRecords(std::string_view name, std::size_t record_length) {
-  Poll();
-  std::string path = PathOf(name);
-  int fd = open(path.c_str(), O_RDWR | O_CREAT, 0666);
-  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-    // A file that may only be read still serves the views.
-    fd = open(path.c_str(), O_RDONLY);
-  }
+// Opens a file for reading that is known to be a regular file; a FIFO or a device put in its
+// place meanwhile is opened without waiting and refused.
+int OpenRegular(const std::string& path, std::string_view name) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     throw RuntimeError(CauseOfErrno(errno), std::string(name));
   }
@@ -789,14 +927,161 @@ RecordFile Dos::OpenRecords(std::string_view name, std::size_t record_length) {
     close(fd);
     throw RuntimeError(ErrorCause::kFileAccess, std::string(name));
   }
-  return RecordFile(fd, record_length, std::string(name), PollHook());
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+}  // namespace
+
+std::optional<Fingerprint> Dos::FingerprintOf(std::string_view name) const {
+  if (Examine(name).kind != FileState::kReadable) {
+    return std::nullopt;
+  }
+  int fd = OpenRegular(PathOf(name), name);
+  Fingerprint print;
+  std::string block(1 << 20, '\0');
+  for (;;) {
+    // Every block but the last is filled whole, so the digest is that of the bytes in one go.
+    std::size_t held = 0;
+    ssize_t got = 0;
+    while (held < block.size() && ((got = read(fd, block.data() + held, block.size() - held)) > 0 ||
+                                   (got < 0 && errno == EINTR))) {
+      held += got > 0 ? static_cast<std::size_t>(got) : 0;
+    }
+    print.Add(std::string_view(block).substr(0, held));
+    if (got <= 0) {
+      close(fd);
+      if (got < 0) {
+        return std::nullopt;
+      }
+      return print;
+    }
+  }
+}
+
+void Fingerprint::Add(std::string_view bytes) {
+  constexpr std::uint64_t kPrime = 0x100000001B3ULL;
+  size += static_cast<std::int64_t>(bytes.size());
+  std::size_t at = 0;
+  for (; at + 8 <= bytes.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + at, sizeof word);
+    digest = (digest ^ word) * kPrime;
+  }
+  for (; at < bytes.size(); ++at) {
+    digest = (digest ^ static_cast<unsigned char>(bytes[at])) * kPrime;
+  }
+}
+
+Fingerprint FingerprintOfBytes(std::string_view bytes) {
+  Fingerprint print;
+  print.Add(bytes);
+  return print;
+}
+
+TextIn Dos::OpenInput(std::string_view name) {
+  Poll();
+  int fd = OpenRegular(PathOf(name), name);
+  std::FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) {
+    int error_number = errno;
+    close(fd);
+    throw RuntimeError(CauseOfErrno(error_number), std::string(name));
+  }
+  return TextIn(file, std::string(name), PollHook());
+}
+
+SafeFile Dos::Replace(std::string_view name, int mode) {
+  Poll();
+  return SafeFile(directory_, Resolve(name), std::string(name), mode, &commit_hook_);
+}
+
+RecordFile Dos::OpenRecords(std::string_view name, std::size_t record_length, bool writable) {
+  Poll();
+  std::string path = PathOf(name);
+  int fd = writable ? open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666)
+                    : OpenRegular(path, name);
+  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    // A file that may only be read still serves for reading; a write to it fails.
+    fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  }
+  if (fd < 0) {
+    throw RuntimeError(errno == ELOOP ? ErrorCause::kFileAccess : CauseOfErrno(errno),
+                       std::string(name));
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    throw RuntimeError(ErrorCause::kFileAccess, std::string(name));
+  }
+  return RecordFile(fd, record_length, std::string(name), PollHook(), &commit_hook_);
 }
 
 void Dos::Delete(std::string_view name) {
+  if (!DeleteIfPresent(name)) {
+    throw RuntimeError(ErrorCause::kFileNotFound, std::string(name));
+  }
+}
+
+bool Dos::DeleteIfPresent(std::string_view name) {
   Poll();
   std::string path = PathOf(name);
+  Step(CommitStep::kDelete, name);
   if (unlink(path.c_str()) != 0) {
+    if (errno == ENOENT) {
+      return false;
+    }
     throw RuntimeError(CauseOfErrno(errno), std::string(name));
+  }
+  return true;
+}
+
+namespace {
+
+// Removes the temporary files in the directory that no process holds any more.
+void RemoveStaleIn(const std::string& directory) {
+  DIR* dir = opendir(directory.c_str());
+  if (dir == nullptr) {
+    return;
+  }
+  while (dirent* entry = readdir(dir)) {
+    if (!IsTempName(entry->d_name)) {
+      continue;
+    }
+    std::string path = directory + "/" + entry->d_name;
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+      continue;
+    }
+    struct stat by_fd {};
+    struct stat by_name {};
+    // The writer holds its lock until the name is gone: a file that can be locked is stale.
+    if (fstat(fd, &by_fd) == 0 && S_ISREG(by_fd.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        lstat(path.c_str(), &by_name) == 0 && by_name.st_ino == by_fd.st_ino &&
+        by_name.st_dev == by_fd.st_dev) {
+      unlink(path.c_str());
+    }
+    close(fd);
+  }
+  closedir(dir);
+}
+
+}  // namespace
+
+void Dos::RemoveStaleTemporaries() {
+  RemoveStaleIn(directory_);
+}
+
+void Dos::RemoveStaleTemporariesBeside(std::string_view name) {
+  std::string path = PathOf(name);
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+    return;
+  }
+  char* target = realpath(path.c_str(), nullptr);
+  if (target != nullptr) {
+    RemoveStaleIn(DirectoryOf(target));
+    std::free(target);
   }
 }
 
@@ -834,10 +1119,12 @@ int Dos::FindFirst(std::string_view pattern, int attributes, FindRecordBytes& re
     }
     std::tm local{};
     localtime_r(&st.st_mtime, &local);
-    int year = std::clamp(local.tm_year + 1900 - 1980, 0, 127);
-    auto time = static_cast<std::uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) |
-                                           (local.tm_sec / 2));
-    auto date = static_cast<std::uint16_t>((year << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+    using namespace find_record;
+    int years = std::clamp(local.tm_year + 1900 - kFirstYear, 0, (1 << kYearsFrom1980.bits) - 1);
+    auto time = static_cast<std::uint16_t>(kHour.Put(local.tm_hour) | kMinute.Put(local.tm_min) |
+                                           kHalfSeconds.Put(local.tm_sec / 2));
+    auto date = static_cast<std::uint16_t>(kYearsFrom1980.Put(years) |
+                                           kMonth.Put(local.tm_mon + 1) | kDay.Put(local.tm_mday));
     auto size = static_cast<std::uint32_t>(std::min<off_t>(st.st_size, 0xFFFFFFFF));
     found_.push_back({UpperName(name), attribute, time, date, size});
   }
@@ -848,32 +1135,25 @@ int Dos::FindFirst(std::string_view pattern, int attributes, FindRecordBytes& re
   found_.erase(std::unique(found_.begin(), found_.end(),
                            [](const Entry& a, const Entry& b) { return a.name == b.name; }),
                found_.end());
-  std::memcpy(record.data(), &search_id_, 4);
-  std::uint32_t next = 0;
-  std::memcpy(record.data() + 4, &next, 4);
+  find_record::PutLong(record, find_record::kSearchId, search_id_);
+  find_record::PutLong(record, find_record::kNextEntry, 0);
   return found_.empty() ? kDosFileNotFound : FindNext(record);
 }
 
 int Dos::FindNext(FindRecordBytes& record) {
-  std::uint32_t id = 0;
-  std::uint32_t next = 0;
-  std::memcpy(&id, record.data(), 4);
-  std::memcpy(&next, record.data() + 4, 4);
-  if (id != search_id_ || next >= found_.size()) {
+  using namespace find_record;
+  std::uint32_t next = LongAt(record, kNextEntry);
+  if (LongAt(record, kSearchId) != search_id_ || next >= found_.size()) {
     return kDosNoMoreFiles;
   }
   const Entry& e = found_[next++];
-  std::memcpy(record.data() + 4, &next, 4);
-  record[21] = e.attribute;
-  record[22] = static_cast<std::uint8_t>(e.time & 0xFF);
-  record[23] = static_cast<std::uint8_t>(e.time >> 8);
-  record[24] = static_cast<std::uint8_t>(e.date & 0xFF);
-  record[25] = static_cast<std::uint8_t>(e.date >> 8);
-  for (int i = 0; i < 4; ++i) {
-    record[26 + i] = static_cast<std::uint8_t>((e.size >> (8 * i)) & 0xFF);
-  }
-  std::fill(record.begin() + 30, record.end(), 0);
-  std::copy(e.name.begin(), e.name.end(), record.begin() + 30);
+  PutLong(record, kNextEntry, next);
+  record[kAttribute] = e.attribute;
+  PutWord(record, kTime, e.time);
+  PutWord(record, kDate, e.date);
+  PutLong(record, kSize, e.size);
+  std::fill(record.begin() + kName, record.end(), 0);
+  std::copy(e.name.begin(), e.name.end(), record.begin() + kName);
   return 0;
 }
 

@@ -6,6 +6,8 @@
 // name with a path separator, a NUL, or that is empty, "." or "..", is refused with "Bad file
 // name". Every failure is a RuntimeError with the runtime's message for its cause.
 
+#include <sys/types.h>
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -17,10 +19,10 @@
 #include <string_view>
 #include <vector>
 
-namespace twk {
+#include "platform/find_record.h"
+#include "platform/runtime_error.h"
 
-// The 43-byte record of a directory search (the DOS disk transfer area layout).
-using FindRecordBytes = std::array<std::uint8_t, 43>;
+namespace twk {
 
 inline constexpr int kDosFileNotFound = 2;
 inline constexpr int kDosPathNotFound = 3;
@@ -72,7 +74,7 @@ class TextIn {
 
  private:
   bool Fill();      // reads more of the file into the block; false when none is left
-  bool LoadLine();  // makes line_ the next line when the current one is used up
+  void LoadLine();  // makes line_ the next line when the current one is used up
   [[noreturn]] void PastEnd() const;
   [[noreturn]] void ReadFailed() const;
 
@@ -93,12 +95,26 @@ class TextIn {
   const std::function<void()>* poll_ = nullptr;
 };
 
-// A file written whole by safe replacement: a temporary file in the same directory, flushed to
-// disk and renamed over the old one by Commit. Destroyed without Commit, it leaves the old file as
-// it was and no temporary file behind.
+// A step whose order on disk decides what a crash leaves: a flush to disk, a rename that puts a
+// file in place, a delete.
+enum class CommitStep { kSync, kRename, kDelete };
+// Called just before every commit step with the name of the file concerned. Tests use it to stop
+// a process at a chosen step; programs leave it empty.
+using CommitHook = std::function<void(CommitStep, std::string_view)>;
+
+// A file written whole by safe replacement: a temporary file beside the file it replaces,
+// flushed to disk and renamed over the old one by Commit. Destroyed without Commit, it leaves the
+// old file as it was and no temporary file behind.
+//
+// Where the file system allows it the temporary file has no name until it is complete (it is
+// given one just before the rename), so a process killed while it writes leaves nothing. Either
+// way the writer holds an advisory lock on the temporary file for as long as it lives: a
+// temporary file that nobody holds was left by a process that died, and RemoveStaleTemporaries
+// removes it. A name that is a symbolic link keeps the link: the link's target is replaced.
 class SafeFile {
  public:
-  SafeFile(std::string directory, std::string final_name, std::string display_name, int mode);
+  SafeFile(std::string directory, std::string final_name, std::string display_name, int mode,
+           const CommitHook* hook = nullptr);
   ~SafeFile();
   SafeFile(const SafeFile&) = delete;
   SafeFile& operator=(const SafeFile&) = delete;
@@ -114,20 +130,28 @@ class SafeFile {
  private:
   [[noreturn]] void Fail(int error_number);
   void Discard();
+  void OpenNamed(mode_t mode);
+  void NameUnnamed();
+  void Step(CommitStep step) const;
 
   std::string directory_;
   std::string final_path_;
-  std::string temp_path_;
+  std::string temp_path_;  // empty while the temporary file has no name
   std::string display_name_;
   std::FILE* file_ = nullptr;
+  const CommitHook* hook_ = nullptr;
 };
+
+// The runtime numbers records with long integers: a record beyond is "Bad record number", the
+// cause, where the file system would only answer that the file cannot grow so far.
+inline constexpr std::int64_t kMaxRecordNumber = 2147483647;
 
 // A random-access file of fixed-length records numbered from 1.
 class RecordFile {
  public:
   // `poll` (may be null) is called on every record access, so the screen can follow slow work.
   RecordFile(int fd, std::size_t record_length, std::string name,
-             const std::function<void()>* poll = nullptr);
+             const std::function<void()>* poll = nullptr, const CommitHook* hook = nullptr);
   ~RecordFile();
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
@@ -142,7 +166,7 @@ class RecordFile {
   // bytes of the whole records read (a multiple of the record length, empty past the end).
   std::string GetRun(std::int64_t first, std::int64_t count) const;
   // Writes record n (bytes cut or padded with zero bytes to the record length); a record beyond
-  // the end extends the file.
+  // the end extends the file. n runs from 1 to kMaxRecordNumber.
   void Put(std::int64_t n, std::string_view bytes);
   // Writes records first, first + 1, ... (the bytes of whole records) in one write, and starts
   // putting them on the disk, so that a later Sync has little left to wait for.
@@ -158,6 +182,7 @@ class RecordFile {
   std::size_t record_length_;
   std::string name_;
   const std::function<void()>* poll_ = nullptr;
+  const CommitHook* hook_ = nullptr;
 };
 
 // Consecutive records written through a bounded buffer: one write per run of about a megabyte.
@@ -180,6 +205,31 @@ class RecordWriter {
   std::size_t used_ = 0;
 };
 
+// What a name stands for in the working directory. A file that is there but cannot be read (no
+// permission, a directory, a FIFO, a device, a dangling link, an I/O error) is never absent.
+struct FileState {
+  enum Kind { kAbsent, kReadable, kUnreadable };
+  Kind kind = kAbsent;
+  ErrorCause cause = ErrorCause::kFileNotFound;  // why an unreadable file cannot be read
+  bool link = false;                             // the name is a symbolic link
+
+  bool Present() const { return kind != kAbsent; }
+};
+
+// The size and a 64-bit digest of a file's bytes, to know a file again. The digest is the FNV-1a
+// step taken on the bytes eight at a time (as a word in the machine's order), then one at a time
+// on the last ones, so that a large capture costs little more than reading it.
+struct Fingerprint {
+  std::int64_t size = 0;
+  std::uint64_t digest = 0xCBF29CE484222325ULL;  // the FNV-1a offset basis for no bytes
+
+  bool operator==(const Fingerprint&) const = default;
+  // Takes further bytes into the size and the digest. Bytes given in several calls give the
+  // digest of the same bytes in one call when every call but the last gives a multiple of 8.
+  void Add(std::string_view bytes);
+};
+Fingerprint FingerprintOfBytes(std::string_view bytes);
+
 class Dos {
  public:
   // The working directory; every name is resolved inside it.
@@ -192,13 +242,30 @@ class Dos {
   // The name as it stands in the directory (an existing file of another case is the same file),
   // or the name as given when no such file exists. Refuses names that could leave the directory.
   std::string Resolve(std::string_view name) const;
+  // Called before every commit step (flush to disk, rename, delete); empty in the programs.
+  void SetCommitHook(CommitHook hook) { commit_hook_ = std::move(hook); }
+
   // True when the name is a regular file that can be opened for reading.
   bool CanOpen(std::string_view name) const;
+  // Whether the name is absent, readable, or there but unreadable and why. A FIFO or a device is
+  // never opened.
+  FileState Examine(std::string_view name) const;
+  // The size and digest of the file's bytes now, or nothing when it cannot be read.
+  std::optional<Fingerprint> FingerprintOf(std::string_view name) const;
 
   TextIn OpenInput(std::string_view name);
   SafeFile Replace(std::string_view name, int mode = 0644);
-  RecordFile OpenRecords(std::string_view name, std::size_t record_length);
+  // For writing the file is created when absent, and a symbolic link is refused, so nothing
+  // outside the working directory is written through one; for reading it must exist.
+  RecordFile OpenRecords(std::string_view name, std::size_t record_length, bool writable = true);
+  // Deletes the name itself (a symbolic link, never its target).
   void Delete(std::string_view name);
+  // The same, where a file that is gone already is no error; true when it was there.
+  bool DeleteIfPresent(std::string_view name);
+  // Removes the temporary files of safe replacements that no living process holds, in the
+  // working directory and, for a name that is a symbolic link, beside the link's target.
+  void RemoveStaleTemporaries();
+  void RemoveStaleTemporariesBeside(std::string_view name);
 
   // Directory search with DOS wildcards over 8.3 names, written into the record as DOS does;
   // answers 0, or kDosFileNotFound / kDosPathNotFound / kDosNoMoreFiles.
@@ -216,9 +283,11 @@ class Dos {
   std::string PathOf(std::string_view name) const;
   void Poll() const;
   const std::function<void()>* PollHook() const { return &on_poll_; }
+  void Step(CommitStep step, std::string_view name) const;
 
   std::string directory_;
   std::function<void()> on_poll_;
+  CommitHook commit_hook_;
   std::uint32_t search_id_ = 0;
   std::vector<Entry> found_;
 };

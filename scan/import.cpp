@@ -6,7 +6,9 @@
 // file index replaces the old one whole; the system file with the new counters replaces the old
 // one; last the captures are deleted. Until the system file is replaced its old counters cover
 // only records that were there before; the new index holds every old record, and the next import
-// of the same captures (still in place) takes all the records the index holds.
+// of the same captures (still in place) takes all the records the index holds. Between the
+// system file and the deletes an import note (formats/import_note.h) stands, so that a crash
+// there neither imports the captures a second time nor loses them.
 
 #include <algorithm>
 #include <array>
@@ -16,6 +18,7 @@
 #include <optional>
 
 #include "formats/capture.h"
+#include "formats/import_note.h"
 #include "formats/system_db.h"
 #include "platform/runtime_error.h"
 #include "platform/val.h"
@@ -47,14 +50,17 @@ std::string DisplayDate(std::string_view date) {
          std::string(year);
 }
 
-// Blanks the box on the row and writes the date roughly centred, in the colour in force.
+// Blanks the box on the row and writes the date roughly centred, in the colour in force. The
+// column is written 2 + (20 - n / 2), where ShowSystemName writes 12 + (20 - n) / 2 for the box
+// above: the original's two spellings of one centring, kept as they were. They round alike,
+// halves to even, since the two values differ by the even number 10 before rounding.
 void ShowDate(Viewer& viewer, int row, std::string_view date) {
   Pc& pc = viewer.pc;
   std::string shown = DisplayDate(date);
   pc.console.Locate(row, 5);
   pc.console.Print(std::string(27, ' '));
   pc.console.Locate(row, 2 + RoundHalfEven(20.0 - static_cast<double>(shown.size()) / 2.0));
-  pc.console.Print(shown);
+  pc.console.PrintGlyphs(shown);
 }
 
 // An 11-character name field packed into two words, so that comparing the words compares the
@@ -258,6 +264,38 @@ bool Merge(StoredRecords& stored, const std::vector<NameKey>& keys, const FileCa
   return true;
 }
 
+// A file of a system that is there but cannot serve its import, and why.
+struct Unusable {
+  std::string name;
+  std::string cause;
+};
+
+// Looks at every file of the system before anything is read or written. A capture or a database
+// file that is there but cannot be read is never taken as absent: importing without it would
+// start the system afresh or drop its captures. A database file that is a symbolic link is
+// refused, since the import would write outside the working directory through it; a capture
+// that is one is read through it, and only the link is deleted.
+std::optional<Unusable> FirstUnusable(Dos& dos, const std::string& entry, std::string_view key) {
+  for (const std::string& name :
+       {entry, CaptureName(key, ".FLS"), CaptureName(key, ".MSG"), ImportNoteName(key)}) {
+    FileState state = dos.Examine(name);
+    if (state.kind == FileState::kUnreadable) {
+      return Unusable{name, MessageOf(state.cause)};
+    }
+  }
+  for (const std::string& name :
+       {SystemFileName(key), FileIndexName(key), MessageIndexName(key), MessageTextName(key)}) {
+    FileState state = dos.Examine(name);
+    if (state.link) {
+      return Unusable{name, "Is a symbolic link"};
+    }
+    if (state.kind == FileState::kUnreadable) {
+      return Unusable{name, MessageOf(state.cause)};
+    }
+  }
+  return std::nullopt;
+}
+
 // What one system's import has read and is about to store.
 struct SystemImport {
   std::string key;
@@ -296,6 +334,7 @@ void FileStep(Viewer& viewer, SystemImport& system) {
   if (counted == 0) {
     ShowStatus(viewer, "No new files");
     ShowStatus(viewer, "");
+    viewer.notes.push_back(capture_name + ": only empty lines, left in place");
     return;
   }
   ShowStatus(viewer, std::to_string(counted) + " new files found");
@@ -305,7 +344,7 @@ void FileStep(Viewer& viewer, SystemImport& system) {
   std::string index_name = FileIndexName(system.key);
   std::optional<RecordFile> old_index;
   if (FileExists(pc, index_name)) {
-    old_index.emplace(pc.dos.OpenRecords(index_name, kFileRecordLength));
+    old_index.emplace(pc.dos.OpenRecords(index_name, kFileRecordLength, false));
   }
   StoredRecords stored(old_index ? &*old_index : nullptr);
   for (bool merged = false; !merged;) {
@@ -329,12 +368,16 @@ void FileStep(Viewer& viewer, SystemImport& system) {
 void MessageStep(Viewer& viewer, SystemImport& system, std::int64_t announced) {
   Pc& pc = viewer.pc;
   ShowStatus(viewer, "Searching for new messages");
+  std::string capture = CaptureName(system.key, ".MSG");
   if (announced == 0) {
     ShowStatus(viewer, "No new messages available");
+    if (FileExists(pc, capture)) {
+      viewer.notes.push_back(capture + ": " + CaptureName(system.key, ".USR") +
+                             " announces no new messages, left in place");
+    }
     return;
   }
   ShowStatus(viewer, std::to_string(announced) + " new messages found");
-  std::string capture = CaptureName(system.key, ".MSG");
   if (!FileExists(pc, capture)) {
     ShowStatus(viewer, "No message capture found");
     return;
@@ -381,11 +424,22 @@ void ImportSystem(Viewer& viewer, const std::string& entry) {
   Pc& pc = viewer.pc;
   SystemImport system;
   system.key = entry.substr(0, entry.find('.'));
+  if (auto unusable = FirstUnusable(pc.dos, entry, system.key)) {
+    // Nothing of the system is written; its captures stay for a run that can read them.
+    ShowStatus(viewer, unusable->name);
+    ShowStatus(viewer, unusable->cause);
+    ShowStatus(viewer, "Captures left in place");
+    ShowStatus(viewer, "");
+    viewer.notes.push_back(unusable->name + ": " + unusable->cause + ", captures of " + system.key +
+                           " left in place");
+    return;
+  }
   UserCapture user = ReadUserCapture(pc.dos, entry);
   if (!user.Complete()) {
     // Its captures stay for a complete user capture to come.
     ShowStatus(viewer, "Incomplete: " + entry);
     ShowStatus(viewer, "");
+    viewer.notes.push_back(entry + ": fewer than 13 lines, captures left in place");
     return;
   }
   if (user.Line(4) == "None") {
@@ -426,14 +480,26 @@ void ImportSystem(Viewer& viewer, const std::string& entry) {
                    user.Line(11),
                    user.Line(12),
                    user.Line(13)};
-  WriteSystemFile(pc.dos, system_file, updated);
+  // The note names what the new system file stands for, so that a crash from here on can
+  // neither import the captures twice nor lose them.
+  ImportNote note;
   if (system.message_capture_read) {
-    pc.dos.Delete(CaptureName(system.key, ".MSG"));
+    note.AddInput(pc.dos, CaptureName(system.key, ".MSG"));
   }
   if (system.file_capture_read) {
-    pc.dos.Delete(CaptureName(system.key, ".FLS"));
+    note.AddInput(pc.dos, CaptureName(system.key, ".FLS"));
   }
-  pc.dos.Delete(entry);
+  note.AddInput(pc.dos, entry);
+  note.SetSystemFile(SystemFileBytes(updated));
+  WriteImportNote(pc.dos, system.key, note);
+  try {
+    WriteSystemFile(pc.dos, system_file, updated);
+  } catch (const RuntimeError&) {
+    // The old system file stands, so the note is stale: nothing of it may stay behind.
+    pc.dos.DeleteIfPresent(ImportNoteName(system.key));
+    throw;
+  }
+  FinishImport(pc.dos, system.key, note);
 }
 
 }  // namespace

@@ -10,13 +10,19 @@ int main(int argc, char** argv) {
       "The Tarnwick Viewer: imports the captures the dialer left in the current directory and\n"
       "shows the new and all files, the messages and the account statistics of each system.",
       "It works in the current directory and takes no arguments. It reads the user's name from\n"
-      "twk.dt1, turns the captures (*.USR, *.FLS, *.MSG) into each system's files (*.001 to\n"
-      "*.004) and deletes them. It needs a terminal of at least 80x25.\n"
+      "twk.dt1 (twksetup --init creates one), turns the captures (*.USR, *.FLS, *.MSG, see\n"
+      "twk-captures(5)) into each system's files (*.001 to *.004) and deletes them. It needs a\n"
+      "terminal of at least 80x25. After the screen is given back it says on stderr which\n"
+      "captures it left in place and why, or that there was nothing to import or show.\n"
       "\n"
       "  --help     show this help and exit\n"
       "  --version  show the version and exit\n"
       "\n"
-      "Exit status: 0 after the farewell, 1 on a fatal error (its message is shown),\n"
-      "2 on a usage error or when not started in a terminal. See twkscan(1).\n"};
-  return twk::RunInTerminal(argc, argv, info, twk::RunViewer);
+      "Exit status: 0 after the farewell, 1 on a fatal error (its message is shown) or\n"
+      "when another twkscan runs in this directory, 2 on a usage error or when not\n"
+      "started in a terminal that can show the screen. See twkscan(1).\n",
+      "TWKSCAN.LCK"};
+  return twk::RunInTerminal(argc, argv, info, [](twk::Pc& pc, std::vector<std::string>& notes) {
+    return twk::RunViewer(pc, notes);
+  });
 }

@@ -5,8 +5,10 @@
 #include <cmath>
 
 #include "formats/config_files.h"
+#include "formats/import_note.h"
 #include "lib/screen.h"
 #include "platform/runtime_error.h"
+#include "platform/version.h"
 #include "scan/viewer.h"
 
 namespace twk {
@@ -35,7 +37,7 @@ constexpr BannerLine kBanner[] = {
     {2, 22, "T a r n w i c k"},
     {3, 18, "PCBoard User Utility by the Tarnwick Team, 2026"},
     {4, 19, "Copyright 2026 Tarnwick - All Rights Reserved."},
-    {5, 23, "Tarnwick Viewer -- Version 1.0 (Linux)"},
+    {5, 23, "Tarnwick Viewer -- Version " TWK_VERSION " (Linux)"},
 };
 
 }  // namespace
@@ -63,10 +65,18 @@ int RoundHalfEven(double value) {
   return static_cast<int>(std::nearbyint(value));
 }
 
-int RunViewer(Pc& pc) {
+int RunViewer(Pc& pc, std::vector<std::string>& notes) {
   Viewer viewer(pc);
+  struct HandOver {
+    Viewer& viewer;
+    std::vector<std::string>& notes;
+    ~HandOver() { notes = std::move(viewer.notes); }
+  } hand_over{viewer, notes};
   try {
     pc.console.Cls();
+    // What a process killed half-way left is settled before anything else is read.
+    pc.dos.RemoveStaleTemporaries();
+    FinishInterruptedImports(pc.dos);
     UserNameLines lines = ReadUserNameLines(pc.dos);
     viewer.user_name = Trimmed(lines.first_name) + " " + Trimmed(lines.last_name);
     pc.console.Color(12, 0);
@@ -78,6 +88,7 @@ int RunViewer(Pc& pc) {
     pc.console.Locate(13, 29);
     pc.console.PrintLine("Searching for New Systems");
     if (FindFirst(pc, viewer.find, "*.usr", 0) == 0) {
+      viewer.captures_found = true;
       DrawImportScreen(viewer);
       ImportCaptures(viewer);
     }
@@ -88,22 +99,32 @@ int RunViewer(Pc& pc) {
   return 0;
 }
 
+int RunViewer(Pc& pc) {
+  std::vector<std::string> notes;
+  return RunViewer(pc, notes);
+}
+
 void ShowStatus(Viewer& viewer, std::string_view message) {
   Pc& pc = viewer.pc;
   ScrollUp(pc, 43, 12, 75, 20, 1);
   pc.console.Locate(20, 44);
   pc.console.Color(11, 0);
-  pc.console.PrintLine(message.substr(0, 26));
+  pc.console.PrintGlyphs(message.substr(0, 26));
+  pc.console.LineEnd();
 }
 
-void ShowSystemName(Viewer& viewer, std::string_view name) {
+void ShowSystemName(Viewer& viewer, std::string_view full_name) {
   Pc& pc = viewer.pc;
+  // Centred, the first 32 characters stay inside the box; a longer name would run over its side
+  // and on into the rows below.
+  std::string_view name = full_name.substr(0, 32);
   pc.console.Locate(12, 5);
   pc.console.Print(std::string(31, ' '));
+  // The same centring as the dates' below it (see ShowDate), spelt differently.
   int column = 12 + RoundHalfEven((20.0 - static_cast<double>(name.size())) / 2.0);
   pc.console.Locate(12, column);
   pc.console.Color(14, 0);
-  pc.console.Print(name);
+  pc.console.PrintGlyphs(name);
 }
 
 void Farewell(Viewer& viewer) {

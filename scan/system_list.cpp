@@ -19,21 +19,28 @@ void DrawSystemsBox(Pc& pc) {
   DrawBox(pc, 4, 8, 40, 18, " Systems ", 2, 0, 11, 0, 0);
 }
 
+// The date as the box shows it, in its 8 columns before the right side.
+std::string_view ShownDate(const SystemEntry& entry) {
+  return std::string_view(entry.last_connect).substr(0, 8);
+}
+
 // An entry line in the colour in force: the name at column 5, the date at column 32.
 void WriteEntry(Pc& pc, const SystemEntry& entry, int row) {
   pc.console.Locate(row, 5);
-  pc.console.Print(entry.name);
+  pc.console.PrintGlyphs(ShownSystemName(entry.name));
   pc.console.Locate(row, 32);
-  pc.console.Print(entry.last_connect);
+  pc.console.PrintGlyphs(ShownDate(entry));
 }
 
 void DrawBar(Viewer& viewer) {
   Pc& pc = viewer.pc;
   const SystemEntry& entry = CurrentSystem(viewer);
-  std::size_t fill = entry.name.size() < 27 ? 27 - entry.name.size() : 0;
+  std::string_view name = ShownSystemName(entry.name);
   pc.console.Locate(viewer.list_row, 4);
   pc.console.Color(0, 7);
-  pc.console.Print(" " + entry.name + std::string(fill, ' ') + entry.last_connect + " ");
+  pc.console.PrintGlyphs(" " + std::string(name) +
+                         std::string(kShownNameLength - name.size(), ' ') +
+                         std::string(ShownDate(entry)) + " ");
 }
 
 int Count(const Viewer& viewer) {
@@ -53,9 +60,10 @@ void CollectSystems(Viewer& viewer) {
     try {
       SystemFile file = ReadSystemFile(pc.dos, name);
       viewer.systems.push_back({file.Line(1), file.Line(2), name});
-    } catch (const RuntimeError&) {
+    } catch (const RuntimeError& error) {
       // A system file that cannot be read (a directory entry without read permission, say)
       // is left out of the list rather than ending the program.
+      viewer.notes.push_back(name + ": " + error.what() + ", left out of the system list");
     }
   }
   // Ascending by name, byte by byte; equal names keep the order of the search.
@@ -79,9 +87,9 @@ void DrawStep(Viewer& viewer) {
     pc.console.Locate(viewer.previous_row, 4);
     pc.console.Print(std::string(30, ' '));
     pc.console.Locate(viewer.previous_row, 5);
-    pc.console.Print(previous.name);
+    pc.console.PrintGlyphs(ShownSystemName(previous.name));
     pc.console.Locate(viewer.previous_row, 32);
-    pc.console.Print(previous.last_connect + " ");
+    pc.console.PrintGlyphs(std::string(ShownDate(previous)) + " ");
     if (viewer.list_row == kLastRow + 1) {
       viewer.list_row = kLastRow;
       ScrollUp(pc, 4, kFirstRow, 40, kLastRow, 1);
@@ -99,6 +107,10 @@ void DrawStep(Viewer& viewer) {
 
 }  // namespace
 
+std::string_view ShownSystemName(std::string_view name) {
+  return name.substr(0, kShownNameLength);
+}
+
 std::string SystemKey(const SystemEntry& entry) {
   return entry.file_name.substr(0, entry.file_name.find('.'));
 }
@@ -108,7 +120,7 @@ std::optional<RecordFile> OpenExistingRecords(Viewer& viewer, std::string_view n
   if (!viewer.pc.dos.CanOpen(name)) {
     return std::nullopt;
   }
-  return viewer.pc.dos.OpenRecords(name, record_length);
+  return viewer.pc.dos.OpenRecords(name, record_length, false);
 }
 
 void ReadRecords(const RecordFile& file, std::int64_t count,
@@ -161,6 +173,10 @@ void RunSystemList(Viewer& viewer) {
   pc.console.Locate(13, 31);
   pc.console.PrintLine("Searching for Systems");
   if (FindFirst(pc, viewer.find, "*.001", 0) != 0) {
+    if (!viewer.captures_found) {
+      viewer.notes.push_back("no captures or system files in " + pc.dos.directory() +
+                             "; see twk-captures(5)");
+    }
     Farewell(viewer);
   }
   CollectSystems(viewer);

@@ -36,9 +36,18 @@ struct Viewer {
   int previous_row = 8;
   int selected_option = 1;
   int previous_option = 1;
+  bool captures_found = false;  // start-up found a user capture
+  // One line each for stderr once the terminal is restored, where the screens alone would leave
+  // the user guessing: which captures stay in place and why ("BRAMBLEW.USR: fewer than 13
+  // lines, captures left in place"), or that the directory held nothing to show. Whatever leaves
+  // captures in place adds its reason here.
+  std::vector<std::string> notes;
 };
 
-// Runs the Viewer from start-up to its farewell; answers the exit status.
+// Runs the Viewer from start-up to its farewell; answers the exit status. The notes reach
+// `notes` however the run ends.
+int RunViewer(Pc& pc, std::vector<std::string>& notes);
+// The same without the notes.
 int RunViewer(Pc& pc);
 
 // Replaces the search box by the import screen: the status window and three information boxes.
@@ -54,6 +63,10 @@ void ImportCaptures(Viewer& viewer);
 // The key that names a system's files: the system file's name as the directory search found it,
 // up to its dot.
 std::string SystemKey(const SystemEntry& entry);
+// A system name as the boxes show it: its first 27 characters, which end before the date column
+// of the Systems box. The files and the titles use the full name.
+inline constexpr std::size_t kShownNameLength = 27;
+std::string_view ShownSystemName(std::string_view name);
 // The entry under the system list's highlight bar.
 const SystemEntry& CurrentSystem(const Viewer& viewer);
 // Blanks rows 7 to 25.

@@ -1,23 +1,49 @@
 // SPDX-License-Identifier: MIT
-// twksetup: the System Manager in the real terminal.
+// twksetup: the System Manager in the real terminal, and --init for a directory from nothing.
 
+#include <cstdio>
+
+#include "platform/runtime_error.h"
 #include "platform/terminal/terminal.h"
 #include "setup/setup_state.h"
+
+namespace {
+
+int Init(const std::string& directory) {
+  twk::Dos dos(directory);
+  try {
+    twk::InitOutcome outcome = twk::InitDataDirectory(dos);
+    std::fprintf(outcome.created ? stdout : stderr, "twksetup: %s", outcome.message.c_str());
+    return outcome.created ? 0 : 1;
+  } catch (const twk::RuntimeError& e) {
+    std::fprintf(stderr, "twksetup: %s: %s\n", e.what(), e.file().c_str());
+    return 1;
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const twk::ProgramInfo info{
       "twksetup",
       "The Tarnwick System Manager: edits the dialing directory (twk.dt2) and the user\n"
       "parameters (twk.dt1) that the dialer reads.",
-      "It works in the current directory and takes no arguments. Both twk.dt1 and twk.dt2\n"
-      "must exist there; it rewrites them but never creates them. It needs a terminal of at\n"
+      "It works in the current directory. Both twk.dt1 and twk.dt2 must exist there; it\n"
+      "rewrites them but creates them only with --init. The dialer reads both and leaves its\n"
+      "captures in the same directory, where twkscan imports them. It needs a terminal of at\n"
       "least 80x25.\n"
       "\n"
+      "  --init     create twk.dt1 (empty names and password, dialing time 00:00:00) and an\n"
+      "             empty twk.dt2 in the current directory, then exit; refuses, changing\n"
+      "             nothing, when either exists\n"
       "  --help     show this help and exit\n"
       "  --version  show the version and exit\n"
       "\n"
-      "Exit status: 0 after Esc on the main screen, 1 on a fatal error or a missing\n"
-      "configuration file (its message is shown), 2 on a usage error or when not started in\n"
-      "a terminal. See twksetup(1).\n"};
-  return twk::RunInTerminal(argc, argv, info, twk::RunSetup);
+      "Exit status: 0 after Esc on the main screen or a done --init, 1 on a fatal error, a\n"
+      "missing configuration file or a refused --init (its message is shown) or when\n"
+      "another twksetup runs in this directory, 2 on a usage error or when not started in\n"
+      "a terminal that can show the screen. See twksetup(1).\n",
+      "TWKSETUP.LCK", Init};
+  return twk::RunInTerminal(
+      argc, argv, info, [](twk::Pc& pc, std::vector<std::string>&) { return twk::RunSetup(pc); });
 }

@@ -7,6 +7,7 @@
 #include "lib/dosfile.h"
 #include "lib/screen.h"
 #include "platform/runtime_error.h"
+#include "platform/version.h"
 #include "setup/setup_state.h"
 
 namespace twk {
@@ -22,13 +23,14 @@ constexpr BannerLine kBanner[] = {
     {2, 22, "T a r n w i c k"},
     {3, 18, "PCBoard User Utility by the Tarnwick Team, 2026"},
     {4, 19, "Copyright 2026 Tarnwick - All Rights Reserved."},
-    {5, 19, "Tarnwick System Manager -- Version 1.0 (Linux)"},
+    {5, 19, "Tarnwick System Manager -- Version " TWK_VERSION " (Linux)"},
 };
 
 constexpr int kMissingFileStatus = 1;
 
-// The error line for a missing configuration file, on row 9 below the banner; the screen stays.
-[[noreturn]] void MissingFile(Pc& pc, std::string_view upper_name) {
+// The error line for a configuration file that is missing or cannot be read, on row 9 below the
+// banner; the screen stays. A file that is there but unreadable is named by its cause.
+[[noreturn]] void MissingFile(Pc& pc, std::string_view upper_name, std::string_view cause) {
   Console& console = pc.console;
   for (int i = 0; i < 3; ++i) {
     console.LineEnd();
@@ -36,7 +38,7 @@ constexpr int kMissingFileStatus = 1;
   console.Color(26, 0);
   console.Print("ERROR");
   console.Color(12, 0);
-  console.Print(" - File not Found ");
+  console.Print(" - " + std::string(cause) + " ");
   console.Color(10, 0);
   console.Print(" it is ");
   console.Color(12, 0);
@@ -47,31 +49,60 @@ constexpr int kMissingFileStatus = 1;
   throw EndProgram{kMissingFileStatus};
 }
 
+// Both configuration files must be there and readable before anything is shown.
+void CheckConfigurationFile(Pc& pc, const char* name, std::string_view upper_name) {
+  FileState state = pc.dos.Examine(name);
+  if (state.kind == FileState::kAbsent) {
+    MissingFile(pc, upper_name, "File not Found");
+  }
+  if (state.kind == FileState::kUnreadable) {
+    MissingFile(pc, upper_name, MessageOf(state.cause));
+  }
+  pc.dos.RemoveStaleTemporariesBeside(name);
+}
+
 void LoadDirectory(Setup& setup) {
   std::vector<DirectoryEntry> entries = ReadDialingDirectory(setup.pc.dos);
-  setup.entries_in_file = entries.size();
-  for (std::size_t i = 0; i < entries.size() && i < setup.slots.size(); ++i) {
-    setup.slots[i] = std::move(entries[i]);
+  std::size_t shown = 0;
+  while (shown < entries.size() && shown < setup.slots.size() &&
+         !ReadsBackEmpty(entries[shown].name)) {
+    setup.slots[shown] = std::move(entries[shown]);
+    ++shown;
   }
-  setup.entries_shown = 0;
-  while (setup.entries_shown < setup.slots.size() &&
-         !setup.slots[setup.entries_shown].name.empty()) {
-    ++setup.entries_shown;
+  for (std::size_t i = shown; i < entries.size(); ++i) {
+    if (!ReadsBackEmpty(entries[i].name)) {
+      setup.hidden.push_back(std::move(entries[i]));
+    }
   }
 }
 
-// Entries the directory cannot show (beyond the 100 slots, or after an entry with an empty
-// name) are never dropped unseen: below the window the main screen says that the file holds
-// more and that a saved change keeps only those shown.
-void ShowOverflowNotice(Setup& setup) {
-  if (setup.entries_in_file <= setup.entries_shown) {
+// Entries the directory cannot show are never lost unseen: below the window the main screen
+// says that the file holds them and that a saved change keeps them.
+void ShowHiddenNotice(Setup& setup) {
+  if (setup.hidden.empty()) {
     return;
   }
   Console& console = setup.pc.console;
   console.Color(14, 0);
   console.Locate(22, 7);
-  console.Print("TWK.DT2 holds " + std::to_string(setup.entries_in_file) +
-                " entries; a change keeps only the first " + std::to_string(setup.entries_shown));
+  std::size_t count = setup.hidden.size();
+  console.Print("TWK.DT2 holds " + std::to_string(count) +
+                (count == 1 ? " entry not shown here; a change keeps it"
+                            : " entries not shown here; a change keeps them"));
+}
+
+// When twk.dt1 cannot be read or written, the program ends with the error, as every failing
+// file operation ends it; the directory changes confirmed before are written first, as Esc
+// would have written them, so that they are not lost with it.
+void OpenUserParameters(Setup& setup) {
+  try {
+    RunUserParameters(setup);
+  } catch (const RuntimeError&) {
+    if (setup.modified) {
+      SaveDirectory(setup);
+    }
+    throw;
+  }
 }
 
 [[noreturn]] void MainKeyLoop(Setup& setup) {
@@ -98,7 +129,7 @@ void ShowOverflowNotice(Setup& setup) {
         break;
       case 'C':
       case 'c':
-        RunUserParameters(setup);
+        OpenUserParameters(setup);
         DrawMainScreen(setup);
         ShowPage(setup);
         break;
@@ -121,30 +152,26 @@ void DrawMainScreen(Setup& setup) {
   pc.console.Color(10, 0);
   pc.console.Locate(8, 6);
   pc.console.Print("Entry  Name                         Phone #        Baud Rate    Delay");
-  ShowOverflowNotice(setup);
+  ShowHiddenNotice(setup);
 }
 
 int RunSetup(Pc& pc) {
   Setup setup(pc);
   try {
     pc.console.Cls();
-    setup.modified = false;
     pc.console.Color(12, 0);
     for (const BannerLine& line : kBanner) {
       pc.console.Locate(line.row, line.column);
       pc.console.PrintLine(line.text);
     }
-    if (!FileExists(pc, kUserParametersFile)) {
-      MissingFile(pc, "TWK.DT1");
-    }
-    if (!FileExists(pc, kDialingDirectoryFile)) {
-      MissingFile(pc, "TWK.DT2");
-    }
+    // What a process killed half-way through a save left is removed first.
+    pc.dos.RemoveStaleTemporaries();
+    CheckConfigurationFile(pc, kUserParametersFile, "TWK.DT1");
+    CheckConfigurationFile(pc, kDialingDirectoryFile, "TWK.DT2");
     DrawMainScreen(setup);
     LoadDirectory(setup);
-    ShowOverflowNotice(setup);
+    ShowHiddenNotice(setup);
     RebuildList(setup);
-    setup.page = 1;
     ShowPage(setup);
     MainKeyLoop(setup);
   } catch (const EndProgram& end) {

@@ -5,7 +5,12 @@
 set -euo pipefail
 shot="$1"
 top="$(cd "$(dirname "$0")/.." && pwd)"
-[ -e /usr/share/consolefonts/default8x16.psf.gz ] || { echo "no PC font: skipped"; exit 77; }
+font=/usr/share/consolefonts/default8x16.psf.gz
+if [ ! -e "$font" ]; then
+  echo "skipped: the pictures need the PC font $font: install console-data" \
+    "(TWK_NEED_SHOTS=1 bash scripts/deps)"
+  exit 77
+fi
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 TWK_SHOT="$shot" bash "$top/scripts/screens" "$out" >/dev/null

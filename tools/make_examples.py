@@ -825,6 +825,8 @@ def main():
     if check:
         present = set()
         for folder, _, names in os.walk(top):
+            if os.path.relpath(folder, top).split(os.sep)[0] == "packets":
+                continue  # tools/make_packets.py writes and checks those
             for n in names:
                 present.add(os.path.relpath(os.path.join(folder, n), top))
         stale += sorted(present - set(files))

@@ -8,7 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 
 namespace twk {
 

@@ -3,8 +3,6 @@
 // script, and writes the screen as a PNG picture when the script is used up (the program waits
 // for a key that is not there) or when the program ends.
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,12 +12,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/cp437.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/headless/scratch_dir.h"
 #include "platform/pc.h"
 #include "platform/runtime_error.h"
-#include "platform/terminal/cp437.h"
 #include "scan/viewer.h"
 #include "setup/setup_state.h"
-#include "tests/support/headless_backend.h"
 #include "tools/screenshot.h"
 
 namespace fs = std::filesystem;
@@ -166,14 +165,15 @@ int main(int argc, char** argv) {
     return Fail(std::string(e.what()) + " (Debian's console-data package has the default font)");
   }
 
-  bool scratch = dir.empty();
+  std::optional<twk::test::ScratchDir> scratch;
   std::error_code error;
-  if (scratch) {
-    std::string pattern = (fs::temp_directory_path() / "twkshot-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      return Fail("cannot make a scratch directory");
+  if (dir.empty()) {
+    try {
+      scratch.emplace();
+    } catch (const std::exception& e) {
+      return Fail(e.what());
     }
-    dir = pattern;
+    dir = scratch->path();
     if (copies.empty()) {
       copies.push_back(TWK_EXAMPLES_DIR);
     }
@@ -209,14 +209,9 @@ int main(int argc, char** argv) {
     }
     shown = wanted.empty() ? std::optional<twk::Video>(pc.video) : backend.kept();
   } catch (const std::exception& e) {
-    if (scratch) {
-      fs::remove_all(dir, error);
-    }
     return Fail(e.what());
   }
-  if (scratch) {
-    fs::remove_all(dir, error);
-  }
+  scratch.reset();
   if (!shown) {
     return Fail("no screen showed '" + wanted + "'");
   }

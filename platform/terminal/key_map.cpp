@@ -3,7 +3,7 @@
 
 #include <curses.h>
 
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 
 namespace twk {
 

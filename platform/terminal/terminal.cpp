@@ -6,17 +6,23 @@
 #include <term.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "platform/cp437.h"
+#include "platform/directory_lock.h"
 #include "platform/runtime_error.h"
 #include "platform/terminal/colors.h"
-#include "platform/terminal/cp437.h"
 #include "platform/terminal/key_map.h"
+#include "platform/version.h"
 
 namespace twk {
 
@@ -112,9 +118,66 @@ chtype AcsOf(std::uint8_t byte) {
   }
 }
 
+bool HasCapability(const char* name) {
+  const char* value = tigetstr(const_cast<char*>(name));
+  return value != nullptr && value != reinterpret_cast<const char*>(-1) && *value != '\0';
+}
+
 bool HasAlternateScreen() {
-  const char* smcup = tigetstr(const_cast<char*>("smcup"));
-  return smcup != nullptr && smcup != reinterpret_cast<const char*>(-1) && *smcup != '\0';
+  return HasCapability("smcup");
+}
+
+// The terminal type, tested before the directory lock and before curses takes the terminal, so
+// that a type that cannot show a screen is refused before the program touches any file: an unknown
+// type, and one without cursor addressing (dumb, hardcopy terminals).
+bool UsableTerminalType(std::string& error) {
+  const char* term = std::getenv("TERM");
+  std::string type = term != nullptr ? term : "";
+  int status = 0;
+  bool known = setupterm(nullptr, STDOUT_FILENO, &status) == OK;
+  // setupterm itself refuses a hardcopy type, with status 1.
+  bool usable = known && HasCapability("cup") && tigetflag(const_cast<char*>("hc")) <= 0;
+  if (known) {
+    del_curterm(cur_term);
+  }
+  if (!known && status != 1) {
+    error = "unknown terminal type '" + type + "'";
+  } else if (!usable) {
+    error = "terminal type '" + type +
+            "' cannot place the cursor: start it in a full-screen terminal (such as "
+            "TERM=xterm-256color)";
+  }
+  return usable;
+}
+
+// The text in lines of at most `width` columns, broken between words; a word longer than a line
+// is broken inside.
+std::vector<std::string> WrapWords(const std::string& text, std::size_t width) {
+  std::vector<std::string> wrapped;
+  std::string line;
+  std::size_t at = 0;
+  while (at < text.size() && width > 0) {
+    std::size_t end = text.find(' ', at);
+    std::string word = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? text.size() : end + 1;
+    while (word.size() > width) {
+      if (!line.empty()) {
+        wrapped.push_back(std::move(line));
+        line.clear();
+      }
+      wrapped.push_back(word.substr(0, width));
+      word.erase(0, width);
+    }
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      wrapped.push_back(std::move(line));
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  if (!line.empty()) {
+    wrapped.push_back(std::move(line));
+  }
+  return wrapped;
 }
 
 }  // namespace
@@ -159,7 +222,13 @@ struct TerminalBackend::Impl {
                   "This program needs a terminal of at least 80x25; this one is %dx%d. "
                   "Please enlarge it.",
                   COLS, LINES);
-    mvaddnstr(0, 0, notice, COLS);
+    // Broken into lines, so that all of it can be read in a narrow terminal too.
+    std::vector<std::string> wrapped =
+        WrapWords(notice, static_cast<std::size_t>(std::max(COLS, 0)));
+    for (std::size_t row = 0; row < wrapped.size() && row < static_cast<std::size_t>(LINES);
+         ++row) {
+      mvaddnstr(static_cast<int>(row), 0, wrapped[row].c_str(), COLS);
+    }
     refresh();
   }
 
@@ -192,12 +261,8 @@ struct TerminalBackend::Impl {
     refresh();
   }
 
-  // Prints the last screen with colours as plain text, for terminals whose alternate screen
-  // took it away on exit.
-  void PrintLastScreen() {
-    if (video == nullptr) {
-      return;
-    }
+  // The last row of the screen with a character on it (from 0), -1 for a blank screen.
+  int LastShownRow() const {
     int last = -1;
     for (int row = 0; row < kRows; ++row) {
       for (int col = 0; col < kColumns; ++col) {
@@ -206,6 +271,28 @@ struct TerminalBackend::Impl {
         }
       }
     }
+    return last;
+  }
+
+  // On a terminal without an alternate screen the last screen stays where it is; the cursor
+  // goes to the row below its last text, so that what is printed next (the shell's prompt, the
+  // program's last lines) pushes none of it off the top.
+  void PlaceCursorBelowLastScreen() {
+    if (video == nullptr || too_small || LastShownRow() + 1 >= LINES) {
+      return;
+    }
+    int row = LastShownRow() + 1;
+    std::fputs(tiparm(tigetstr(const_cast<char*>("cup")), row, 0), stdout);
+    std::fflush(stdout);
+  }
+
+  // Prints the last screen with colours as plain text, for terminals whose alternate screen
+  // took it away on exit.
+  void PrintLastScreen() {
+    if (video == nullptr) {
+      return;
+    }
+    int last = LastShownRow();
     std::string out;
     char sgr[64];
     for (int row = 0; row <= last; ++row) {
@@ -246,6 +333,8 @@ struct TerminalBackend::Impl {
     RestoreSignals();
     if (alternate) {
       PrintLastScreen();
+    } else {
+      PlaceCursorBelowLastScreen();
     }
   }
 
@@ -256,6 +345,7 @@ struct TerminalBackend::Impl {
       g_active->active = false;
       endwin();
     }
+    DirectoryLock::RemoveOnSignal();
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);
   }
@@ -405,8 +495,49 @@ void TerminalBackend::Restore() {
   impl_->Restore();
 }
 
-int RunInTerminal(int argc, char** argv, const ProgramInfo& info,
-                  const std::function<int(Pc&)>& run) {
+namespace {
+
+constexpr char kCopyright[] =
+    "Copyright (C) 2026 The Tarnwick developers\n"
+    "License MIT: the MIT License <https://opensource.org/licenses/MIT>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
+void PrintNotes(const ProgramInfo& info, const std::vector<std::string>& notes) {
+  for (const std::string& note : notes) {
+    std::fprintf(stderr, "%s: %s\n", info.name, note.c_str());
+  }
+}
+
+bool WorkingDirectory(const ProgramInfo& info, std::string& directory) {
+  directory.assign(4096, '\0');
+  if (getcwd(directory.data(), directory.size()) == nullptr) {
+    std::fprintf(stderr, "%s: cannot read the working directory\n", info.name);
+    return false;
+  }
+  directory.resize(std::strlen(directory.c_str()));
+  return true;
+}
+
+// Takes the program's lock on the directory before anything is read or written; false, after
+// one line, when another copy of the program holds it.
+bool LockDirectory(const ProgramInfo& info, const std::string& directory,
+                   std::optional<DirectoryLock>& lock) {
+  if (info.lock_name == nullptr) {
+    return true;
+  }
+  lock.emplace(directory, info.lock_name);
+  if (lock->outcome() == DirectoryLock::Outcome::kBusy) {
+    std::fprintf(stderr, "Another %s is running in this directory\n", info.name);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int RunInTerminal(int argc, char** argv, const ProgramInfo& info, const TerminalProgram& run) {
+  std::string directory;
   if (argc > 1) {
     std::string arg = argv[1];
     if (argc == 2 && arg == "--help") {
@@ -414,33 +545,49 @@ int RunInTerminal(int argc, char** argv, const ProgramInfo& info,
       return 0;
     }
     if (argc == 2 && arg == "--version") {
-      std::printf("%s (Tarnwick) 1.0\n", info.name);
+      std::printf("%s (Tarnwick) %s\n%s", info.name, TWK_VERSION, kCopyright);
       return 0;
     }
-    std::fprintf(stderr, "%s: unexpected argument '%s': the program takes none\nTry '%s --help'.\n",
-                 info.name, arg.c_str(), info.name);
+    if (argc == 2 && arg == "--init" && info.init != nullptr) {
+      if (!WorkingDirectory(info, directory)) {
+        return 2;
+      }
+      std::optional<DirectoryLock> lock;
+      return LockDirectory(info, directory, lock) ? info.init(directory) : 1;
+    }
+    std::fprintf(
+        stderr, "%s: unexpected argument '%s': %s\nTry '%s --help'.\n", info.name, arg.c_str(),
+        info.init != nullptr ? "the program takes only its options" : "the program takes none",
+        info.name);
     return 2;
   }
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fprintf(stderr, "%s: not a terminal: start it in an 80x25 terminal window\n", info.name);
     return 2;
   }
-  std::string directory(4096, '\0');
-  if (getcwd(directory.data(), directory.size()) == nullptr) {
-    std::fprintf(stderr, "%s: cannot read the working directory\n", info.name);
+  std::string error;
+  if (!UsableTerminalType(error)) {
+    std::fprintf(stderr, "%s: %s\n", info.name, error.c_str());
     return 2;
   }
-  directory.resize(std::strlen(directory.c_str()));
-  std::string error;
+  if (!WorkingDirectory(info, directory)) {
+    return 2;
+  }
+  std::optional<DirectoryLock> lock;  // held to the end
+  if (!LockDirectory(info, directory, lock)) {
+    return 1;
+  }
   auto terminal = TerminalBackend::Open(error);
   if (!terminal) {
     std::fprintf(stderr, "%s: %s\n", info.name, error.c_str());
     return 2;
   }
   Pc pc(*terminal, directory);
+  std::vector<std::string> notes;
   try {
-    int status = run(pc);
+    int status = run(pc, notes);
     terminal->Restore();
+    PrintNotes(info, notes);
     return status;
   } catch (const RuntimeError& e) {
     terminal->Restore();
@@ -449,6 +596,7 @@ int RunInTerminal(int argc, char** argv, const ProgramInfo& info,
     terminal->Restore();
     std::fprintf(stderr, "%s: %s\n", info.name, e.what());
   }
+  PrintNotes(info, notes);
   return 1;
 }
 

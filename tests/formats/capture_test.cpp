@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/scratch_dir.h"
+#include "platform/headless/scratch_dir.h"
 
 namespace twk {
 namespace {

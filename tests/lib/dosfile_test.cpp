@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "lib/dosfile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <ctime>
 
 #include "tests/support/test_pc.h"
 
@@ -45,7 +49,7 @@ TEST(FindTest, SearchLoopAndItsResults) {
 TEST(FindTest, FoundNameNeedsATwelveCharacterBuffer) {
   FindRecord record;
   std::string name = "ABC.USR";
-  std::copy(name.begin(), name.end(), record.bytes.begin() + 30);
+  std::copy(name.begin(), name.end(), record.bytes.begin() + find_record::kName);
   std::string small(11, ' ');
   EXPECT_EQ(FoundName(record, small), -1);
   EXPECT_EQ(small, std::string(11, ' '));
@@ -55,16 +59,22 @@ TEST(FindTest, FoundNameNeedsATwelveCharacterBuffer) {
 }
 
 TEST(FindTest, AccessorsUnpackTheRecord) {
+  // A file of 131071 bytes (low half -1 as a signed word, high half 1) last written on
+  // 12-21-1989 at 17:19:30 local time, as the directory search finds it.
+  TestPc t;
+  t.dir.Write("DATED.TXT", std::string(131071, 'x'));
+  std::tm local{};
+  local.tm_year = 1989 - 1900;
+  local.tm_mon = 12 - 1;
+  local.tm_mday = 21;
+  local.tm_hour = 17;
+  local.tm_min = 19;
+  local.tm_sec = 30;
+  local.tm_isdst = -1;
+  const timespec times[2] = {{std::mktime(&local), 0}, {std::mktime(&local), 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, t.dir.PathOf("DATED.TXT").c_str(), times, 0), 0);
   FindRecord record;
-  std::uint16_t time = (17 << 11) | (19 << 5) | 15;
-  std::uint16_t date = (9 << 9) | (12 << 5) | 21;
-  record.bytes[22] = time & 0xFF;
-  record.bytes[23] = time >> 8;
-  record.bytes[24] = date & 0xFF;
-  record.bytes[25] = date >> 8;
-  record.bytes[26] = 0xFF;  // low half -1 as a signed word
-  record.bytes[27] = 0xFF;
-  record.bytes[28] = 0x01;
+  ASSERT_EQ(FindFirst(t.pc, record, "DATED.TXT", 0), 0);
   FoundClock clock = FoundTime(record);
   EXPECT_EQ(clock.hour, 17);
   EXPECT_EQ(clock.minute, 19);

@@ -2,33 +2,26 @@
 #include "platform/dos_files.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
-#include <csignal>
-#include <functional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "platform/headless/scratch_dir.h"
 #include "platform/runtime_error.h"
-#include "tests/support/scratch_dir.h"
+#include "tests/support/as_nobody.h"
+#include "tests/support/fatal_error.h"
+#include "tests/support/file_size_limit.h"
 
 namespace twk {
 namespace {
 
+using test::FatalErrorOf;
 using test::ScratchDir;
-
-ErrorCause CauseOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RuntimeError& e) {
-    return e.cause();
-  }
-  ADD_FAILURE() << "no runtime error";
-  return ErrorCause::kDeviceIo;
-}
 
 // A line as reading the text one byte at a time finds it: where it begins and its text.
 struct ByteLine {
@@ -64,10 +57,11 @@ TEST(DosFilesTest, NamesResolveCaseInsensitivelyInsideTheDirectoryOnly) {
   EXPECT_EQ(dos.Resolve("new.001"), "new.001");
   EXPECT_TRUE(dos.CanOpen("mixed.usr"));
   for (const char* bad : {"", ".", "..", "../etc", "a/b", "a\\b"}) {
-    EXPECT_EQ(CauseOf([&] { dos.Resolve(bad); }), ErrorCause::kBadFileName) << bad;
+    EXPECT_EQ(FatalErrorOf([&] { dos.Resolve(bad); }).cause, ErrorCause::kBadFileName) << bad;
     EXPECT_FALSE(dos.CanOpen(bad)) << bad;
   }
-  EXPECT_EQ(CauseOf([&] { dos.Resolve(std::string("a\0b", 3)); }), ErrorCause::kBadFileName);
+  EXPECT_EQ(FatalErrorOf([&] { dos.Resolve(std::string("a\0b", 3)); }).cause,
+            ErrorCause::kBadFileName);
 }
 
 TEST(DosFilesTest, DirectoriesAndMissingFilesCannotBeOpened) {
@@ -76,9 +70,9 @@ TEST(DosFilesTest, DirectoriesAndMissingFilesCannotBeOpened) {
   Dos dos(dir.path());
   EXPECT_FALSE(dos.CanOpen("SUB.001"));
   EXPECT_FALSE(dos.CanOpen("NONE.TXT"));
-  EXPECT_EQ(CauseOf([&] { dos.OpenInput("NONE.TXT"); }), ErrorCause::kFileNotFound);
-  EXPECT_EQ(CauseOf([&] { dos.OpenInput("SUB.001"); }), ErrorCause::kFileAccess);
-  EXPECT_EQ(CauseOf([&] { dos.Delete("NONE.TXT"); }), ErrorCause::kFileNotFound);
+  EXPECT_EQ(FatalErrorOf([&] { dos.OpenInput("NONE.TXT"); }).cause, ErrorCause::kFileNotFound);
+  EXPECT_EQ(FatalErrorOf([&] { dos.OpenInput("SUB.001"); }).cause, ErrorCause::kFileAccess);
+  EXPECT_EQ(FatalErrorOf([&] { dos.Delete("NONE.TXT"); }).cause, ErrorCause::kFileNotFound);
 }
 
 TEST(DosFilesTest, SearchSeesUpperCaseDosNamesInOrder) {
@@ -133,7 +127,7 @@ TEST(DosFilesTest, TextLinesEndWithAnyLineEndAndControlZEndsTheFile) {
     lines.push_back(in.ReadLine());
   }
   EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "three", "four", "", "six"}));
-  EXPECT_EQ(CauseOf([&] { in.ReadLine(); }), ErrorCause::kInputPastEnd);
+  EXPECT_EQ(FatalErrorOf([&] { in.ReadLine(); }).cause, ErrorCause::kInputPastEnd);
 }
 
 // The reader takes the file in blocks: line ends and byte 26 on either side of a block's end, and
@@ -235,7 +229,7 @@ TEST(DosFilesTest, NumbersReadAsFarAsTheyGoAndLongValuesAreCut) {
   EXPECT_EQ(in.ReadNumber(), 0);
   EXPECT_EQ(in.ReadValue().size(), 255u);
   EXPECT_TRUE(in.AtEnd());
-  EXPECT_EQ(CauseOf([&] { in.ReadValue(); }), ErrorCause::kInputPastEnd);
+  EXPECT_EQ(FatalErrorOf([&] { in.ReadValue(); }).cause, ErrorCause::kInputPastEnd);
 }
 
 TEST(DosFilesTest, RecordsAreNumberedFromOneAndExtendTheFile) {
@@ -250,7 +244,7 @@ TEST(DosFilesTest, RecordsAreNumberedFromOneAndExtendTheFile) {
   EXPECT_EQ(*records.Get(2), "bbbb");
   EXPECT_FALSE(records.Get(3).has_value());
   EXPECT_FALSE(records.Get(0).has_value());
-  EXPECT_EQ(CauseOf([&] { records.Put(0, "x"); }), ErrorCause::kBadRecordNumber);
+  EXPECT_EQ(FatalErrorOf([&] { records.Put(0, "x"); }).cause, ErrorCause::kBadRecordNumber);
   EXPECT_EQ(dir.Read("R.002").size(), 8u);
 }
 
@@ -290,7 +284,7 @@ TEST(DosFilesTest, RecordRunsAreWrittenInOneGoFromTheBuffer) {
   EXPECT_EQ(*records.Get(2), "bbbb");
   EXPECT_EQ(*records.Get(3), "0...");
   EXPECT_EQ(*records.Get(3 + 12345), "2345");
-  EXPECT_EQ(CauseOf([&] { records.PutRun(0, "xxxx"); }), ErrorCause::kBadRecordNumber);
+  EXPECT_EQ(FatalErrorOf([&] { records.PutRun(0, "xxxx"); }).cause, ErrorCause::kBadRecordNumber);
 }
 
 TEST(DosFilesTest, ReadOnlyRecordFilesStillRead) {
@@ -303,7 +297,7 @@ TEST(DosFilesTest, ReadOnlyRecordFilesStillRead) {
   Dos dos(dir.path());
   RecordFile records = dos.OpenRecords("r.003", 4);
   EXPECT_EQ(*records.Get(1), "abcd");
-  EXPECT_EQ(CauseOf([&] { records.Put(1, "x"); }), ErrorCause::kPermissionDenied);
+  EXPECT_EQ(FatalErrorOf([&] { records.Put(1, "x"); }).cause, ErrorCause::kPermissionDenied);
 }
 
 TEST(DosFilesTest, SafeReplacementCommitsWholeOrNotAtAll) {
@@ -334,21 +328,17 @@ TEST(DosFilesTest, AFullDiskIsReportedAndLeavesTheOldFile) {
   ScratchDir dir;
   dir.Write("KEY.001", "old\r\n");
   Dos dos(dir.path());
-  struct rlimit old_limit {};
-  getrlimit(RLIMIT_FSIZE, &old_limit);
-  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old_limit;
-  small.rlim_cur = 1000;
-  setrlimit(RLIMIT_FSIZE, &small);
-  ErrorCause cause = CauseOf([&] {
-    SafeFile file = dos.Replace("KEY.001");
-    file.Write(std::string(5000, 'x'));
-    file.Commit();
-  });
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  std::signal(SIGXFSZ, old_handler);
-  EXPECT_EQ(cause, ErrorCause::kDiskFull);
-  EXPECT_STREQ(MessageOf(cause), "Disk full");
+  test::FatalError error;
+  {
+    test::FileSizeLimit limit(1000);
+    error = FatalErrorOf([&] {
+      SafeFile file = dos.Replace("KEY.001");
+      file.Write(std::string(5000, 'x'));
+      file.Commit();
+    });
+  }
+  EXPECT_EQ(error.cause, ErrorCause::kDiskFull);
+  EXPECT_EQ(error.message, "Disk full");
   EXPECT_EQ(dir.Read("KEY.001"), "old\r\n");
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"KEY.001"});
 }
@@ -369,6 +359,164 @@ TEST(DosFilesTest, LongReadsAndWritesLetTheScreenCatchUp) {
   records.Put(1, "x");
   records.Get(1);
   EXPECT_EQ(polls - before, 2);
+}
+
+// Runs `work` in a child process that is killed at the first commit step of the given kind, and
+// waits for it.
+void KilledAt(Dos& dos, CommitStep kill_at, const std::function<void()>& work) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dos.SetCommitHook([kill_at](CommitStep step, std::string_view) {
+      if (step == kill_at) {
+        raise(SIGKILL);
+      }
+    });
+    try {
+      work();
+    } catch (...) {
+    }
+    _exit(3);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+TEST(DosFilesTest, WhatANameStandsFor) {
+  ScratchDir dir;
+  dir.Write("FILE.USR", "x");
+  mkdir(dir.PathOf("DIR.USR").c_str(), 0755);
+  mkfifo(dir.PathOf("FIFO.MSG").c_str(), 0644);
+  symlink("NOWHERE", dir.PathOf("DANGLING.MSG").c_str());
+  symlink("FILE.USR", dir.PathOf("LINK.USR").c_str());
+  symlink("/dev/null", dir.PathOf("DEVICE.FLS").c_str());
+  struct Case {
+    const char* name;
+    FileState::Kind kind;
+    ErrorCause cause;
+    bool link;
+  };
+  const Case cases[] = {
+      {"MISSING.USR", FileState::kAbsent, ErrorCause::kFileNotFound, false},
+      {"file.usr", FileState::kReadable, ErrorCause::kFileNotFound, false},
+      {"LINK.USR", FileState::kReadable, ErrorCause::kFileNotFound, true},
+      {"DIR.USR", FileState::kUnreadable, ErrorCause::kFileAccess, false},
+      {"FIFO.MSG", FileState::kUnreadable, ErrorCause::kFileAccess, false},
+      {"DEVICE.FLS", FileState::kUnreadable, ErrorCause::kFileAccess, true},
+      {"DANGLING.MSG", FileState::kUnreadable, ErrorCause::kPathNotFound, true},
+      {"../x", FileState::kUnreadable, ErrorCause::kBadFileName, false},
+  };
+  Dos dos(dir.path());
+  for (const Case& c : cases) {
+    FileState state = dos.Examine(c.name);
+    EXPECT_EQ(state.kind, c.kind) << c.name;
+    if (c.kind == FileState::kUnreadable) {
+      EXPECT_EQ(state.cause, c.cause) << c.name;
+    }
+    EXPECT_EQ(state.link, c.link) << c.name;
+  }
+  // A FIFO is refused without waiting for a writer.
+  EXPECT_EQ(FatalErrorOf([&] { dos.OpenInput("FIFO.MSG"); }).cause, ErrorCause::kFileAccess);
+}
+
+TEST(DosFilesTest, AFileWithoutPermissionIsThereButUnreadable) {
+  ScratchDir dir;
+  dir.Write("LOCKED.USR", "x");
+  test::GiveToNobody(dir.path());
+  chmod(dir.PathOf("LOCKED.USR").c_str(), 0);
+  auto seen = test::AsNobody([&] {
+    Dos dos(dir.path());
+    FileState state = dos.Examine("LOCKED.USR");
+    return std::string(state.kind == FileState::kUnreadable ? MessageOf(state.cause) : "not so");
+  });
+  if (!seen) {
+    GTEST_SKIP() << "cannot run as an unprivileged user";
+  }
+  EXPECT_EQ(*seen, "Permission denied");
+}
+
+TEST(DosFilesTest, AReplacementKilledWhileWritingLeavesNothing) {
+  ScratchDir dir;
+  dir.Write("TWK.DT2", "old\r\n");
+  Dos dos(dir.path());
+  KilledAt(dos, CommitStep::kSync, [&] {
+    SafeFile file = dos.Replace("TWK.DT2");
+    file.Write(std::string(1 << 20, 'n'));
+    file.Commit();
+  });
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"TWK.DT2"});
+  EXPECT_EQ(dir.Read("TWK.DT2"), "old\r\n");
+}
+
+TEST(DosFilesTest, OnlyStaleTemporariesAreRemoved) {
+  ScratchDir dir;
+  dir.Write("TWK.DT2", "old\r\n");
+  dir.Write(".twk-notes.txt", "someone else's");
+  Dos dos(dir.path());
+  // A writer stopped just before its rename holds its complete temporary file...
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    dos.SetCommitHook([&](CommitStep step, std::string_view) {
+      if (step == CommitStep::kRename) {
+        ssize_t ignored = write(ready[1], "r", 1);
+        (void)ignored;
+        pause();
+      }
+    });
+    SafeFile file = dos.Replace("TWK.DT2");
+    file.WriteLine("new");
+    file.Commit();
+    _exit(3);
+  }
+  char byte;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  std::vector<std::string> held = dir.Names();
+  ASSERT_EQ(held.size(), 3u);  // the notes, the temporary file, TWK.DT2
+  dos.RemoveStaleTemporaries();
+  EXPECT_EQ(dir.Names(), held) << "a living writer's file stays";
+  // ...until it dies: then its file is stale.
+  kill(writer, SIGKILL);
+  waitpid(writer, nullptr, 0);
+  EXPECT_EQ(dir.Names(), held);
+  dos.RemoveStaleTemporaries();
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{".twk-notes.txt", "TWK.DT2"}));
+  EXPECT_EQ(dir.Read("TWK.DT2"), "old\r\n");
+  close(ready[0]);
+  close(ready[1]);
+}
+
+TEST(DosFilesTest, ALinkIsKeptAndNothingIsWrittenOutsideThroughOne) {
+  ScratchDir dir;
+  ScratchDir elsewhere;
+  elsewhere.Write("real.dt2", "old\r\n");
+  elsewhere.Write("REAL.003", "abcd");
+  symlink(elsewhere.PathOf("real.dt2").c_str(), dir.PathOf("twk.dt2").c_str());
+  symlink(elsewhere.PathOf("REAL.003").c_str(), dir.PathOf("KEY.003").c_str());
+  symlink(elsewhere.PathOf("gone.dt1").c_str(), dir.PathOf("twk.dt1").c_str());
+  Dos dos(dir.path());
+  // A file replaced whole: the target is replaced beside itself and the link stays.
+  SafeFile file = dos.Replace("TWK.DT2", -1);
+  file.WriteLine("new");
+  file.Commit();
+  struct stat st {};
+  ASSERT_EQ(lstat(dir.PathOf("twk.dt2").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(elsewhere.Read("real.dt2"), "new\r\n");
+  EXPECT_EQ(elsewhere.Names(), (std::vector<std::string>{"REAL.003", "real.dt2"}));
+  // A link to nothing is not followed to create its target.
+  EXPECT_EQ(FatalErrorOf([&] { dos.Replace("twk.dt1"); }).cause, ErrorCause::kPathNotFound);
+  // A record file is read through a link but never written through one.
+  EXPECT_EQ(*dos.OpenRecords("KEY.003", 4, false).Get(1), "abcd");
+  EXPECT_EQ(FatalErrorOf([&] { dos.OpenRecords("KEY.003", 4); }).cause, ErrorCause::kFileAccess);
+  // Deleting removes the link, not what it names; a name already gone is no error.
+  dos.Delete("KEY.003");
+  EXPECT_EQ(elsewhere.Read("REAL.003"), "abcd");
+  EXPECT_FALSE(dos.DeleteIfPresent("KEY.003"));
+  EXPECT_EQ(FatalErrorOf([&] { dos.Delete("KEY.003"); }).cause, ErrorCause::kFileNotFound);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/headless_backend.h"
+#include "platform/headless/headless_backend.h"
 
 namespace twk {
 namespace {

@@ -1,17 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/literal_file_step.h"
 #include "formats/system_db.h"
 #include "platform/runtime_error.h"
 #include "scan/viewer.h"
-#include "tests/support/literal_file_step.h"
+#include "tests/support/fatal_error.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/test_pc.h"
 
@@ -73,13 +74,23 @@ std::string Texts(std::initializer_list<TextRecord> records) {
   return out;
 }
 
+// Start-up's part and the import: the import screen drawn, the search standing on the first user
+// capture, every waiting set of captures imported. `on_screen` runs once the screen is drawn.
+void ImportAll(Pc& pc, const std::function<void()>& on_screen = nullptr) {
+  Viewer viewer(pc);
+  DrawImportScreen(viewer);
+  if (on_screen) {
+    on_screen();
+  }
+  ASSERT_EQ(FindFirst(pc, viewer.find, "*.usr", 0), 0);
+  ImportCaptures(viewer);
+}
+
 struct ImportTest : ::testing::Test {
-  // Start-up's part: the import screen drawn, the search standing on the first user capture.
+  // In the banner's colour, as start-up leaves it.
   void Import() {
     t.pc.console.Color(12, 0);
-    DrawImportScreen(viewer);
-    ASSERT_EQ(FindFirst(t.pc, viewer.find, "*.usr", 0), 0);
-    ImportCaptures(viewer);
+    ImportAll(t.pc);
   }
   // The status window's rows 12-20, columns 44-69, trailing blanks removed.
   std::vector<std::string> Status() const {
@@ -93,7 +104,6 @@ struct ImportTest : ::testing::Test {
   }
 
   TestPc t;
-  Viewer viewer{t.pc};
 };
 
 TEST_F(ImportTest, ThreeSystemsBecomeTheirDatabases) {
@@ -252,10 +262,8 @@ TEST_F(ImportTest, StatusLinesOfEachCase) {
     for (const auto& [name, bytes] : c.files) {
       pc.dir.Write(name, bytes);
     }
-    Viewer v(pc.pc);
-    DrawImportScreen(v);
-    ASSERT_EQ(FindFirst(pc.pc, v.find, "*.usr", 0), 0) << c.what;
-    ImportCaptures(v);
+    SCOPED_TRACE(c.what);
+    ImportAll(pc.pc);
     for (std::size_t i = 0; i < c.status.size(); ++i) {
       std::string text =
           test::TextAt(pc.pc.video, static_cast<int>(21 - c.status.size() + i), 44, 26);
@@ -297,13 +305,11 @@ TEST_F(ImportTest, TheDatesAreShownCentredInTheirBoxes) {
   for (const Case& c : cases) {
     TestPc pc;
     pc.dir.Write("KEY.USR", UserLines("KEY", "None", c.date, "12-25-88"));
-    Viewer v(pc.pc);
-    DrawImportScreen(v);
-    // A longer date shown before must not leave its tail.
-    pc.pc.console.Locate(16, 5);
-    pc.pc.console.Print(std::string(27, '#'));
-    FindFirst(pc.pc, v.find, "*.usr", 0);
-    ImportCaptures(v);
+    ImportAll(pc.pc, [&] {
+      // A longer date shown before must not leave its tail.
+      pc.pc.console.Locate(16, 5);
+      pc.pc.console.Print(std::string(27, '#'));
+    });
     std::string expected = std::string(static_cast<std::size_t>(c.column - 5), ' ') + c.shown;
     expected.resize(27, ' ');
     EXPECT_EQ(test::TextAt(pc.pc.video, 16, 5, 27), expected) << c.date;
@@ -332,6 +338,23 @@ TEST_F(ImportTest, AnIndexOutOfOrderIsPutInOrder) {
   EXPECT_EQ(t.dir.Read("KEY.002"),
             Files({{"A", "", "", "a"}, {"AA", "", "", ""}, {"B", "", "", ""}, {"C", "", "", ""}}));
   EXPECT_EQ(t.dir.Read("KEY.001"), SystemLines("KEY", 0, 0, 5));
+}
+
+TEST_F(ImportTest, CountersBeyondTheRecordFilesAreABadRecordNumber) {
+  // Message and text line counters of 10^12: the next records lie beyond any record number.
+  for (const char* counters : {" 1000000000000 \r\n 0 \r\n", " 0 \r\n 1000000000000 \r\n"}) {
+    TestPc world;
+    Viewer view(world.pc);
+    world.dir.Write("BIG.001",
+                    std::string("BIG\r\n01-05-89\r\n") + counters + " 0 \r\n" +
+                        "value 5\r\n42\r\n20\r\n3\r\n7\r\n12-25-88\r\n12:34\r\n00:15\r\n");
+    world.dir.Write("BIG.USR", UserLines("BIG", "1"));
+    world.dir.Write("BIG.MSG", "Date: 01-05-89 Number: 000001\r\n" + kSeparator + "Text\r\n");
+    ASSERT_EQ(FindFirst(world.pc, view.find, "*.usr", 0), 0);
+    test::FatalError error = test::FatalErrorOf([&] { ImportCaptures(view); });
+    EXPECT_EQ(error.message, "Bad record number") << counters;
+    EXPECT_TRUE(world.dir.Exists("BIG.USR") && world.dir.Exists("BIG.MSG")) << counters;
+  }
 }
 
 // The merge against the record-by-record search and on-disk bubble sort it replaces, on random
@@ -380,10 +403,7 @@ TEST(ImportMergeTest, GivesTheBytesOfTheRecordByRecordAlgorithm) {
     }
     merged.dir.Write("KEY.001", SystemLines("KEY", 0, 0, stored + 1));
     merged.dir.Write("KEY.USR", UserLines("KEY", "None"));
-    Viewer v(merged.pc);
-    DrawImportScreen(v);
-    FindFirst(merged.pc, v.find, "*.usr", 0);
-    ImportCaptures(v);
+    ImportAll(merged.pc);
     std::int64_t next = test::LiteralFileStep(literal.pc.dos, "KEY", stored + 1);
     EXPECT_EQ(merged.dir.Read("KEY.002"), literal.dir.Read("KEY.002")) << round;
     EXPECT_EQ(merged.dir.Read("KEY.001"), SystemLines("KEY", 0, 0, static_cast<int>(next)))
@@ -407,12 +427,7 @@ TEST(ImportFailureTest, AFullDiskAtAnyWriteLosesNothing) {
                              FileLine("GAMMA.DAT", "1", "01-01-89", "g"));
     dir.Write("KEY.MSG", "Date: 02-02-89\r\n" + kSeparator + "three\r\nfour\r\n");
   };
-  auto run = [](TestPc& pc) {
-    Viewer v(pc.pc);
-    DrawImportScreen(v);
-    FindFirst(pc.pc, v.find, "*.usr", 0);
-    ImportCaptures(v);
-  };
+  auto run = [](TestPc& pc) { ImportAll(pc.pc); };
   TestPc reference;
   setup(reference.dir);
   const std::vector<std::string> before = reference.dir.Names();
@@ -437,20 +452,11 @@ TEST(ImportFailureTest, AFullDiskAtAnyWriteLosesNothing) {
   for (const Stop& stop : stops) {
     TestPc pc;
     setup(pc.dir);
-    struct rlimit old_limit {};
-    getrlimit(RLIMIT_FSIZE, &old_limit);
-    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old_limit;
-    small.rlim_cur = stop.limit;
-    setrlimit(RLIMIT_FSIZE, &small);
     std::string error;
-    try {
-      run(pc);
-    } catch (const RuntimeError& e) {
-      error = e.what();
+    {
+      test::FileSizeLimit limit(stop.limit);
+      error = test::FatalErrorOf([&] { run(pc); }).message;
     }
-    setrlimit(RLIMIT_FSIZE, &old_limit);
-    std::signal(SIGXFSZ, old_handler);
     EXPECT_EQ(error, "Disk full") << stop.at;
 
     EXPECT_EQ(pc.dir.Names(), before) << stop.at << ": captures kept, no temporary file";

@@ -4,6 +4,7 @@
 #include "lib/screen.h"
 #include "platform/runtime_error.h"
 #include "scan/viewer.h"
+#include "tests/support/fatal_error.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/test_pc.h"
 
@@ -63,12 +64,55 @@ TEST(ViewerStartupTest, UserNameFileErrorsEndTheProgram) {
     if (c.dt1 != nullptr) {
       t.dir.Write("twk.dt1", c.dt1);
     }
-    try {
-      RunViewer(t.pc);
-      ADD_FAILURE() << c.what << ": no error";
-    } catch (const RuntimeError& e) {
-      EXPECT_STREQ(e.what(), c.message) << c.what;
-      EXPECT_EQ(e.file(), "twk.dt1") << c.what;
+    test::FatalError e = test::FatalErrorOf([&] { RunViewer(t.pc); });
+    EXPECT_EQ(e.message, c.message) << c.what;
+    EXPECT_EQ(e.file, "twk.dt1") << c.what;
+  }
+}
+
+// What the Viewer leaves for stderr: why nothing was shown, and which captures stay and why.
+TEST(ViewerStartupTest, NotesSayWhatStayedInPlaceOrThatNothingWasThere) {
+  const std::string user_none =
+      "BRAMBLEWOOD BBS\r\nx\r\nx\r\nNone\r\nx\r\n12\r\n20\r\n03-15-90\r\n1\r\n2\r\n"
+      "03-14-90\r\n10:00\r\n5\r\n";
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::string> notes;  // "DIR" stands for the scratch directory
+    std::vector<std::string> left;   // captures still there afterwards
+  };
+  const Case cases[] = {
+      {"nothing at all", {}, {"no captures or system files in DIR; see twk-captures(5)"}, {}},
+      {"a user capture of 5 lines",
+       {{"BRAMBLEW.USR", "BRAMBLEWOOD BBS\r\nx\r\nx\r\nNone\r\nx\r\n"},
+        {"BRAMBLEW.FLS", "A.ZIP\r\n"}},
+       {"BRAMBLEW.USR: fewer than 13 lines, captures left in place"},
+       {"BRAMBLEW.FLS", "BRAMBLEW.USR"}},
+      {"an empty file capture and messages not announced",
+       {{"BRAMBLEW.USR", user_none}, {"BRAMBLEW.FLS", "\r\n \r\n"}, {"BRAMBLEW.MSG", "Date: "}},
+       {"BRAMBLEW.FLS: only empty lines, left in place",
+        "BRAMBLEW.MSG: BRAMBLEW.USR announces no new messages, left in place"},
+       {"BRAMBLEW.FLS", "BRAMBLEW.MSG"}},
+      {"a user capture alone is all imported", {{"BRAMBLEW.USR", user_none}}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    TestPc t("<Esc>");  // leaves the system list where there is one
+    t.dir.Write("twk.dt1", "JOHN\r\nDOE\r\n");
+    for (const auto& [name, bytes] : c.files) {
+      t.dir.Write(name, bytes);
+    }
+    std::vector<std::string> notes;
+    EXPECT_EQ(RunViewer(t.pc, notes), 0) << c.what;
+    std::vector<std::string> expected;
+    for (std::string note : c.notes) {
+      if (auto at = note.find("DIR"); at != std::string::npos) {
+        note.replace(at, 3, t.dir.path());
+      }
+      expected.push_back(note);
+    }
+    EXPECT_EQ(notes, expected) << c.what;
+    for (const std::string& name : c.left) {
+      EXPECT_TRUE(t.dir.Exists(name)) << c.what << ": " << name;
     }
   }
 }

@@ -2,7 +2,7 @@
 #include "tests/support/screen_text.h"
 
 #include "platform/console.h"
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 
 namespace twk::test {
 

@@ -4,9 +4,9 @@
 
 #include <string_view>
 
+#include "platform/headless/headless_backend.h"
+#include "platform/headless/scratch_dir.h"
 #include "platform/pc.h"
-#include "tests/support/headless_backend.h"
-#include "tests/support/scratch_dir.h"
 
 namespace twk::test {
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <thread>
 
-#include "tests/support/scratch_dir.h"
+#include "platform/headless/scratch_dir.h"
 #include "tests/terminal/tmux_session.h"
 
 namespace twk::test {
@@ -17,17 +17,11 @@ namespace {
 
 const std::string kProbe = std::string(TWK_BINARY_DIR) + "/tests/key_probe";
 
-// CPU time (user + system) of a process, in clock ticks.
-long CpuTicks(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string field;
-  long ticks = 0;
-  for (int i = 1; i <= 15 && stat >> field; ++i) {
-    if (i == 14 || i == 15) {
-      ticks += std::stol(field);
-    }
-  }
-  return ticks;
+TEST(CpuTicksTest, ACommandNameWithBlanksAndParenthesesIsSkippedWhole) {
+  // Fields 14 and 15 are utime and stime; the name "(key (a) probe)" holds three blanks.
+  EXPECT_EQ(CpuTicksOf("4242 (key (a) probe) S 1 2 3 4 5 6 7 8 9 10 12 30 7 0 0 20 0 1"), 42);
+  EXPECT_EQ(CpuTicksOf("4242 (key_probe) S 1 2 3 4 5 6 7 8 9 10 12 30 7 0 0 20 0 1"), 42);
+  EXPECT_EQ(CpuTicksOf(""), 0);
 }
 
 TEST(BackendInTerminalTest, EditingKeysArriveAsPcKeysUnderEveryTerm) {
@@ -60,12 +54,39 @@ TEST(BackendInTerminalTest, EscArrivesAtOnce) {
   EXPECT_LT(took, std::chrono::milliseconds(400));
 }
 
+// The pane's rows joined by single blanks, trailing blanks dropped: text wrapped over rows reads
+// as one line.
+std::string JoinedRows(const std::string& screen) {
+  std::string joined;
+  std::size_t at = 0;
+  while (at < screen.size()) {
+    std::size_t end = screen.find('\n', at);
+    std::string row = screen.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? screen.size() : end + 1;
+    row.erase(row.find_last_not_of(' ') + 1);
+    if (!row.empty()) {
+      joined += (joined.empty() ? "" : " ") + row;
+    }
+  }
+  return joined;
+}
+
 TEST(BackendInTerminalTest, ATooSmallTerminalShowsANoticeUntilEnlarged) {
   ScratchDir dir;
   TmuxSession tmux(dir.path(), kProbe);
   ASSERT_TRUE(tmux.WaitFor("ready"));
-  tmux.Resize(70, 20);
-  ASSERT_TRUE(tmux.WaitFor("needs a terminal of at least 80x25")) << tmux.Capture();
+  // All of the notice can be read, down to 40 columns.
+  for (auto [width, height] : {std::pair{70, 20}, std::pair{40, 20}}) {
+    tmux.Resize(width, height);
+    std::string size = std::to_string(width) + "x" + std::to_string(height);
+    ASSERT_TRUE(tmux.WaitFor(size)) << tmux.Capture();
+    EXPECT_NE(JoinedRows(tmux.Capture())
+                  .find("This program needs a terminal of at least 80x25; "
+                        "this one is " +
+                        size + ". Please enlarge it."),
+              std::string::npos)
+        << tmux.Capture();
+  }
   tmux.Resize(80, 25);
   ASSERT_TRUE(tmux.WaitFor("[ Keys ]")) << tmux.Capture();
   EXPECT_EQ(tmux.Capture().find("needs a terminal"), std::string::npos);
@@ -95,8 +116,16 @@ TEST(BackendInTerminalTest, SuspendAndResumeRedrawsAndKeysWork) {
   TmuxSession tmux(dir.path(), kProbe);
   ASSERT_TRUE(tmux.WaitFor("ready"));
   int pid = tmux.Pid();
-  tmux.SendKeys("C-z");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The key typed after Ctrl-Z shows once the suspend is over. Where the stop is real (a shell
+  // with job control) the probe is resumed as soon as it is stopped; under the tests' shell the
+  // stop is not carried out, and the key shows at once.
+  tmux.SendKeys("C-z b");
+  ASSERT_TRUE(PollUntil([&] {
+    if (ProcessState(pid) == 'T') {
+      kill(pid, SIGCONT);
+    }
+    return tmux.Capture().find("key  98   0") != std::string::npos;
+  })) << tmux.Capture();
   kill(pid, SIGCONT);
   tmux.SendKeys("a");
   ASSERT_TRUE(tmux.WaitFor("key  97   0")) << tmux.Capture();

@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "formats/system_db.h"
-#include "tests/support/scratch_dir.h"
+#include "platform/headless/scratch_dir.h"
 #include "tests/terminal/tmux_session.h"
 
 namespace twk::test {
@@ -306,11 +306,13 @@ TEST(JourneyTest, TheViewerImportsTheExamplesAndOpensEveryViewOfASystem) {
         << tmux.Capture();
   }
 
-  // The captures are consumed; the database is what the captures say.
-  EXPECT_EQ(dir.Names(), (std::vector<std::string>{
-                             "BRAMBLEW.001", "BRAMBLEW.002", "BRAMBLEW.003", "BRAMBLEW.004",
-                             "MOSSBANK.001", "MOSSBANK.002", "MOSSBANK.003", "MOSSBANK.004",
-                             "WYRMNET.001", "WYRMNET.002", "second-call", "twk.dt1", "twk.dt2"}));
+  // The captures are consumed; the database is what the captures say. The Viewer still runs,
+  // so its lock file is there.
+  EXPECT_EQ(dir.Names(),
+            (std::vector<std::string>{
+                "BRAMBLEW.001", "BRAMBLEW.002", "BRAMBLEW.003", "BRAMBLEW.004", "MOSSBANK.001",
+                "MOSSBANK.002", "MOSSBANK.003", "MOSSBANK.004", "TWKSCAN.LCK", "WYRMNET.001",
+                "WYRMNET.002", "packets", "second-call", "twk.dt1", "twk.dt2"}));
   for (const std::string& key : keys) {
     SCOPED_TRACE(key);
     const std::vector<Message>& taken = messages[key];
@@ -423,9 +425,13 @@ TEST(JourneyTest, TheViewerImportsTheExamplesAndOpensEveryViewOfASystem) {
   ASSERT_TRUE(WaitForRow(tmux, 22, text.back())) << tmux.Capture();
   EXPECT_TRUE(WaitForRow(tmux, 9, text[last_line - 13 - 4])) << tmux.Capture();
   std::string bottom = tmux.Capture();
-  tmux.SendKeys("Down");  // the last line is on the bottom row already
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  EXPECT_EQ(tmux.Capture(), bottom);
+  // The last line is on the bottom row already: Down does nothing, so after it Up shows the line
+  // before the last at the bottom, and Down again the same screen as before.
+  tmux.SendKeys("Down Up");
+  ASSERT_TRUE(WaitForRow(tmux, 22, text[text.size() - 2])) << tmux.Capture();
+  tmux.SendKeys("Down");
+  EXPECT_TRUE(WaitUntil(tmux, [&](const std::string& screen) { return screen == bottom; }))
+      << tmux.Capture();
   for (std::size_t i = 14; i < last_line; ++i) {
     tmux.SendKeys("Up");
   }
@@ -659,6 +665,45 @@ TEST(JourneyTest, TheSystemManagersChangesReachTheFilesAndTheViewer) {
   ASSERT_TRUE(WaitForGone(scan, kOptions[0])) << scan.Capture();
   scan.SendKeys("Escape");
   EXPECT_EQ(scan.WaitForExit(), 0) << scan.Capture();
+}
+
+// A user with nothing: --init makes the two files, the System Manager starts on them, the
+// Viewer says there is nothing yet and where to look, and a second --init changes nothing.
+TEST(JourneysTest, AnEmptyDirectoryStartsWithInit) {
+  ScratchDir dir;
+  std::string in_dir = "cd " + ShellQuote(dir.path()) + " && ";
+  int status = -1;
+  std::string said = RunCommand(in_dir + kSetup + " --init", &status);
+  ASSERT_EQ(status, 0) << said;
+  EXPECT_NE(said.find("twksetup: created twk.dt1 and an empty twk.dt2 in " + dir.path()),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("Next: start twksetup here"), std::string::npos) << said;
+  const std::string parameters = dir.Read("twk.dt1");
+  EXPECT_EQ(parameters, "\r\n\r\n\r\n00:00:00\r\n0\r\n");
+  EXPECT_EQ(dir.Read("twk.dt2"), "");
+
+  TmuxSession setup(dir.path(), kSetup);
+  ASSERT_TRUE(setup.WaitFor("[ESC]: Save & Exit")) << setup.Capture();
+  EXPECT_NE(setup.Capture().find("Dialing Directory"), std::string::npos) << setup.Capture();
+  setup.SendKeys("Escape");
+  EXPECT_EQ(setup.WaitForExit(), 0) << setup.Capture();
+
+  TmuxSession scan(dir.path(), kScan + " 2>&1");
+  EXPECT_EQ(scan.WaitForExit(), 0) << scan.Capture();
+  std::string screen = scan.Capture();
+  EXPECT_NE(screen.find("Thank you for using Tarnwick"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("twkscan: no captures or system files in"), std::string::npos) << screen;
+
+  said = RunCommand(in_dir + kSetup + " --init 2>&1", &status);
+  EXPECT_EQ(status, 1) << said;
+  EXPECT_EQ(said.find("twksetup: twk.dt1 already exists in " + dir.path() +
+                      "; --init changes nothing there"),
+            0u)
+      << said;
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"twk.dt1", "twk.dt2"}));
+  EXPECT_EQ(dir.Read("twk.dt1"), parameters);
+  EXPECT_EQ(dir.Read("twk.dt2"), "");
 }
 
 }  // namespace

@@ -31,5 +31,6 @@ int Probe(twk::Pc& pc) {
 
 int main(int argc, char** argv) {
   const twk::ProgramInfo info{"key_probe", "Shows the keys it reads.", ""};
-  return twk::RunInTerminal(argc, argv, info, Probe);
+  return twk::RunInTerminal(argc, argv, info,
+                            [](twk::Pc& pc, std::vector<std::string>&) { return Probe(pc); });
 }

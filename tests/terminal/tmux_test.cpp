@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/scratch_dir.h"
+#include "platform/headless/scratch_dir.h"
 #include "tests/terminal/tmux_session.h"
 
 namespace twk::test {
@@ -79,7 +79,10 @@ TEST(ViewerCommandLineTest, ArgumentsAndMissingTerminal) {
   EXPECT_NE(out.find("Usage: twkscan"), std::string::npos);
   out = RunCommand(in_dir + kScan + " --version", &status);
   EXPECT_EQ(status, 0);
-  EXPECT_NE(out.find("twkscan (Tarnwick) 1.0"), std::string::npos);
+  EXPECT_NE(out.find("twkscan (Tarnwick) 1.0\nCopyright (C) 2026 The Tarnwick developers\n"
+                     "License MIT"),
+            std::string::npos)
+      << out;
   out = RunCommand(in_dir + kScan + " extra 2>&1", &status);
   EXPECT_EQ(status, 2);
   EXPECT_NE(out.find("unexpected argument 'extra'"), std::string::npos);
@@ -88,6 +91,80 @@ TEST(ViewerCommandLineTest, ArgumentsAndMissingTerminal) {
   RunCommand(in_dir + kScan + " </dev/null >/dev/null 2>&1; echo $? > status", &status);
   EXPECT_EQ(dir.Read("status"), "2\n");
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"status"});
+}
+
+// A terminal type that cannot show the screen ends the program before it reads or deletes a
+// file, with one line and status 2: an unknown type, one without cursor addressing (dumb), and
+// a hardcopy one.
+TEST(ViewerInTerminalTest, TerminalsThatCannotShowTheScreenAreRefusedFirst) {
+  ScratchDir terminfo;
+  terminfo.Write("hc.src",
+                 "twk-hardcopy|a printing terminal,\n\thc, cols#80, cup=\\E[%i%p1%d;%p2%dH,\n");
+  int status = -1;
+  RunCommand("tic -o " + ShellQuote(terminfo.path()) + " " + ShellQuote(terminfo.PathOf("hc.src")) +
+                 " 2>&1",
+             &status);
+  ASSERT_EQ(status, 0);
+  const std::string kSetup = std::string(TWK_BINARY_DIR) + "/twksetup";
+  struct Case {
+    std::string program, term, says;
+  };
+  const Case cases[] = {
+      {kScan, "dumb", "twkscan: terminal type 'dumb' cannot place the cursor"},
+      {kScan, "twk-hardcopy", "twkscan: terminal type 'twk-hardcopy' cannot place the cursor"},
+      {kScan, "no-such-terminal", "twkscan: unknown terminal type 'no-such-terminal'"},
+      {kSetup, "dumb", "twksetup: terminal type 'dumb' cannot place the cursor"},
+  };
+  const std::string user =
+      "BRAMBLEWOOD BBS\r\nx\r\nx\r\nNone\r\nx\r\n1\r\n2\r\n03-15-90\r\n1\r\n2\r\n"
+      "03-14-90\r\n10:00\r\n5\r\n";
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    dir.Write("twk.dt1", "A\r\nB\r\n\r\n00:00:00\r\n0\r\n");
+    dir.Write("twk.dt2", "");
+    dir.Write("BRAMBLEW.USR", user);
+    TmuxSession tmux(dir.path(), "TERMINFO=" + terminfo.path() + " " + c.program, c.term);
+    EXPECT_EQ(tmux.WaitForExit(), 2) << c.term;
+    std::string screen = tmux.Capture();
+    EXPECT_EQ(screen.find(c.says), 0u) << c.term << "\n" << screen;
+    EXPECT_EQ(screen.find("T a r n w i c k"), std::string::npos) << c.term;
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"BRAMBLEW.USR", "twk.dt1", "twk.dt2"}))
+        << c.term;
+    EXPECT_EQ(dir.Read("BRAMBLEW.USR"), user) << c.term;
+  }
+}
+
+// After the terminal is restored, a line on stderr says what the screens alone do not: that the
+// directory held nothing, or which captures stay in place and why.
+TEST(ViewerInTerminalTest, NotesFollowTheLastScreen) {
+  struct Case {
+    const char* what;
+    const char* capture;  // BRAMBLEW.USR, or nullptr
+    const char* says;
+  };
+  const Case cases[] = {
+      {"nothing", nullptr, "twkscan: no captures or system files in "},
+      {"a short user capture", "BRAMBLEWOOD BBS\r\n",
+       "twkscan: BRAMBLEW.USR: fewer than 13 lines, captures left in place"},
+  };
+  for (const char* term : {"xterm-256color", "linux"}) {
+    for (const Case& c : cases) {
+      ScratchDir dir;
+      dir.Write("twk.dt1", "A\r\nB\r\n");
+      if (c.capture != nullptr) {
+        dir.Write("BRAMBLEW.USR", c.capture);
+      }
+      TmuxSession tmux(dir.path(), kScan + " 2>&1", term);
+      ASSERT_EQ(tmux.WaitForExit(), 0) << c.what;
+      std::string screen = tmux.Capture();
+      std::size_t thanks = screen.find("Thank you for using Tarnwick");
+      std::size_t note = screen.find(c.says);
+      EXPECT_NE(screen.find("T a r n w i c k"), std::string::npos) << term << "\n" << screen;
+      ASSERT_NE(thanks, std::string::npos) << term << "\n" << screen;
+      ASSERT_NE(note, std::string::npos) << term << "\n" << screen;
+      EXPECT_GT(note, thanks) << term << "\n" << screen;
+    }
+  }
 }
 
 }  // namespace

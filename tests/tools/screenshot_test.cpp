@@ -7,8 +7,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/terminal/cp437.h"
-#include "tests/support/scratch_dir.h"
+#include "platform/cp437.h"
+#include "platform/headless/scratch_dir.h"
 
 namespace twk {
 namespace {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// A fresh, empty working directory for one test, removed afterwards.
+// A fresh, empty working directory for one run (a test, a benchmark, a fuzz input, a screenshot),
+// removed with everything in it afterwards.
 
 #include <string>
 #include <string_view>

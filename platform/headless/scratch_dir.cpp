@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tests/support/scratch_dir.h"
+#include "platform/headless/scratch_dir.h"
 
 #include <unistd.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 
 #include <unordered_map>
 

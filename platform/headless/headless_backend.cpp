@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tests/support/headless_backend.h"
+#include "platform/headless/headless_backend.h"
 
 #include <map>
 #include <string>

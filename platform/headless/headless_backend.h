@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The backend of the in-process tests: keys come from a script, the screen is video memory.
+// The headless backends: the programs run in-process with no terminal, for the tests, the
+// screenshot tool, the benchmarks and the fuzzers. Keys come from a script (or never), the screen
+// is video memory.
 
 #include <deque>
 #include <stdexcept>
@@ -37,6 +39,14 @@ class HeadlessBackend : public Backend {
   std::deque<PcKey> keys_;
   int empty_polls_ = 0;
   int shows_ = 0;
+};
+
+// A backend that shows nothing and has no key: for runs that must never wait (the import).
+class NullBackend : public Backend {
+ public:
+  void Changed(const Video&) override {}
+  void Show(const Video&) override {}
+  std::optional<PcKey> ReadKey(int) override { return std::nullopt; }
 };
 
 }  // namespace twk::test

@@ -1,0 +1,34 @@
+# SPDX-License-Identifier: MIT
+# Packages made with cpack from a build: `cpack -G DEB` gives one .deb with the programs, their
+# manual pages and the documentation; `cpack -G TGZ` the same as a tarball.
+set(CPACK_PACKAGE_NAME tarnwick)
+set(CPACK_PACKAGE_VENDOR "The Tarnwick developers")
+set(CPACK_PACKAGE_CONTACT "The Tarnwick developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "off-line companion for PCBoard BBS users: capture viewer and system manager")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "twkscan imports the captures a dialer leaves after calling PCBoard bulletin-board\n"
+    "systems (account values, file listings, messages) into a small database per system\n"
+    "and lets the user browse new and all files, read the messages and see the account\n"
+    "statistics. twksetup edits the dialing directory and the user parameters the dialer\n"
+    "reads. Both run in any terminal of at least 80x25. The dialer is not part of this\n"
+    "package; twk-captures(5) tells how to make captures by other means.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_GENERATOR TGZ)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/" "/out/")
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION comm)
+# The runtime libraries (ncursesw, libarchive, the C++ library) come from dpkg-shlibdeps where it
+# is installed (Debian's dpkg-dev); without it they are named here.
+find_program(TWK_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(TWK_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libncursesw6, libtinfo6, libarchive13")
+endif()
+
+include(CPack)

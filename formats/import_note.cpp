@@ -1,0 +1,114 @@
+// SPDX-License-Identifier: MIT
+#include "formats/import_note.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "formats/system_db.h"
+#include "platform/runtime_error.h"
+
+namespace twk {
+
+namespace {
+
+constexpr std::string_view kHeading = "TARNWICK IMPORT NOTE 1";
+
+std::string PrintText(const Fingerprint& print) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%" PRId64 " %016" PRIx64, print.size, print.digest);
+  return text;
+}
+
+// "size digest" at the end of a line, after `from`.
+std::optional<Fingerprint> ParsePrint(std::string_view text) {
+  Fingerprint print;
+  char tail = 0;
+  if (std::sscanf(std::string(text).c_str(), "%" SCNd64 " %" SCNx64 "%c", &print.size,
+                  &print.digest, &tail) != 2) {
+    return std::nullopt;
+  }
+  return print;
+}
+
+}  // namespace
+
+void ImportNote::AddInput(Dos& dos, std::string_view name) {
+  if (auto print = dos.FingerprintOf(name)) {
+    inputs.push_back({std::string(name), *print});
+  }
+}
+
+std::string ImportNoteName(std::string_view key) {
+  return std::string(key) + ".IMP";
+}
+
+void WriteImportNote(Dos& dos, std::string_view key, const ImportNote& note) {
+  SafeFile out = dos.Replace(ImportNoteName(key));
+  out.WriteLine(kHeading);
+  out.WriteLine("SYSTEM " + PrintText(note.system_file));
+  for (const ConsumedInput& input : note.inputs) {
+    out.WriteLine("INPUT " + input.name + " " + PrintText(input.print));
+  }
+  out.Commit();
+}
+
+std::optional<ImportNote> ReadImportNote(Dos& dos, std::string_view name) {
+  TextIn in = dos.OpenInput(name);
+  if (in.NextLine() != std::string(kHeading)) {
+    return std::nullopt;
+  }
+  ImportNote note;
+  auto system = in.NextLine();
+  std::optional<Fingerprint> print;
+  if (!system || system->rfind("SYSTEM ", 0) != 0 || !(print = ParsePrint(system->substr(7)))) {
+    return std::nullopt;
+  }
+  note.system_file = *print;
+  while (auto line = in.NextLine()) {
+    std::size_t blank = line->find(' ', 6);
+    if (line->rfind("INPUT ", 0) != 0 || blank == std::string::npos ||
+        !(print = ParsePrint(std::string_view(*line).substr(blank + 1)))) {
+      return std::nullopt;
+    }
+    note.inputs.push_back({line->substr(6, blank - 6), *print});
+  }
+  return note;
+}
+
+void FinishImport(Dos& dos, std::string_view key, const ImportNote& note) {
+  for (const ConsumedInput& input : note.inputs) {
+    dos.DeleteIfPresent(input.name);
+  }
+  dos.DeleteIfPresent(ImportNoteName(key));
+}
+
+void FinishInterruptedImports(Dos& dos) {
+  std::vector<std::string> names;
+  FindRecordBytes record{};
+  for (int found = dos.FindFirst("*.IMP", 0, record); found == 0; found = dos.FindNext(record)) {
+    names.emplace_back(reinterpret_cast<const char*>(record.data() + find_record::kName));
+  }
+  for (const std::string& name : names) {
+    std::string key = name.substr(0, name.find('.'));
+    std::optional<ImportNote> note;
+    try {
+      note = ReadImportNote(dos, name);
+    } catch (const RuntimeError&) {
+      continue;  // a note that cannot be read is left for the import of its system to report
+    }
+    if (!note) {
+      continue;  // not a note of this program: not ours to remove
+    }
+    if (dos.FingerprintOf(SystemFileName(key)) == note->system_file) {
+      // Only the inputs that are still the ones consumed: the dialer may have called since.
+      std::erase_if(note->inputs, [&dos](const ConsumedInput& input) {
+        return dos.FingerprintOf(input.name) != input.print;
+      });
+      FinishImport(dos, key, *note);
+    } else {
+      dos.DeleteIfPresent(name);  // the system file was never replaced: import afresh
+    }
+  }
+}
+
+}  // namespace twk

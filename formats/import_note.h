@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The import note: what makes the import of one system exactly-once across a crash.
+//
+// The inputs an import consumes (the user, file and message captures, and any other input file
+// that is deleted once its contents are stored) go away only after the system file that holds
+// their counters is in place. A process killed between the two would import them again. So,
+// before it replaces the system file, the import writes and syncs a note, KEY.IMP, that names
+// every input it will delete, each by name, size and digest, and the size and digest of the
+// system file it is about to write. When the deletes are done the note goes.
+//
+// A note found later (FinishInterruptedImports, at start) is settled before anything is
+// imported: when the system file is the one the note names, the import was committed and only
+// the deletes are finished, for the inputs that are still the ones named (a capture the dialer
+// has written anew since stays); otherwise the system file was never replaced, the note is
+// stale and goes, and the inputs are imported again as if for the first time.
+//
+// How an import uses it:
+//   ImportNote note;
+//   note.AddInput(dos, "KEY.MSG");   // for every input read and to be deleted, after reading
+//   note.SetSystemFile(bytes);       // the system file as it will be written
+//   WriteImportNote(dos, "KEY", note);
+//   ... replace the system file ...
+//   FinishImport(dos, "KEY", note);  // deletes the inputs, then the note
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos_files.h"
+
+namespace twk {
+
+// One input the import consumes: deleted once the system file holds what it brought.
+struct ConsumedInput {
+  std::string name;
+  Fingerprint print;
+
+  bool operator==(const ConsumedInput&) const = default;
+};
+
+struct ImportNote {
+  Fingerprint system_file;
+  std::vector<ConsumedInput> inputs;
+
+  // Names an input by its bytes as they are now.
+  void AddInput(Dos& dos, std::string_view name);
+  void SetSystemFile(std::string_view bytes) { system_file = FingerprintOfBytes(bytes); }
+  bool operator==(const ImportNote&) const = default;
+};
+
+// The note's name for a system key: the key and ".IMP".
+std::string ImportNoteName(std::string_view key);
+
+// Writes the note by safe replacement; it is on the disk when this returns.
+void WriteImportNote(Dos& dos, std::string_view key, const ImportNote& note);
+// Reads a note back; nothing when it is not a note this program wrote.
+std::optional<ImportNote> ReadImportNote(Dos& dos, std::string_view name);
+// Deletes the note's inputs (one already gone is no error), then the note.
+void FinishImport(Dos& dos, std::string_view key, const ImportNote& note);
+// Settles every note in the working directory, as above.
+void FinishInterruptedImports(Dos& dos);
+
+}  // namespace twk

@@ -1,0 +1,800 @@
+// SPDX-License-Identifier: MIT
+#include "formats/qwk_packet.h"
+
+#include <algorithm>
+#include <cctype>
+#include <utility>
+
+#include "platform/cp437.h"
+#include "platform/runtime_error.h"
+
+namespace twk {
+
+namespace {
+
+constexpr unsigned char kLineEnd = 0xE3;
+constexpr unsigned char kKilled = 0xE2;
+constexpr char kVote = 'V';
+constexpr std::size_t kReadAhead = 64 * 1024;
+// Enough of a line's start to tell a kludge line: "Subject: " and a header field of 25.
+constexpr std::size_t kKludgeStart = 64;
+constexpr std::size_t kValueLimit = 128;  // more of a value than any record field can take
+constexpr char kStandIn = '?';
+
+// Header block fields: offset and width.
+struct Field {
+  std::size_t at, width;
+};
+constexpr Field kNumber{1, 7};
+constexpr Field kDate{8, 8};
+constexpr Field kTo{21, 25};
+constexpr Field kFrom{46, 25};
+constexpr Field kSubject{71, 25};
+constexpr Field kBlockCount{116, 6};
+constexpr std::size_t kActive = 122;
+constexpr std::size_t kConference = 123;
+
+constexpr std::array<std::string_view, 3> kKludgeKeys = {"To", "From", "Subject"};
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\0';
+}
+
+std::string_view TrimmedView(std::string_view text) {
+  while (!text.empty() && (IsBlank(text.front()) || text.front() == '\t')) {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && (IsBlank(text.back()) || text.back() == '\t')) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+std::string_view FieldOf(std::string_view block, Field field) {
+  return block.substr(field.at, field.width);
+}
+
+bool StartsWithFolded(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && SameMemberName(text.substr(0, prefix.size()), prefix);
+}
+
+// A whole number of decimal digits, or nothing.
+std::optional<std::int64_t> Number(std::string_view text) {
+  text = TrimmedView(text);
+  if (text.empty() || text.size() > 9) {
+    return std::nullopt;
+  }
+  std::int64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') {
+      return std::nullopt;
+    }
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+std::optional<std::int64_t> HexNumber(std::string_view text) {
+  if (text.empty() || text.size() > 15) {
+    return std::nullopt;
+  }
+  std::int64_t value = 0;
+  for (char c : text) {
+    int digit = std::isxdigit(static_cast<unsigned char>(c)) == 0 ? -1
+                : c <= '9'                                        ? c - '0'
+                                                                  : (c | 0x20) - 'a' + 10;
+    if (digit < 0) {
+      return std::nullopt;
+    }
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+// mm-dd-yyyy or mm-dd-yy (any separator) as mm-dd-yy; empty when it is no date.
+std::string PacketDate(std::string_view text) {
+  text = TrimmedView(text);
+  auto digits = [&](std::size_t at, std::size_t count) {
+    return text.size() >= at + count && Number(text.substr(at, count)).has_value();
+  };
+  if (!digits(0, 2) || !digits(3, 2) || !(text.size() == 8 || text.size() == 10) ||
+      !digits(6, text.size() - 6)) {
+    return "";
+  }
+  return std::string(text.substr(0, 2)) + "-" + std::string(text.substr(3, 2)) + "-" +
+         std::string(text.substr(text.size() - 2));
+}
+
+// hh:mm:ss or hh:mm as hh:mm:ss.
+std::string PacketTime(std::string_view text) {
+  text = TrimmedView(text);
+  if (text.size() == 5) {
+    return std::string(text) + ":00";
+  }
+  return text.size() == 8 ? std::string(text) : "00:00:00";
+}
+
+// The member names a packet inside a packet would have.
+bool IsArchiveName(std::string_view name) {
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) {
+    return false;
+  }
+  std::string_view ext = name.substr(dot);
+  return IsPacketName(name) || SameMemberName(ext, ".ZIP") || SameMemberName(ext, ".LZH") ||
+         SameMemberName(ext, ".LHA") || SameMemberName(ext, ".ARJ") ||
+         SameMemberName(ext, ".ARC") || SameMemberName(ext, ".RAR");
+}
+
+PacketError Damaged(const std::exception& e) {
+  return PacketError("Damaged archive", e.what());
+}
+
+PacketError CutShort() {
+  return PacketError("MESSAGES.DAT cut short", "a message runs past the end of MESSAGES.DAT");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// CONTROL.DAT
+
+std::string PacketControl::ConferenceLine(int number) const {
+  auto found = conferences.find(number);
+  if (found == conferences.end() || found->second.empty()) {
+    return "Conf: " + std::to_string(number);
+  }
+  return "Conf: " + found->second + " (" + std::to_string(number) + ")";
+}
+
+PacketControl ReadControl(TextIn& in) {
+  PacketControl control;
+  std::array<std::string, 11> lines;
+  for (std::string& line : lines) {
+    auto next = in.NextLine();
+    if (!next) {
+      break;
+    }
+    line = std::move(*next);
+  }
+  std::string_view name = TrimmedView(lines[0]);
+  name = TrimmedView(name.substr(0, name.find(',')));
+  while (!name.empty() && name.front() == '"') {
+    name = TrimmedView(name.substr(1));
+  }
+  control.board_name = name;
+  std::size_t comma = lines[4].find(',');
+  if (comma != std::string::npos) {
+    control.bbs_id = TrimmedView(std::string_view(lines[4]).substr(comma + 1));
+  }
+  std::string_view when = lines[5];
+  std::size_t split = when.find(',');
+  control.date = PacketDate(when.substr(0, split));
+  control.time = PacketTime(split == std::string_view::npos ? "" : when.substr(split + 1));
+  // Line 11 is the number of conferences less one; the pairs that follow may be fewer.
+  std::int64_t listed = Number(lines[10]).value_or(-1) + 1;
+  for (std::int64_t i = 0; i < listed; ++i) {
+    auto number = in.NextLine();
+    auto conference = number ? Number(*number) : std::nullopt;
+    auto title = conference ? in.NextLine() : std::nullopt;
+    if (!title || *conference > 65535) {
+      break;
+    }
+    control.conferences[static_cast<int>(*conference)] =
+        std::string(TrimmedView(std::string_view(*title).substr(0, kValueLimit)));
+  }
+  return control;
+}
+
+std::string BoardKey(std::string_view board_name) {
+  std::string key(board_name.substr(0, 8));
+  for (char& c : key) {
+    if (!IsDosName(std::string(1, c))) {
+      c = '_';
+    }
+  }
+  return key;
+}
+
+bool IsPacketName(std::string_view name) {
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || name.size() - dot != 4) {
+    return false;
+  }
+  std::string_view ext = name.substr(dot + 1);
+  return SameMemberName(ext, "QWK") ||
+         (SameMemberName(ext.substr(0, 2), "QW") && ext[2] >= '0' && ext[2] <= '9');
+}
+
+// ---------------------------------------------------------------------------------------------
+// The packet
+
+QwkPacket::QwkPacket(Dos& dos, std::string name) : dos_(dos), name_(std::move(name)) {
+  try {
+    ArchiveIn archive(dos_, name_);
+    bool has_control = false;
+    bool nested = false;
+    while (auto member = archive.NextMember()) {
+      if (SameMemberName(*member, "CONTROL.DAT") && !has_control) {
+        has_control = true;
+        {
+          TextIn in = archive.Text();
+          control_ = ReadControl(in);
+        }
+        archive.Drain();
+      }
+      has_messages_ = has_messages_ || SameMemberName(*member, "MESSAGES.DAT");
+      has_headers_ = has_headers_ || SameMemberName(*member, "HEADERS.DAT");
+      has_new_files_ = has_new_files_ || SameMemberName(*member, "NEWFILES.DAT");
+      nested = nested || IsArchiveName(*member);
+    }
+    if (!has_control) {
+      if (nested) {
+        throw PacketError("Packet inside a packet", "the archive holds another archive");
+      }
+      throw PacketError("No CONTROL.DAT", "the archive holds no CONTROL.DAT");
+    }
+    if (has_headers_) {
+      has_headers_ = HeaderSections::InOrder(*OpenAt("HEADERS.DAT"));
+    }
+  } catch (const ArchiveError& e) {
+    throw Damaged(e);
+  } catch (const RuntimeError& e) {
+    throw PacketError(e.what(), e.what());
+  }
+  board_ = !control_.board_name.empty() ? control_.board_name : control_.bbs_id;
+  if (board_.empty()) {
+    throw PacketError("No name in CONTROL.DAT", "CONTROL.DAT names neither board nor BBS ID");
+  }
+  if (control_.date.empty()) {
+    throw PacketError("No date in CONTROL.DAT", "CONTROL.DAT line 6 holds no mm-dd-yy date");
+  }
+}
+
+std::unique_ptr<ArchiveIn> QwkPacket::OpenAt(std::string_view member) {
+  auto archive = std::make_unique<ArchiveIn>(dos_, name_);
+  if (!archive->FindMember(member)) {
+    throw ArchiveError("the archive changed while it was read");
+  }
+  return archive;
+}
+
+std::int64_t QwkPacket::Verify() {
+  std::int64_t count = 0;
+  try {
+    if (has_new_files_) {
+      OpenAt("NEWFILES.DAT")->Drain();
+    }
+    if (has_messages_) {
+      PacketMessages messages(control_, OpenAt("MESSAGES.DAT"), nullptr);
+      while (messages.SkipMessage()) {
+        ++count;
+      }
+      messages.Drain();
+    }
+  } catch (const ArchiveError& e) {
+    throw Damaged(e);
+  } catch (const RuntimeError& e) {
+    throw PacketError(e.what(), e.what());
+  }
+  return count;
+}
+
+PacketMessages QwkPacket::Messages() {
+  try {
+    return PacketMessages(control_, has_messages_ ? OpenAt("MESSAGES.DAT") : nullptr,
+                          has_headers_ ? OpenAt("HEADERS.DAT") : nullptr);
+  } catch (const ArchiveError& e) {
+    throw Damaged(e);
+  }
+}
+
+std::unique_ptr<ArchiveIn> QwkPacket::NewFiles() {
+  try {
+    return OpenAt("NEWFILES.DAT");
+  } catch (const ArchiveError& e) {
+    throw Damaged(e);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// MESSAGES.DAT blocks
+
+PacketBlocks::PacketBlocks(std::unique_ptr<ArchiveIn> archive)
+    : archive_(std::move(archive)), buffer_(kReadAhead, '\0') {}
+
+void PacketBlocks::Drain() {
+  if (archive_) {
+    archive_->Drain();
+  }
+}
+
+std::optional<std::string_view> PacketBlocks::Next() {
+  if (end_ - at_ < kPacketBlock && !ended_) {
+    std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(at_),
+              buffer_.begin() + static_cast<std::ptrdiff_t>(end_), buffer_.begin());
+    end_ -= at_;
+    at_ = 0;
+    while (end_ < buffer_.size() && !ended_) {
+      std::size_t got = archive_ ? archive_->Read(buffer_.data() + end_, buffer_.size() - end_) : 0;
+      ended_ = got == 0;
+      end_ += got;
+    }
+  }
+  if (end_ - at_ < kPacketBlock) {
+    return std::nullopt;
+  }
+  std::string_view block(buffer_.data() + at_, kPacketBlock);
+  at_ += kPacketBlock;
+  offset_ += static_cast<std::int64_t>(kPacketBlock);
+  return block;
+}
+
+// ---------------------------------------------------------------------------------------------
+// HEADERS.DAT
+
+namespace {
+
+// The offset a section heading "[hex]" names.
+std::optional<std::int64_t> SectionHeading(std::string_view line) {
+  line = TrimmedView(line);
+  if (line.size() < 3 || line.front() != '[' || line.back() != ']') {
+    return std::nullopt;
+  }
+  return HexNumber(line.substr(1, line.size() - 2));
+}
+
+}  // namespace
+
+HeaderSections::HeaderSections(std::unique_ptr<ArchiveIn> archive)
+    : archive_(std::move(archive)), in_(archive_->Text()) {}
+
+bool HeaderSections::InOrder(ArchiveIn& archive) {
+  TextIn in = archive.Text();
+  std::int64_t last = -1;
+  bool in_order = true;
+  while (auto line = in.NextLine()) {
+    if (auto offset = SectionHeading(*line)) {
+      in_order = in_order && *offset > last;
+      last = *offset;
+    }
+  }
+  archive.Drain();
+  return in_order;
+}
+
+bool HeaderSections::ReadSection() {
+  while (!next_offset_) {
+    auto line = in_.NextLine();
+    if (!line) {
+      ended_ = true;
+      archive_->CheckRead();
+      return false;
+    }
+    next_offset_ = SectionHeading(*line);
+  }
+  HeaderSection section;
+  section.offset = *std::exchange(next_offset_, std::nullopt);
+  while (auto line = in_.NextLine()) {
+    if ((next_offset_ = SectionHeading(*line))) {
+      break;
+    }
+    std::string_view text = *line;
+    std::size_t split = text.find_first_of(":=");
+    if (split == std::string_view::npos) {
+      continue;
+    }
+    std::string_view key = TrimmedView(text.substr(0, split));
+    std::string value(TrimmedView(text.substr(split + 1)).substr(0, kValueLimit));
+    if (SameMemberName(key, "To")) {
+      section.to = std::move(value);
+    } else if ((SameMemberName(key, "From") || SameMemberName(key, "Sender")) && !section.from) {
+      section.from = std::move(value);
+    } else if (SameMemberName(key, "Subject")) {
+      section.subject = std::move(value);
+    } else if (SameMemberName(key, "Utf8")) {
+      section.utf8 = SameMemberName(value, "true") || SameMemberName(value, "yes") ||
+                     value == "1" || SameMemberName(value, "on");
+    }
+  }
+  if (!next_offset_) {
+    archive_->CheckRead();
+  }
+  current_ = std::move(section);
+  return true;
+}
+
+std::optional<HeaderSection> HeaderSections::At(std::int64_t offset) {
+  while (!current_ || current_->offset < offset) {
+    if (ended_ || !ReadSection()) {
+      return std::nullopt;
+    }
+  }
+  if (current_->offset == offset) {
+    return current_;
+  }
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text
+
+std::string Utf8ToCp437(std::string_view text) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = lead < 0x80    ? 1
+                         : lead >= 0xF0 ? 4
+                         : lead >= 0xE0 ? 3
+                         : lead >= 0xC0 ? 2
+                                        : 0;
+    char32_t c = length == 1 ? lead : lead & (0xFF >> (length + 1));
+    bool valid = length > 0 && lead < 0xF8 && i + length <= text.size();
+    for (std::size_t k = 1; valid && k < length; ++k) {
+      auto next = static_cast<unsigned char>(text[i + k]);
+      valid = (next & 0xC0) == 0x80;
+      c = (c << 6) | (next & 0x3F);
+    }
+    if (!valid) {
+      out += kStandIn;
+      ++i;
+      while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) {
+        ++i;  // the rest of a broken sequence is one stand-in
+      }
+      continue;
+    }
+    i += length;
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (auto byte = Cp437FromUnicode(c)) {
+      out += static_cast<char>(*byte);
+    } else if (c == 0x2018 || c == 0x2019 || c == 0x201A || c == 0x2032) {
+      out += '\'';
+    } else if (c == 0x201C || c == 0x201D || c == 0x201E || c == 0x2033) {
+      out += '"';
+    } else if (c == 0x2010 || c == 0x2011 || c == 0x2012 || c == 0x2013 || c == 0x2014) {
+      out += '-';
+    } else if (c == 0x2026) {
+      out += "...";
+    } else {
+      out += kStandIn;
+    }
+  }
+  return out;
+}
+
+MessageText::MessageText(std::string_view to, std::string_view from, std::string_view subject,
+                         bool utf8)
+    : fields_{std::string(TrimmedView(to)), std::string(TrimmedView(from)),
+              std::string(TrimmedView(subject))},
+      utf8_(utf8) {}
+
+void MessageText::Add(std::string_view bytes) {
+  for (char c : bytes) {
+    Byte(static_cast<unsigned char>(c));
+  }
+}
+
+void MessageText::Byte(unsigned char byte) {
+  // Blanks and NULs are held back: at the end of the text they are the padding of its block.
+  if (byte == ' ' || byte == '\0') {
+    ++blanks_;
+    return;
+  }
+  for (; blanks_ > 0; --blanks_) {
+    LineByte(' ');
+  }
+  if (byte == kLineEnd) {
+    line_open_ = true;
+    EndLine();
+  } else {
+    LineByte(byte);
+  }
+}
+
+void MessageText::Finish() {
+  blanks_ = 0;
+  if (line_open_) {
+    EndLine();
+  }
+  at_top_ = false;
+}
+
+void MessageText::LineByte(unsigned char byte) {
+  bool first = !line_open_;
+  line_open_ = true;
+  if (first && byte == 0x01) {
+    kludge_line_ = 3;  // a control line of the networks: never text
+    deciding_ = false;
+  }
+  if (kludge_line_ >= 0) {
+    if (kludge_line_ < 3 && start_.size() < kValueLimit) {
+      start_ += static_cast<char>(byte);
+    }
+    return;
+  }
+  if (deciding_) {
+    start_ += static_cast<char>(byte);
+    if (start_.size() >= kKludgeStart) {
+      Decide(false);
+    }
+    return;
+  }
+  TextByte(byte);
+}
+
+void MessageText::Decide(bool at_line_end) {
+  deciding_ = false;
+  std::string_view start = start_;
+  if (at_top_) {
+    // "To:", "From:" or "Subject:" with the full value of a header field that is too short.
+    for (std::size_t k = 0; k < kKludgeKeys.size(); ++k) {
+      std::string_view key = kKludgeKeys[k];
+      if (!StartsWithFolded(start, key) || start.substr(key.size(), 1) != ":") {
+        continue;
+      }
+      std::string_view value = TrimmedView(start.substr(key.size() + 1));
+      if (!fields_[k].empty() && StartsWithFolded(value, fields_[k])) {
+        kludge_line_ = static_cast<int>(k);
+        start_ = std::string(value);
+        return;
+      }
+    }
+    // "@VIA:", "@TZ:", "@MSGID:" and the like.
+    std::size_t colon = start.find(':');
+    if (start.size() > 1 && start[0] == '@' && colon != std::string_view::npos && colon > 1 &&
+        std::all_of(
+            start.begin() + 1, start.begin() + static_cast<std::ptrdiff_t>(colon),
+            [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; })) {
+      kludge_line_ = 3;
+      start_.clear();
+      return;
+    }
+    at_top_ = false;
+    if (at_line_end && start.empty() && kludge_seen_) {
+      kludge_line_ = 3;  // the blank line after the kludges
+      return;
+    }
+  }
+  std::string held = std::exchange(start_, std::string());
+  for (char c : held) {
+    TextByte(static_cast<unsigned char>(c));
+  }
+}
+
+void MessageText::EndLine() {
+  if (deciding_) {
+    Decide(true);
+  }
+  if (kludge_line_ >= 0) {
+    if (kludge_line_ < 3) {
+      std::string value = std::string(TrimmedView(start_));
+      kludge_[static_cast<std::size_t>(kludge_line_)] = utf8_ ? Utf8ToCp437(value) : value;
+      kludge_seen_ = true;
+    } else if (at_top_) {
+      kludge_seen_ = true;
+    }
+  } else {
+    FlushUtf8();
+    WrapEnd();
+  }
+  kludge_line_ = -1;
+  start_.clear();
+  line_open_ = false;
+  deciding_ = at_top_;
+}
+
+void MessageText::TextByte(unsigned char byte) {
+  if (!utf8_) {
+    Glyph(byte);
+    return;
+  }
+  // UTF-8 sequences are converted whole; a byte that cannot continue one ends it.
+  if ((byte & 0xC0) != 0x80) {
+    FlushUtf8();
+  }
+  utf8_pending_ += static_cast<char>(byte);
+  auto lead = static_cast<unsigned char>(utf8_pending_[0]);
+  std::size_t length = lead < 0xC0 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+  if (utf8_pending_.size() >= length) {
+    FlushUtf8();
+  }
+}
+
+void MessageText::FlushUtf8() {
+  for (char c : Utf8ToCp437(std::exchange(utf8_pending_, std::string()))) {
+    Glyph(static_cast<unsigned char>(c));
+  }
+}
+
+void MessageText::Glyph(unsigned char byte) {
+  piece_ += static_cast<char>(byte);
+  if (piece_.size() <= kTextWidth) {
+    return;
+  }
+  // One character too many: break at the last blank that leaves the line within the record, or
+  // inside the word when the line has no blank.
+  std::size_t cut = kTextWidth;
+  std::size_t skip = 0;
+  if (piece_[kTextWidth] == ' ') {
+    skip = 1;
+  } else if (std::size_t blank = piece_.rfind(' ', kTextWidth - 1);
+             blank != std::string::npos && blank > 0) {
+    cut = blank;
+    skip = 1;
+  }
+  lines_.push_back(piece_.substr(0, cut));
+  piece_.erase(0, cut + skip);
+  wrapped_ = true;
+}
+
+void MessageText::WrapEnd() {
+  if (!piece_.empty() || !wrapped_) {
+    lines_.push_back(std::move(piece_));
+  }
+  piece_.clear();
+  wrapped_ = false;
+}
+
+void MessageText::AddLine(std::string_view text) {
+  for (char c : text) {
+    Glyph(static_cast<unsigned char>(c));
+  }
+  WrapEnd();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Messages
+
+PacketMessages::PacketMessages(const PacketControl& control, std::unique_ptr<ArchiveIn> messages,
+                               std::unique_ptr<ArchiveIn> headers)
+    : control_(control) {
+  if (messages) {
+    blocks_.emplace(std::move(messages));
+  }
+  if (headers) {
+    headers_.emplace(std::move(headers));
+  }
+}
+
+bool PacketMessages::FeedBlock() {
+  if (blocks_left_ == 0) {
+    return false;
+  }
+  auto block = blocks_->Next();
+  if (!block) {
+    throw CutShort();
+  }
+  --blocks_left_;
+  text_->Add(*block);
+  if (blocks_left_ == 0) {
+    text_->Finish();
+  }
+  return true;
+}
+
+void PacketMessages::SkipText() {
+  try {
+    for (; blocks_left_ > 0; --blocks_left_) {
+      if (!blocks_->Next()) {
+        throw CutShort();
+      }
+    }
+  } catch (const ArchiveError& e) {
+    throw Damaged(e);
+  }
+  text_.reset();
+}
+
+std::optional<std::string> PacketMessages::NextRecord(std::int64_t& offset) {
+  SkipText();
+  if (!blocks_ || ended_) {
+    return std::nullopt;
+  }
+  if (!started_) {
+    started_ = true;
+    if (!blocks_->Next()) {  // block 0 is the door's own text
+      ended_ = true;
+      return std::nullopt;
+    }
+  }
+  for (;;) {
+    offset = blocks_->offset();
+    auto found = blocks_->Next();
+    auto count = found ? Number(FieldOf(*found, kBlockCount)) : std::nullopt;
+    if (!count || *count < 1) {
+      ended_ = true;  // the end, or flag and empty blocks some doors add after the messages
+      return std::nullopt;
+    }
+    blocks_left_ = *count - 1;
+    if (static_cast<unsigned char>((*found)[kActive]) != kKilled && (*found)[0] != kVote) {
+      return std::string(*found);
+    }
+    SkipText();
+  }
+}
+
+void PacketMessages::Drain() {
+  if (blocks_) {
+    blocks_->Drain();
+  }
+}
+
+bool PacketMessages::SkipMessage() {
+  try {
+    std::int64_t offset = 0;
+    bool found = NextRecord(offset).has_value();
+    SkipText();
+    return found;
+  } catch (const ArchiveError& e) {
+    throw Damaged(e);
+  }
+}
+
+std::optional<MessageHeader> PacketMessages::NextMessage() {
+  try {
+    std::int64_t offset = 0;
+    std::optional<std::string> found = NextRecord(offset);
+    if (!found) {
+      return std::nullopt;
+    }
+    std::string_view block = *found;
+    std::optional<HeaderSection> section;
+    if (headers_) {
+      section = headers_->At(offset);
+    }
+    bool utf8 = section && section->utf8;
+    auto conference = static_cast<int>(static_cast<unsigned char>(block[kConference]) |
+                                       (static_cast<unsigned char>(block[kConference + 1]) << 8));
+    text_.emplace(FieldOf(block, kTo), FieldOf(block, kFrom), FieldOf(block, kSubject), utf8);
+    text_->AddLine(control_.ConferenceLine(conference));
+    if (blocks_left_ == 0) {
+      text_->Finish();
+    }
+    // The kludge lines at the top of the text may hold the full header values.
+    while (text_->AtTop() && FeedBlock()) {
+    }
+    // HEADERS.DAT has the fullest values, then the kludge lines, then the header block.
+    auto pick = [&](const std::optional<std::string>& full,
+                    const std::optional<std::string>& kludge, Field field) {
+      if (full) {
+        return utf8 ? Utf8ToCp437(*full) : *full;
+      }
+      if (kludge) {
+        return *kludge;
+      }
+      std::string raw(TrimmedView(FieldOf(block, field)));
+      return utf8 ? Utf8ToCp437(raw) : raw;
+    };
+    MessageHeader header;
+    header.number = TrimmedView(FieldOf(block, kNumber));
+    header.date = FieldOf(block, kDate);
+    header.to = pick(section ? section->to : std::nullopt, text_->to(), kTo);
+    header.from = pick(section ? section->from : std::nullopt, text_->from(), kFrom);
+    header.subject = pick(section ? section->subject : std::nullopt, text_->subject(), kSubject);
+    return header;
+  } catch (const ArchiveError& e) {
+    throw Damaged(e);
+  }
+}
+
+std::optional<std::string> PacketMessages::NextText() {
+  if (!text_) {
+    return std::nullopt;
+  }
+  try {
+    while (text_->lines().empty()) {
+      if (!FeedBlock()) {
+        return std::nullopt;
+      }
+    }
+  } catch (const ArchiveError& e) {
+    throw Damaged(e);
+  }
+  std::string line = std::move(text_->lines().front());
+  text_->lines().pop_front();
+  return line;
+}
+
+}  // namespace twk

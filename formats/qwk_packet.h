@@ -1,0 +1,224 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// QWK packets: the new mail a board hands its callers as one archive, <BBSID>.QWK. CONTROL.DAT
+// names the board and its conferences, MESSAGES.DAT holds the messages in 128-byte blocks,
+// HEADERS.DAT (where there is one) their full header fields, NEWFILES.DAT a list of new files.
+// The reader turns every message into the fields of a message record and text lines of at most
+// 80 characters, one message and one block at a time: no member is ever held whole.
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "formats/capture.h"
+#include "platform/archive.h"
+#include "platform/dos_files.h"
+
+namespace twk {
+
+inline constexpr std::size_t kPacketBlock = 128;
+inline constexpr std::size_t kTextWidth = 80;  // the text of a text record
+
+// A packet that cannot be imported: the cause, short enough for the status window, and what
+// was found in detail.
+class PacketError : public std::runtime_error {
+ public:
+  PacketError(const std::string& cause, std::string detail)
+      : std::runtime_error(cause), detail_(std::move(detail)) {}
+  const std::string& detail() const { return detail_; }
+
+ private:
+  std::string detail_;
+};
+
+// What CONTROL.DAT says of the board and the packet.
+struct PacketControl {
+  std::string board_name;  // line 1: blanks trimmed, cut before a comma, no leading quote
+  std::string bbs_id;      // line 5, after its first comma, trimmed
+  std::string date;        // line 6's date as mm-dd-yy; empty when it is no date
+  std::string time;        // line 6's time as hh:mm:ss
+  std::map<int, std::string> conferences;  // number to name, as listed
+
+  // The line that shows a message's conference: "Conf: NAME (N)", or "Conf: N" when unlisted.
+  std::string ConferenceLine(int number) const;
+};
+
+PacketControl ReadControl(TextIn& in);
+
+// The system key of a board: the first eight characters of its name, each character that a DOS
+// file name cannot hold replaced by "_".
+std::string BoardKey(std::string_view board_name);
+
+// True when the name is that of a packet: *.QWK or *.QW0 to *.QW9, in any case.
+bool IsPacketName(std::string_view name);
+
+class PacketMessages;
+
+// A packet in the working directory. Opening it reads CONTROL.DAT; a packet that is no archive,
+// is damaged, has no CONTROL.DAT or holds a packet instead of one is a PacketError.
+class QwkPacket {
+ public:
+  QwkPacket(Dos& dos, std::string name);
+
+  const std::string& name() const { return name_; }
+  const PacketControl& control() const { return control_; }
+  // The board's system name: CONTROL.DAT's name, else its BBS ID.
+  const std::string& board() const { return board_; }
+  bool HasNewFiles() const { return has_new_files_; }
+
+  // Reads every member the import takes through to its end, so that a damaged or cut packet is
+  // a PacketError before anything of it is stored; answers the number of messages (killed and
+  // vote records are none).
+  std::int64_t Verify();
+  // The messages, one by one.
+  PacketMessages Messages();
+  // The archive, standing on NEWFILES.DAT.
+  std::unique_ptr<ArchiveIn> NewFiles();
+
+ private:
+  std::unique_ptr<ArchiveIn> OpenAt(std::string_view member);
+
+  Dos& dos_;
+  std::string name_;
+  PacketControl control_;
+  std::string board_;
+  bool has_messages_ = false;
+  bool has_headers_ = false;  // a HEADERS.DAT in order of its sections
+  bool has_new_files_ = false;
+};
+
+// The blocks of MESSAGES.DAT in order, read ahead in large pieces.
+class PacketBlocks {
+ public:
+  explicit PacketBlocks(std::unique_ptr<ArchiveIn> archive);
+  // The next whole block, or nothing when fewer than 128 bytes are left. The view holds until
+  // the next call.
+  std::optional<std::string_view> Next();
+  // Byte offset of the block Next gives next.
+  std::int64_t offset() const { return offset_; }
+  // Reads what is left, so that a damaged member is found.
+  void Drain();
+
+ private:
+  std::unique_ptr<ArchiveIn> archive_;
+  std::string buffer_;
+  std::size_t at_ = 0;
+  std::size_t end_ = 0;
+  bool ended_ = false;
+  std::int64_t offset_ = 0;
+};
+
+// The full header values of one message in HEADERS.DAT.
+struct HeaderSection {
+  std::int64_t offset = -1;  // of the message's header block in MESSAGES.DAT
+  std::optional<std::string> to, from, subject;
+  bool utf8 = false;
+};
+
+// HEADERS.DAT read alongside MESSAGES.DAT, its sections in the order of the messages.
+class HeaderSections {
+ public:
+  explicit HeaderSections(std::unique_ptr<ArchiveIn> archive);
+  // The section of the message whose header block starts at the offset, if there is one;
+  // offsets must come in ascending order.
+  std::optional<HeaderSection> At(std::int64_t offset);
+  // True when every section's offset is above the one before.
+  static bool InOrder(ArchiveIn& archive);
+
+ private:
+  bool ReadSection();
+
+  std::unique_ptr<ArchiveIn> archive_;
+  TextIn in_;
+  std::optional<std::int64_t> next_offset_;  // of the section whose heading was read last
+  std::optional<HeaderSection> current_;
+  bool ended_ = false;
+};
+
+// The text of one message, block by block, into text lines: split at byte 0xE3, the padding at
+// the end dropped, the kludge lines at the top taken out (their values kept), UTF-8 converted to
+// code page 437 when the message is UTF-8, and every line longer than a text record wrapped at
+// its last blank that fits.
+class MessageText {
+ public:
+  // The message's header fields from MESSAGES.DAT (To, From, Subject, 25 characters each): a
+  // kludge line counts as one only when its value begins with the field.
+  MessageText(std::string_view to, std::string_view from, std::string_view subject, bool utf8);
+
+  void Add(std::string_view bytes);
+  void Finish();
+  // True while the lines at the top may still be kludge lines.
+  bool AtTop() const { return at_top_; }
+  // A whole line of text of the reader's own (code page 437), wrapped like the others.
+  void AddLine(std::string_view text);
+
+  std::deque<std::string>& lines() { return lines_; }
+  const std::optional<std::string>& to() const { return kludge_[0]; }
+  const std::optional<std::string>& from() const { return kludge_[1]; }
+  const std::optional<std::string>& subject() const { return kludge_[2]; }
+
+ private:
+  void Byte(unsigned char byte);
+  void LineByte(unsigned char byte);
+  void EndLine();
+  void Decide(bool at_line_end);
+  void TextByte(unsigned char byte);
+  void FlushUtf8();
+  void Glyph(unsigned char byte);
+  void WrapEnd();
+
+  std::array<std::string, 3> fields_;  // the header fields, trimmed
+  bool utf8_;
+  std::int64_t blanks_ = 0;  // blanks held back: padding unless more text follows
+  bool line_open_ = false;   // the current line has received a byte
+  bool at_top_ = true;
+  bool deciding_ = true;  // the start of the line is held to tell a kludge line
+  std::string start_;     // that start
+  int kludge_line_ = -1;  // the line being dropped: -1 none, 0-2 To/From/Subject, 3 other
+  bool kludge_seen_ = false;
+  std::array<std::optional<std::string>, 3> kludge_;
+  std::string utf8_pending_;  // an unfinished UTF-8 sequence
+  std::string piece_;         // the text line being filled
+  bool wrapped_ = false;      // the current line has given a text line already
+  std::deque<std::string> lines_;
+};
+
+// Code page 437 for UTF-8 text; "?" stands in for what the code page cannot show.
+std::string Utf8ToCp437(std::string_view text);
+
+// The messages of a packet: NextMessage moves to the next message and answers its header
+// fields, NextText the text lines of that message one by one (the first shows its conference).
+class PacketMessages {
+ public:
+  PacketMessages(const PacketControl& control, std::unique_ptr<ArchiveIn> messages,
+                 std::unique_ptr<ArchiveIn> headers);
+
+  std::optional<MessageHeader> NextMessage();
+  std::optional<std::string> NextText();
+  // Moves past the next message without reading its text; false when there is none.
+  bool SkipMessage();
+  // Reads the rest of MESSAGES.DAT.
+  void Drain();
+
+ private:
+  // The header block of the next message, killed and vote records passed over.
+  std::optional<std::string> NextRecord(std::int64_t& offset);
+  void SkipText();   // passes the rest of the current message's blocks
+  bool FeedBlock();  // gives the message one more of its blocks
+
+  const PacketControl& control_;
+  std::optional<PacketBlocks> blocks_;
+  std::optional<HeaderSections> headers_;
+  std::optional<MessageText> text_;
+  std::int64_t blocks_left_ = 0;  // text blocks of the current message not yet read
+  bool started_ = false;          // block 0 has been passed
+  bool ended_ = false;
+};
+
+}  // namespace twk

@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: MIT
+// A Viewer killed at any step that decides what reaches the disk: the next run finishes the job
+// exactly, as one uninterrupted run would have done it, and leaves nothing else behind.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "tests/scan/second_call.h"
+
+namespace twk {
+namespace {
+
+using test::ExpectSameFiles;
+using test::RunViewerIn;
+using test::ScratchDir;
+using test::SecondCall;
+
+// Runs the Viewer in a child process that is killed just before the commit step numbered
+// `kill_at` (from 0).
+void RunKilledAt(const ScratchDir& dir, std::size_t kill_at) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::size_t seen = 0;
+    try {
+      RunViewerIn(dir.path(), [&](CommitStep, std::string_view) {
+        if (seen++ == kill_at) {
+          raise(SIGKILL);
+        }
+      });
+    } catch (...) {
+    }
+    _exit(3);  // the step was never reached
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+// The commit steps of a whole run, by name.
+std::vector<std::string> StepsOfARun(const ScratchDir& dir) {
+  std::vector<std::string> steps;
+  RunViewerIn(dir.path(), [&](CommitStep step, std::string_view name) {
+    steps.push_back(test::StepName(step, name));
+  });
+  return steps;
+}
+
+TEST(CrashTest, AKillAtAnyCommitStepThenARunGiveWhatOneRunGives) {
+  ScratchDir clean;
+  SecondCall(clean);
+  const std::vector<std::string> steps = StepsOfARun(clean);
+  ASSERT_GE(steps.size(), 18u);  // per system three syncs, two renames, three deletes at least
+
+  for (std::size_t kill_at = 0; kill_at < steps.size(); ++kill_at) {
+    SCOPED_TRACE("killed before the " + steps[kill_at]);
+    ScratchDir dir;
+    SecondCall(dir);
+    RunKilledAt(dir, kill_at);
+    RunViewerIn(dir.path());
+    ExpectSameFiles(dir, clean);
+  }
+}
+
+// Killed when ALPHA's system file is in place but its captures are not yet deleted; then the
+// dialer calls ALPHA again before the Viewer runs. The new captures are not the ones the import
+// took: they stay and are imported, and nothing of the earlier call is stored twice.
+TEST(CrashTest, CapturesWrittenAnewAfterACrashAreImportedNotDeleted) {
+  auto third_call = [](const ScratchDir& dir) {
+    dir.Write("ALPHA.USR", test::UserCaptureLines("ALPHA", "2", "03-03-89"));
+    dir.Write("ALPHA.MSG", test::Messages(5, 2));
+  };
+  ScratchDir clean;
+  SecondCall(clean);
+  const std::vector<std::string> steps = StepsOfARun(clean);
+  third_call(clean);
+  RunViewerIn(clean.path());
+
+  std::size_t kill_at = 0;
+  while (kill_at < steps.size() && steps[kill_at] != "delete of ALPHA.MSG") {
+    ++kill_at;
+  }
+  ASSERT_LT(kill_at, steps.size());
+  ScratchDir dir;
+  SecondCall(dir);
+  RunKilledAt(dir, kill_at);
+  third_call(dir);
+  RunViewerIn(dir.path());
+  ExpectSameFiles(dir, clean);
+}
+
+// Another program removes a capture after the import read it: deleting it is no error.
+TEST(CrashTest, ACaptureGoneWhenItIsDeletedIsNoError) {
+  ScratchDir clean;
+  SecondCall(clean);
+  RunViewerIn(clean.path());
+  ScratchDir dir;
+  SecondCall(dir);
+  RunViewerIn(dir.path(), [&](CommitStep step, std::string_view name) {
+    if (step == CommitStep::kDelete && (name == "ALPHA.MSG" || name == "BRAVO.FLS")) {
+      std::remove(dir.PathOf(name).c_str());
+    }
+  });
+  ExpectSameFiles(dir, clean);
+}
+
+}  // namespace
+}  // namespace twk

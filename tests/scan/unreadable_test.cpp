@@ -1,0 +1,165 @@
+// SPDX-License-Identifier: MIT
+// Files of a system that are there but cannot be read, or that are links out of the working
+// directory: the import of that system stops and says why, writes nothing of it and keeps its
+// captures, and goes on with the next system. Once the file can be read, a run imports exactly.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "tests/scan/second_call.h"
+#include "tests/support/as_nobody.h"
+#include "tests/support/screen_text.h"
+
+namespace twk {
+namespace {
+
+using test::ScratchDir;
+
+// Keeps every line the status window shows, in order (its last row, as each line is written).
+class StatusLog : public test::HeadlessBackend {
+ public:
+  void Changed(const Video& video) override {
+    std::string row = test::TextAt(video, 20, 44, 26);
+    row.erase(row.find_last_not_of(' ') + 1);
+    if (!lines_.empty() && row.rfind(lines_.back(), 0) == 0 && !lines_.back().empty()) {
+      lines_.back() = row;  // the same line, written further
+    } else if (lines_.empty() || row != lines_.back()) {
+      lines_.push_back(row);
+    }
+  }
+  std::string Text() const {
+    std::string text;
+    for (const std::string& line : lines_) {
+      if (!line.empty()) {
+        text += line + "\n";
+      }
+    }
+    return text;
+  }
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+// The import alone, as start-up calls it; answers the lines the status window showed, then the
+// notes for stderr.
+std::string ImportAndShowStatus(const std::string& directory) {
+  StatusLog log;
+  Pc pc(log, directory);
+  Viewer viewer(pc);
+  DrawImportScreen(viewer);
+  FindFirst(pc, viewer.find, "*.usr", 0);
+  ImportCaptures(viewer);
+  std::string text = log.Text();
+  for (const std::string& note : viewer.notes) {
+    text += "note: " + note + "\n";
+  }
+  return text;
+}
+
+std::map<std::string, std::string> FilesOf(const ScratchDir& dir, std::string_view key) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : dir.Names()) {
+    if (name.rfind(key, 0) == 0) {
+      files[name] = dir.Read(name);
+    }
+  }
+  return files;
+}
+
+TEST(UnreadableTest, ASystemWithAFileThatCannotBeReadIsLeftAsItWas) {
+  namespace fs = std::filesystem;
+  ScratchDir clean;
+  test::SecondCall(clean);
+  test::RunViewerIn(clean.path());
+  ScratchDir elsewhere;
+  // Root reads any file: the cases of permission need a user without that privilege.
+  const bool unprivileged = test::AsNobody([] { return std::string(); }).has_value();
+  if (!unprivileged) {
+    std::fprintf(stderr, "cannot become an unprivileged user: the cases of permission are left\n");
+  }
+
+  struct Case {
+    const char* name;
+    const char* cause;
+    bool needs_unprivileged;
+    std::function<void(const ScratchDir&, const std::string&)> spoil;
+  };
+  auto no_permission = [](const ScratchDir& dir, const std::string& name) {
+    chmod(dir.PathOf(name).c_str(), 0);
+  };
+  auto move_aside = [](const ScratchDir& dir, const std::string& name) {
+    fs::rename(dir.PathOf(name), dir.PathOf("aside"));
+  };
+  const Case cases[] = {
+      {"ALPHA.001", "Permission denied", true, no_permission},
+      {"ALPHA.MSG", "Permission denied", true, no_permission},
+      {"ALPHA.FLS", "Permission denied", true, no_permission},
+      {"ALPHA.MSG", "Path/File access error", false,
+       [&](const ScratchDir& dir, const std::string& name) {
+         move_aside(dir, name);
+         mkfifo(dir.PathOf(name).c_str(), 0666);
+       }},
+      {"ALPHA.FLS", "Path/File access error", false,
+       [&](const ScratchDir& dir, const std::string& name) {
+         move_aside(dir, name);
+         mkdir(dir.PathOf(name).c_str(), 0777);
+       }},
+      {"ALPHA.MSG", "Path not found", false,
+       [&](const ScratchDir& dir, const std::string& name) {
+         move_aside(dir, name);
+         symlink("aside-gone", dir.PathOf(name).c_str());
+       }},
+      // A database file that is a link into another folder is never written through.
+      {"ALPHA.003", "Is a symbolic link", false,
+       [&](const ScratchDir& dir, const std::string& name) {
+         fs::rename(dir.PathOf(name), elsewhere.PathOf(name));
+         symlink(elsewhere.PathOf(name).c_str(), dir.PathOf(name).c_str());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + ": " + c.cause);
+    ScratchDir dir;
+    test::SecondCall(dir);
+    const auto before = FilesOf(dir, "ALPHA");
+    test::GiveToNobody(dir.path());
+    c.spoil(dir, c.name);
+    if (c.needs_unprivileged && !unprivileged) {
+      continue;
+    }
+    auto status = test::AsNobody([&] { return ImportAndShowStatus(dir.path()); });
+    if (!status) {
+      ADD_FAILURE() << "the import died";
+      continue;
+    }
+    EXPECT_NE(status->find(std::string(c.name) + "\n" + c.cause + "\nCaptures left in place\n"),
+              std::string::npos)
+        << *status;
+    EXPECT_NE(status->find("note: " + std::string(c.name) + ": " + c.cause +
+                           ", captures of ALPHA left in place\n"),
+              std::string::npos)
+        << *status;
+    // Nothing of ALPHA changed; BRAVO was imported.
+    if (fs::is_symlink(dir.PathOf(c.name)) || fs::is_fifo(dir.PathOf(c.name)) ||
+        fs::is_directory(dir.PathOf(c.name))) {
+      fs::remove(dir.PathOf(c.name));
+      fs::rename(fs::exists(dir.PathOf("aside")) ? dir.PathOf("aside") : elsewhere.PathOf(c.name),
+                 dir.PathOf(c.name));
+    }
+    chmod(dir.PathOf(c.name).c_str(), 0644);
+    EXPECT_EQ(FilesOf(dir, "ALPHA"), before);
+    EXPECT_EQ(FilesOf(dir, "BRAVO"), FilesOf(clean, "BRAVO"));
+
+    // Readable again, the next run imports ALPHA exactly.
+    test::RunViewerIn(dir.path());
+    test::ExpectSameFiles(dir, clean);
+  }
+}
+
+}  // namespace
+}  // namespace twk
