@@ -148,7 +148,7 @@ void PutFileRecordOf(char* out, std::string_view name, std::string_view line) {
   std::size_t at = 18;
   for (std::size_t column : {30, 24, 27}) {
     std::string_view part = Mid(line, column, 2);
-    std::memcpy(out + at, part.data(), part.size());
+    std::copy_n(part.data(), part.size(), out + at);
     at += part.size();
   }
   std::memset(out + at, ' ', 24 - at);
@@ -379,7 +379,7 @@ void MessageCapture::ReadLongLine(Scan scan, TextIn::Piece piece) {
   // Whether the line begins a header is known only at its end: until then it goes into a block
   // of its own, and only the characters a text record keeps are held.
   std::size_t kept = std::min(piece.text.size(), long_text_.size());
-  std::memcpy(long_text_.data(), piece.text.data(), kept);
+  std::copy_n(piece.text.data(), kept, long_text_.data());
   text_ = std::string_view(long_text_.data(), kept);
   KeywordSearch search(scan == Scan::kText
                            ? std::span<const std::string_view>(kHeaderKeywords)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "formats/system_db.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -52,7 +53,7 @@ std::string Fixed(std::string_view text, std::size_t width) {
 
 void PutFixed(char* out, std::string_view text, std::size_t width) {
   std::size_t kept = std::min(text.size(), width);
-  std::memcpy(out, text.data(), kept);
+  std::copy_n(text.data(), kept, out);
   std::memset(out + kept, ' ', width - kept);
 }
 

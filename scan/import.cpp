@@ -407,7 +407,7 @@ void MessageStep(Viewer& viewer, SystemImport& system, std::int64_t announced) {
                       lines + 1);
       }
       pending_length = line->size();
-      std::memcpy(pending.data(), line->data(), pending_length);
+      std::copy_n(line->data(), pending_length, pending.data());
       has_pending = true;
     }
     ++lines;
