@@ -281,8 +281,7 @@ def example_members():
         ("CONTROL.DAT", control_dat(BOARD, "FERNHOLM", USER, EXAMPLE_CONFS)),
         ("DOOR.ID", crlf("DOOR = Fernholm Mail", "VERSION = 1.0", "SYSTEM = Fernholm Station")),
         ("MESSAGES.DAT", messages_dat(*records)),
-        ("NEWFILES.DAT", crlf("New files on Fernholm Station since your last call", "",
-                              *[file_line(*f) for f in EXAMPLE_FILES])),
+        ("NEWFILES.DAT", crlf(*[file_line(*f) for f in EXAMPLE_FILES])),
     ]
 
 
