@@ -30,7 +30,7 @@ void WriteUserParameters(Dos& dos, const UserParameters& p) {
   SafeFile out = dos.Replace(kUserParametersFile, 0600);
   for (const std::string* value :
        {&p.first_name, &p.last_name, &p.password, &p.dialing_time, &p.fifth}) {
-    out.WriteLine(*value);
+    out.WriteLine(ValueText(*value));
   }
   out.Commit();
 }
@@ -52,18 +52,30 @@ std::vector<DirectoryEntry> ReadDialingDirectory(Dos& dos) {
 void WriteDialingDirectory(Dos& dos, std::span<const DirectoryEntry> entries) {
   // A rewritten directory keeps the permissions the file had.
   SafeFile out = dos.Replace(kDialingDirectoryFile, -1);
-  std::size_t written = 0;
   for (const DirectoryEntry& entry : entries) {
-    if (entry.name.empty() || written == kMaxDirectoryEntries) {
-      break;
+    if (ReadsBackEmpty(entry.name)) {
+      continue;
     }
-    out.WriteLine(entry.name);
-    out.WriteLine(entry.phone);
+    out.WriteLine(ValueText(entry.name));
+    out.WriteLine(ValueText(entry.phone));
     out.WriteLine(SingleNumericText(entry.delay));
-    out.WriteLine(entry.baud);
-    ++written;
+    out.WriteLine(ValueText(entry.baud));
   }
   out.Commit();
+}
+
+bool ReadsBackEmpty(std::string_view name) {
+  return name.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+std::string ValueText(std::string_view value) {
+  // A value can hold a comma only when it was read from quotes, which it then cannot hold, so
+  // the quoted form reads back whole. A leading double quote cannot be kept by the reading rules
+  // in any form: unquoted, the line still reads as one value (without that quote).
+  if (value.find(',') == std::string_view::npos) {
+    return std::string(value);
+  }
+  return "\"" + std::string(value) + "\"";
 }
 
 float ToSingle(double value) {

@@ -6,6 +6,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dos_files.h"
@@ -50,10 +51,15 @@ struct DirectoryEntry {
 // Every entry of twk.dt2, in file order: name, phone, delay, baud, while the file is not at its
 // end. A file that ends inside an entry is "Input past end of file".
 std::vector<DirectoryEntry> ReadDialingDirectory(Dos& dos);
-// Rewrites twk.dt2 with the entries up to the first one with an empty name, at most 100 of them.
+// Rewrites twk.dt2 with the entries in the order given, leaving out those whose name reads back
+// empty: such an entry would end the directory for every reader of the file.
 void WriteDialingDirectory(Dos& dos, std::span<const DirectoryEntry> entries);
-
-inline constexpr std::size_t kMaxDirectoryEntries = 100;
+// True when a name reads back from twk.dt2 as the empty name: it holds nothing but blanks and
+// tabs. An entry with such a name is no entry.
+bool ReadsBackEmpty(std::string_view name);
+// A text value as it is written to a line of twk.dt1 or twk.dt2: as it is, or in double quotes
+// when it holds a comma, which would otherwise end it and shift every later value.
+std::string ValueText(std::string_view value);
 
 // A number read from a file as a single-precision value (out-of-range values are clamped).
 float ToSingle(double value);

@@ -40,7 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
     twk::WriteDialingDirectory(dos, entries);
-    if (twk::ReadDialingDirectory(dos).size() > twk::kMaxDirectoryEntries) {
+    // Every entry with a name reads back, none more.
+    std::size_t named = 0;
+    for (const twk::DirectoryEntry& entry : entries) {
+      named += twk::ReadsBackEmpty(entry.name) ? 0 : 1;
+    }
+    if (twk::ReadDialingDirectory(dos).size() != named) {
       std::abort();
     }
   } catch (const twk::RuntimeError&) {

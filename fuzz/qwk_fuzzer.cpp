@@ -10,16 +10,14 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "formats/qwk_packet.h"
+#include "platform/headless/scratch_dir.h"
 #include "platform/runtime_error.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 void Check(bool condition) {
   if (!condition) {
@@ -52,11 +50,8 @@ std::string Tar(const std::vector<std::pair<std::string, std::string>>& members)
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string dir = [] {
-    std::string pattern = (fs::temp_directory_path() / "twk-qwk-fuzz-XXXXXX").string();
-    Check(mkdtemp(pattern.data()) != nullptr);
-    return pattern;
-  }();
+  static const twk::test::ScratchDir scratch;
+  const std::string& dir = scratch.path();
   FuzzedDataProvider in(data, size);
   std::string packet;
   if (in.ConsumeIntegral<std::uint8_t>() < 32) {

@@ -35,10 +35,10 @@ void Console::Cls() {
   Locate(1, 1);
 }
 
-void Console::Print(std::string_view text) {
+void Console::Write(std::string_view text, bool cursor_controls) {
   for (char c : text) {
     auto byte = static_cast<std::uint8_t>(c);
-    switch (byte) {
+    switch (cursor_controls ? byte : 0) {
       case 28:  // cursor right
         column_ = std::min(column_ + 1, kColumns);
         continue;

@@ -23,7 +23,10 @@ class Console {
 
   // Writes the bytes at the cursor in the current colour. Bytes 28-31 move the cursor (29 is
   // cursor left) instead of being shown; every other byte is shown as its glyph.
-  void Print(std::string_view text);
+  void Print(std::string_view text) { Write(text, true); }
+  // Writes the bytes at the cursor in the current colour, every byte as its glyph: for text that
+  // came from files, where bytes 28-31 are characters and must not move the cursor.
+  void PrintGlyphs(std::string_view text) { Write(text, false); }
   // Carriage return and line feed: column 1 of the next row, scrolling on the last print row.
   void LineEnd();
   void PrintLine(std::string_view text) {
@@ -39,6 +42,7 @@ class Console {
   std::uint8_t Attribute() const;
 
  private:
+  void Write(std::string_view text, bool cursor_controls);
   void Advance();
   void NextRow();
   void SyncCursor();

@@ -53,15 +53,15 @@ void ShowNoFiles(Pc& pc) {
 
 void WriteFileLine(Pc& pc, const FileRecord& file, int row) {
   pc.console.Locate(row, 3);
-  pc.console.Print(file.name.substr(0, 8) + "." + file.name.substr(8, 3));
+  pc.console.PrintGlyphs(file.name.substr(0, 8) + "." + file.name.substr(8, 3));
   pc.console.Locate(row, 16);
-  pc.console.Print(file.description);
+  pc.console.PrintGlyphs(file.description);
   // The size takes the place of the description's last character.
   pc.console.Locate(row, 62);
-  pc.console.Print(file.size);
+  pc.console.PrintGlyphs(file.size);
   pc.console.Locate(row, 71);
-  pc.console.Print(file.date.substr(2, 2) + "-" + file.date.substr(4, 2) + "-" +
-                   file.date.substr(0, 2));
+  pc.console.PrintGlyphs(file.date.substr(2, 2) + "-" + file.date.substr(4, 2) + "-" +
+                         file.date.substr(0, 2));
 }
 
 // Shows lines 1 to 13 and moves the window one line per arrow until Esc. `line(n)` gives line

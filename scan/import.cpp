@@ -59,7 +59,7 @@ void ShowDate(Viewer& viewer, int row, std::string_view date) {
   pc.console.Locate(row, 5);
   pc.console.Print(std::string(27, ' '));
   pc.console.Locate(row, 2 + RoundHalfEven(20.0 - static_cast<double>(shown.size()) / 2.0));
-  pc.console.Print(shown);
+  pc.console.PrintGlyphs(shown);
 }
 
 // The names of the stored file records in name order, without holding the records: the names
@@ -338,6 +338,8 @@ void ImportSystem(Viewer& viewer, const std::string& entry) {
     ShowStatus(viewer, unusable->cause);
     ShowStatus(viewer, "Captures left in place");
     ShowStatus(viewer, "");
+    viewer.notes.push_back(unusable->name + ": " + unusable->cause + ", captures of " + system.key +
+                           " left in place");
     return;
   }
   UserCapture user = ReadUserCapture(pc.dos, entry);

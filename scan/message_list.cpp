@@ -157,14 +157,14 @@ class MessageList {
                                                     {74, MonthSlashDay(m.message.date) + " "}};
       for (const auto& [column, text] : fields) {
         pc_.console.Locate(row, column);
-        pc_.console.Print(text);
+        pc_.console.PrintGlyphs(text);
       }
     }
   }
 
   void WriteEntryLine(const ListedMessage& m, int row) {
     pc_.console.Locate(row, 2);
-    pc_.console.Print(EntryLine(m));
+    pc_.console.PrintGlyphs(EntryLine(m));
   }
 
   // After the reader: the frame, now always titled " Messages for ...", and the rows around the

@@ -2,6 +2,7 @@
 // The message reader: two header lines, an empty line and the message's text chain, fourteen
 // lines at a time inside the message list's frame.
 
+#include <algorithm>
 #include <tuple>
 #include <unordered_set>
 
@@ -25,13 +26,18 @@ std::string Padded(std::string_view text, std::size_t width) {
   return out;
 }
 
+// Made only of blanks (code 32): a line of form feeds or tabs is text like any other.
 bool IsBlankLine(std::string_view line) {
-  for (char c : line) {
-    if (static_cast<unsigned char>(c) > 32) {
-      return false;
-    }
-  }
-  return true;
+  return line.find_first_not_of(' ') == std::string_view::npos;
+}
+
+// The title on the frame's top line, between its corners at columns 1 and 80: the system name is
+// cut so that the message number always shows.
+std::string ReaderTitle(std::string_view system_name, std::string_view number) {
+  constexpr std::size_t kWidth = 78;
+  const std::string tail = " Message #" + std::string(number) + " ]" + std::string(4, '\xCD');
+  std::size_t room = kWidth - std::min(kWidth, tail.size() + 2);
+  return ("[ " + std::string(system_name.substr(0, room)) + tail).substr(0, kWidth);
 }
 
 // The line table, line 1 first: the header lines, an empty line, then the text chain. The chain
@@ -74,8 +80,7 @@ void ReadMessage(Viewer& viewer, const MessageEntry& message, int option) {
     return lines[static_cast<std::size_t>(n - 1)];
   };
 
-  const std::string title = "[ " + CurrentSystem(viewer).name + " Message #" + message.number +
-                            " ]" + std::string(4, '\xCD');
+  const std::string title = ReaderTitle(CurrentSystem(viewer).name, message.number);
   pc.console.Color(11, 0);
   ClearRows(pc, 8, 23, 1);
   const std::tuple<int, int, char> corners[] = {
@@ -85,18 +90,18 @@ void ReadMessage(Viewer& viewer, const MessageEntry& message, int option) {
     pc.console.Print(std::string(1, corner));
   }
   pc.console.Locate(7, 2);
-  pc.console.Print(title);
+  pc.console.PrintGlyphs(title);
   pc.console.Color(13, 0);
   for (std::int64_t n = 1; n <= last && n <= kTextRows; ++n) {
     pc.console.Locate(kTextTop - 1 + static_cast<int>(n), 1);
-    pc.console.Print(line(n));
+    pc.console.PrintGlyphs(line(n));
   }
   if (option == 6) {
     // The view of all messages writes its title once more, and its colour stays in force for
     // the lines that scrolling brings in.
     pc.console.Color(11, 0);
     pc.console.Locate(7, 2);
-    pc.console.Print(title);
+    pc.console.PrintGlyphs(title);
   }
 
   std::int64_t top = 1;
@@ -118,11 +123,11 @@ void ReadMessage(Viewer& viewer, const MessageEntry& message, int option) {
     if (up) {
       ScrollDown(pc, 1, kTextTop, 80, kTextBottom, 1);
       pc.console.Locate(kTextTop, 1);
-      pc.console.Print(line(top));
+      pc.console.PrintGlyphs(line(top));
     } else if (down) {
       ScrollUp(pc, 1, kTextTop, 80, kTextBottom, 1);
       pc.console.Locate(kTextBottom, 1);
-      pc.console.Print(line(top + kTextRows - 1));
+      pc.console.PrintGlyphs(line(top + kTextRows - 1));
     }
   }
 }

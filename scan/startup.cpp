@@ -112,18 +112,22 @@ void ShowStatus(Viewer& viewer, std::string_view message) {
   ScrollUp(pc, 43, 12, 75, 20, 1);
   pc.console.Locate(20, 44);
   pc.console.Color(11, 0);
-  pc.console.PrintLine(message.substr(0, 26));
+  pc.console.PrintGlyphs(message.substr(0, 26));
+  pc.console.LineEnd();
 }
 
-void ShowSystemName(Viewer& viewer, std::string_view name) {
+void ShowSystemName(Viewer& viewer, std::string_view full_name) {
   Pc& pc = viewer.pc;
+  // Centred, the first 32 characters stay inside the box; a longer name would run over its side
+  // and on into the rows below.
+  std::string_view name = full_name.substr(0, 32);
   pc.console.Locate(12, 5);
   pc.console.Print(std::string(31, ' '));
   // The same centring as the dates' below it (see ShowDate), spelt differently.
   int column = 12 + RoundHalfEven((20.0 - static_cast<double>(name.size())) / 2.0);
   pc.console.Locate(12, column);
   pc.console.Color(14, 0);
-  pc.console.Print(name);
+  pc.console.PrintGlyphs(name);
 }
 
 void Farewell(Viewer& viewer) {

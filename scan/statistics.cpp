@@ -37,7 +37,7 @@ void ShowStatistics(Viewer& viewer) {
   pc.console.Color(13, 0);
   for (const StatisticsRow& r : kStatisticsRows) {
     pc.console.Locate(r.row, 48);
-    pc.console.Print(file.Line(r.line));
+    pc.console.PrintGlyphs(file.Line(r.line));
   }
   pc.keyboard.WaitKey();
 }

@@ -19,21 +19,28 @@ void DrawSystemsBox(Pc& pc) {
   DrawBox(pc, 4, 8, 40, 18, " Systems ", 2, 0, 11, 0, 0);
 }
 
+// The date as the box shows it, in its 8 columns before the right side.
+std::string_view ShownDate(const SystemEntry& entry) {
+  return std::string_view(entry.last_connect).substr(0, 8);
+}
+
 // An entry line in the colour in force: the name at column 5, the date at column 32.
 void WriteEntry(Pc& pc, const SystemEntry& entry, int row) {
   pc.console.Locate(row, 5);
-  pc.console.Print(entry.name);
+  pc.console.PrintGlyphs(ShownSystemName(entry.name));
   pc.console.Locate(row, 32);
-  pc.console.Print(entry.last_connect);
+  pc.console.PrintGlyphs(ShownDate(entry));
 }
 
 void DrawBar(Viewer& viewer) {
   Pc& pc = viewer.pc;
   const SystemEntry& entry = CurrentSystem(viewer);
-  std::size_t fill = entry.name.size() < 27 ? 27 - entry.name.size() : 0;
+  std::string_view name = ShownSystemName(entry.name);
   pc.console.Locate(viewer.list_row, 4);
   pc.console.Color(0, 7);
-  pc.console.Print(" " + entry.name + std::string(fill, ' ') + entry.last_connect + " ");
+  pc.console.PrintGlyphs(" " + std::string(name) +
+                         std::string(kShownNameLength - name.size(), ' ') +
+                         std::string(ShownDate(entry)) + " ");
 }
 
 int Count(const Viewer& viewer) {
@@ -80,9 +87,9 @@ void DrawStep(Viewer& viewer) {
     pc.console.Locate(viewer.previous_row, 4);
     pc.console.Print(std::string(30, ' '));
     pc.console.Locate(viewer.previous_row, 5);
-    pc.console.Print(previous.name);
+    pc.console.PrintGlyphs(ShownSystemName(previous.name));
     pc.console.Locate(viewer.previous_row, 32);
-    pc.console.Print(previous.last_connect + " ");
+    pc.console.PrintGlyphs(std::string(ShownDate(previous)) + " ");
     if (viewer.list_row == kLastRow + 1) {
       viewer.list_row = kLastRow;
       ScrollUp(pc, 4, kFirstRow, 40, kLastRow, 1);
@@ -99,6 +106,10 @@ void DrawStep(Viewer& viewer) {
 }
 
 }  // namespace
+
+std::string_view ShownSystemName(std::string_view name) {
+  return name.substr(0, kShownNameLength);
+}
 
 std::string SystemKey(const SystemEntry& entry) {
   return entry.file_name.substr(0, entry.file_name.find('.'));

@@ -66,6 +66,10 @@ void ImportCaptures(Viewer& viewer, bool captures_found = true,
 // The key that names a system's files: the system file's name as the directory search found it,
 // up to its dot.
 std::string SystemKey(const SystemEntry& entry);
+// A system name as the boxes show it: its first 27 characters, which end before the date column
+// of the Systems box. The files and the titles use the full name.
+inline constexpr std::size_t kShownNameLength = 27;
+std::string_view ShownSystemName(std::string_view name);
 // The entry under the system list's highlight bar.
 const SystemEntry& CurrentSystem(const Viewer& viewer);
 // Blanks rows 7 to 25.

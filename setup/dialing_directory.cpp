@@ -2,8 +2,10 @@
 // The dialing directory editor: the sorted table of 100 slots, its display lines and pages, Add,
 // Delete and Save & Exit.
 
+#include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "formats/system_db.h"
 #include "lib/dosfile.h"
@@ -19,19 +21,33 @@ namespace {
 constexpr int kDirectoryPages = 10;
 constexpr int kFirstListRow = 10;
 constexpr int kListColumn = 6;
-// Columns 6-77: the inside of the window from the Entry column on. Every line is written this
-// wide, so a shorter line leaves no tail of the one it replaces and a long delay read from a file
-// stays inside the frame.
+// Columns 6-77: the inside of the window from the Entry column on. A shorter line is padded to
+// this width, so it leaves no tail of the one it replaces; a longer one (a delay from the file
+// longer than its column) is written whole, as direct video writes run on.
 constexpr std::size_t kListWidth = 72;
 constexpr int kListAttribute = 11;
+constexpr int kFrameAttribute = 13;
+constexpr int kScreenAttribute = 7;
 
+// A slot is in use while its name reads back as a name: a name of blanks is no name.
 int CountInUse(const Setup& setup) {
   for (int i = 0; i < kDirectorySlots; ++i) {
-    if (setup.slots[static_cast<std::size_t>(i)].name.empty()) {
+    if (ReadsBackEmpty(setup.slots[static_cast<std::size_t>(i)].name)) {
       return i;
     }
   }
   return kDirectorySlots;
+}
+
+// The window's sides next to the page rows, as the main screen drew them: a long line of the
+// page shown before may have run over the right side and on into the next row's left side.
+void RestoreWindowSides(Pc& pc) {
+  for (int row = kFirstListRow; row <= kFirstListRow + 10; ++row) {
+    WriteAt(pc, " ", row, 1, kScreenAttribute);
+    WriteAt(pc, "\xBA   ", row, 2, kFrameAttribute);
+    WriteAt(pc, "\xBA", row, 78, kFrameAttribute);
+    WriteAt(pc, "  ", row, 79, kScreenAttribute);
+  }
 }
 
 std::string SlotNumber(int slot) {
@@ -94,9 +110,14 @@ void ShowPage(Setup& setup) {
   // WriteAt brings its own attribute; the colour is set for what follows: it stays in force, and
   // the prompts of Add and Delete echo what is typed in it.
   pc.console.Color(11, 0);
+  RestoreWindowSides(pc);
   for (int row = kFirstListRow; row < kFirstListRow + 10; ++row) {
     std::size_t slot = static_cast<std::size_t>((setup.page - 1) * 10 + (row - kFirstListRow));
-    WriteAt(pc, Fixed(setup.lines[slot], kListWidth), row, kListColumn, kListAttribute);
+    std::string line = setup.lines[slot];
+    if (line.size() < kListWidth) {
+      line.resize(kListWidth, ' ');
+    }
+    WriteAt(pc, line, row, kListColumn, kListAttribute);
   }
 }
 
@@ -160,9 +181,19 @@ void AddEntry(Setup& setup) {
   ShowPage(setup);
 }
 
+void SaveDirectory(Setup& setup) {
+  std::vector<DirectoryEntry> entries(setup.slots.begin(), setup.slots.begin() + CountInUse(setup));
+  entries.insert(entries.end(), setup.hidden.begin(), setup.hidden.end());
+  // The whole file in name order, byte by byte; of equal names the shown entry comes first.
+  std::stable_sort(
+      entries.begin(), entries.end(),
+      [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+  WriteDialingDirectory(setup.pc.dos, entries);
+}
+
 void SaveAndExit(Setup& setup) {
   if (setup.modified) {
-    WriteDialingDirectory(setup.pc.dos, setup.slots);
+    SaveDirectory(setup);
   }
   setup.pc.console.Cls();
   throw EndProgram{0};

@@ -63,29 +63,46 @@ void CheckConfigurationFile(Pc& pc, const char* name, std::string_view upper_nam
 
 void LoadDirectory(Setup& setup) {
   std::vector<DirectoryEntry> entries = ReadDialingDirectory(setup.pc.dos);
-  setup.entries_in_file = entries.size();
-  for (std::size_t i = 0; i < entries.size() && i < setup.slots.size(); ++i) {
-    setup.slots[i] = std::move(entries[i]);
+  std::size_t shown = 0;
+  while (shown < entries.size() && shown < setup.slots.size() &&
+         !ReadsBackEmpty(entries[shown].name)) {
+    setup.slots[shown] = std::move(entries[shown]);
+    ++shown;
   }
-  setup.entries_shown = 0;
-  while (setup.entries_shown < setup.slots.size() &&
-         !setup.slots[setup.entries_shown].name.empty()) {
-    ++setup.entries_shown;
+  for (std::size_t i = shown; i < entries.size(); ++i) {
+    if (!ReadsBackEmpty(entries[i].name)) {
+      setup.hidden.push_back(std::move(entries[i]));
+    }
   }
 }
 
-// Entries the directory cannot show (beyond the 100 slots, or after an entry with an empty
-// name) are never dropped unseen: below the window the main screen says that the file holds
-// more and that a saved change keeps only those shown.
-void ShowOverflowNotice(Setup& setup) {
-  if (setup.entries_in_file <= setup.entries_shown) {
+// Entries the directory cannot show are never lost unseen: below the window the main screen
+// says that the file holds them and that a saved change keeps them.
+void ShowHiddenNotice(Setup& setup) {
+  if (setup.hidden.empty()) {
     return;
   }
   Console& console = setup.pc.console;
   console.Color(14, 0);
   console.Locate(22, 7);
-  console.Print("TWK.DT2 holds " + std::to_string(setup.entries_in_file) +
-                " entries; a change keeps only the first " + std::to_string(setup.entries_shown));
+  std::size_t count = setup.hidden.size();
+  console.Print("TWK.DT2 holds " + std::to_string(count) +
+                (count == 1 ? " entry not shown here; a change keeps it"
+                            : " entries not shown here; a change keeps them"));
+}
+
+// When twk.dt1 cannot be read or written, the program ends with the error, as every failing
+// file operation ends it; the directory changes confirmed before are written first, as Esc
+// would have written them, so that they are not lost with it.
+void OpenUserParameters(Setup& setup) {
+  try {
+    RunUserParameters(setup);
+  } catch (const RuntimeError&) {
+    if (setup.modified) {
+      SaveDirectory(setup);
+    }
+    throw;
+  }
 }
 
 [[noreturn]] void MainKeyLoop(Setup& setup) {
@@ -112,7 +129,7 @@ void ShowOverflowNotice(Setup& setup) {
         break;
       case 'C':
       case 'c':
-        RunUserParameters(setup);
+        OpenUserParameters(setup);
         DrawMainScreen(setup);
         ShowPage(setup);
         break;
@@ -135,7 +152,7 @@ void DrawMainScreen(Setup& setup) {
   pc.console.Color(10, 0);
   pc.console.Locate(8, 6);
   pc.console.Print("Entry  Name                         Phone #        Baud Rate    Delay");
-  ShowOverflowNotice(setup);
+  ShowHiddenNotice(setup);
 }
 
 int RunSetup(Pc& pc) {
@@ -153,7 +170,7 @@ int RunSetup(Pc& pc) {
     CheckConfigurationFile(pc, kDialingDirectoryFile, "TWK.DT2");
     DrawMainScreen(setup);
     LoadDirectory(setup);
-    ShowOverflowNotice(setup);
+    ShowHiddenNotice(setup);
     RebuildList(setup);
     ShowPage(setup);
     MainKeyLoop(setup);

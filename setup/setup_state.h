@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formats/config_files.h"
 #include "platform/pc.h"
@@ -27,11 +28,10 @@ struct Setup {
   std::array<std::string, kDirectorySlots> lines{};
   bool modified = false;  // an Add or a Delete was confirmed
   int page = 1;           // 1-10
-  // How many entries twk.dt2 held at start, and how many of them the directory shows: at most
-  // 100, and none after an entry with an empty name. When the file holds more, the main screen
-  // says so, and a saved change keeps only those shown.
-  std::size_t entries_in_file = 0;
-  std::size_t entries_shown = 0;
+  // The entries of twk.dt2 the slots cannot show: those after the 100th, and those after an
+  // entry whose name reads back empty (which ends the directory). They are not shown or edited,
+  // and a saved change writes them back as they were; the main screen says that they are there.
+  std::vector<DirectoryEntry> hidden;
 };
 
 // Runs the System Manager from start-up to Save & Exit; answers the exit status: 0 after Save &
@@ -59,13 +59,16 @@ void PreviousPage(Setup& setup);
 void NextPage(Setup& setup);
 void AddEntry(Setup& setup);
 void DeleteEntry(Setup& setup);
+// Writes twk.dt2 whole: the entries in use and the hidden ones, in name order.
+void SaveDirectory(Setup& setup);
 // Writes twk.dt2 when the directory was changed, clears the screen and ends the program.
 [[noreturn]] void SaveAndExit(Setup& setup);
 
 // The User Parameters screen, from the main screen until D or Esc.
 void RunUserParameters(Setup& setup);
 // The dialing time as stored: "00:00:00" unless it has 8 characters whose three number fields
-// (characters 1-2, 4-5, 7-8) are hours 0-23, minutes and seconds 0-59.
+// (characters 1-2, 4-5, 7-8) are two digits each, hours 00-23, minutes and seconds 00-59; the
+// separators (characters 3 and 6) may be any.
 std::string CheckedTime(std::string_view time);
 
 // One-line input at the text cursor with the animated cursor. Nothing when cancelled with Esc.

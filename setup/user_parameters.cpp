@@ -14,6 +14,18 @@ namespace twk {
 namespace {
 
 constexpr const char* kNoTime = "00:00:00";
+// The values stand from column 41 up to the window's right side at column 59.
+constexpr std::size_t kValueWidth = 18;
+
+// A value of twk.dt1 in its place: cut to its field, and shown as it is, bytes 28-31 too.
+void ShowValue(Console& console, int row, std::string_view value) {
+  console.Locate(row, 41);
+  console.PrintGlyphs(value.substr(0, kValueWidth));
+}
+
+bool IsTwoDigits(std::string_view text) {
+  return text.size() == 2 && text[0] >= '0' && text[0] <= '9' && text[1] >= '0' && text[1] <= '9';
+}
 
 void ShowParameters(Pc& pc, const UserParameters& current) {
   DrawBox(pc, 23, 10, 58, 15, " User Parameters ", 2, 0, 13, 0, 0);
@@ -31,14 +43,10 @@ void ShowParameters(Pc& pc, const UserParameters& current) {
   console.Locate(23, 13);
   console.PrintLine("[D]: Dialing Directory     [C]: Change User Parameters");
   console.Color(14, 0);
-  console.Locate(11, 41);
-  console.Print(current.first_name);
-  console.Locate(12, 41);
-  console.Print(current.last_name);
-  console.Locate(13, 41);
-  console.Print(std::string(current.password.size(), '*'));
-  console.Locate(14, 41);
-  console.Print(current.dialing_time);
+  ShowValue(console, 11, current.first_name);
+  ShowValue(console, 12, current.last_name);
+  ShowValue(console, 13, std::string(current.password.size(), '*'));
+  ShowValue(console, 14, current.dialing_time);
 }
 
 std::optional<std::string> AskParameter(Pc& pc, std::string_view title, std::size_t max_length,
@@ -76,13 +84,15 @@ void ChangePass(Pc& pc, UserParameters& current) {
 }  // namespace
 
 std::string CheckedTime(std::string_view time) {
-  if (time.size() < 8) {
+  // Each number field is two digits: the dialer reads the time as eight characters.
+  if (time.size() != 8 || !IsTwoDigits(time.substr(0, 2)) || !IsTwoDigits(time.substr(3, 2)) ||
+      !IsTwoDigits(time.substr(6, 2))) {
     return kNoTime;
   }
   double hours = Val(time.substr(0, 2));
   double minutes = Val(time.substr(3, 2));
   double seconds = Val(time.substr(6, 2));
-  if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59 || seconds < 0 || seconds > 59) {
+  if (hours > 23 || minutes > 59 || seconds > 59) {
     return kNoTime;
   }
   return std::string(time);

@@ -519,6 +519,21 @@ bool WorkingDirectory(const ProgramInfo& info, std::string& directory) {
   return true;
 }
 
+// Takes the program's lock on the directory before anything is read or written; false, after
+// one line, when another copy of the program holds it.
+bool LockDirectory(const ProgramInfo& info, const std::string& directory,
+                   std::optional<DirectoryLock>& lock) {
+  if (info.lock_name == nullptr) {
+    return true;
+  }
+  lock.emplace(directory, info.lock_name);
+  if (lock->outcome() == DirectoryLock::Outcome::kBusy) {
+    std::fprintf(stderr, "Another %s is running in this directory\n", info.name);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int RunInTerminal(int argc, char** argv, const ProgramInfo& info, const TerminalProgram& run) {
@@ -534,7 +549,11 @@ int RunInTerminal(int argc, char** argv, const ProgramInfo& info, const Terminal
       return 0;
     }
     if (argc == 2 && arg == "--init" && info.init != nullptr) {
-      return WorkingDirectory(info, directory) ? info.init(directory) : 2;
+      if (!WorkingDirectory(info, directory)) {
+        return 2;
+      }
+      std::optional<DirectoryLock> lock;
+      return LockDirectory(info, directory, lock) ? info.init(directory) : 1;
     }
     std::fprintf(
         stderr, "%s: unexpected argument '%s': %s\nTry '%s --help'.\n", info.name, arg.c_str(),
@@ -554,14 +573,9 @@ int RunInTerminal(int argc, char** argv, const ProgramInfo& info, const Terminal
   if (!WorkingDirectory(info, directory)) {
     return 2;
   }
-  // Taken before anything is read or written, and held to the end.
-  std::optional<DirectoryLock> lock;
-  if (info.lock_name != nullptr) {
-    lock.emplace(directory, info.lock_name);
-    if (lock->outcome() == DirectoryLock::Outcome::kBusy) {
-      std::fprintf(stderr, "Another %s is running in this directory\n", info.name);
-      return 1;
-    }
+  std::optional<DirectoryLock> lock;  // held to the end
+  if (!LockDirectory(info, directory, lock)) {
+    return 1;
   }
   auto terminal = TerminalBackend::Open(error);
   if (!terminal) {

@@ -2,30 +2,20 @@
 #include "formats/config_files.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <optional>
 
 #include "platform/headless/scratch_dir.h"
 #include "platform/runtime_error.h"
+#include "tests/support/fatal_error.h"
+#include "tests/support/file_size_limit.h"
 
 namespace twk {
 namespace {
 
+using test::FatalErrorOf;
 using test::ScratchDir;
-
-// The message of the fatal error a call ends with, or "" when it ends normally.
-template <typename F>
-std::string ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const RuntimeError& e) {
-    return e.what();
-  }
-  return "";
-}
 
 TEST(ConfigFilesTest, UserParametersFollowTheReadingRules) {
   struct Case {
@@ -86,8 +76,8 @@ TEST(ConfigFilesTest, ShortOrMissingFilesAreFatal) {
       dir.Write("twk.dt2", *c.dt2);
     }
     Dos dos(dir.path());
-    EXPECT_EQ(ErrorOf([&] { ReadUserParameters(dos); }), c.message) << c.what;
-    EXPECT_EQ(ErrorOf([&] { ReadDialingDirectory(dos); }), c.message) << c.what;
+    EXPECT_EQ(FatalErrorOf([&] { ReadUserParameters(dos); }).message, c.message) << c.what;
+    EXPECT_EQ(FatalErrorOf([&] { ReadDialingDirectory(dos); }).message, c.message) << c.what;
   }
 }
 
@@ -125,7 +115,7 @@ TEST(ConfigFilesTest, DirectoryEntriesReadNamePhoneDelayBaud) {
   ScratchDir dir;
   dir.Write("twk.dt2", "B\r\nP\r\n 5 \r\n2400\r\n\r\n");
   Dos dos(dir.path());
-  EXPECT_EQ(ErrorOf([&] { ReadDialingDirectory(dos); }), "Input past end of file");
+  EXPECT_EQ(FatalErrorOf([&] { ReadDialingDirectory(dos); }).message, "Input past end of file");
 }
 
 TEST(ConfigFilesTest, SingleNumbersPrintAsTheRuntimePrintsThem) {
@@ -152,19 +142,59 @@ TEST(ConfigFilesTest, SingleNumbersPrintAsTheRuntimePrintsThem) {
   }
 }
 
-TEST(ConfigFilesTest, TheDirectoryIsWrittenUpToTheFirstEmptyNameAndAtMost100) {
+TEST(ConfigFilesTest, TheDirectoryIsWrittenWithoutEntriesThatHaveNoName) {
   ScratchDir dir;
   Dos dos(dir.path());
-  std::vector<DirectoryEntry> entries = {
-      {"B", "555-1234", "2400", 5}, {"b", "1,2", "", 0}, {"", "hidden", "1", 1}, {"C", "", "", 9}};
+  std::vector<DirectoryEntry> entries = {{"B", "555-1234", "2400", 5},
+                                         {"b", "1,2", "", 0},
+                                         {"", "hidden", "1", 1},
+                                         {"  \t ", "blank", "1", 1},
+                                         {"C", "", "", 9}};
   WriteDialingDirectory(dos, entries);
-  EXPECT_EQ(dir.Read("twk.dt2"), "B\r\n555-1234\r\n 5 \r\n2400\r\nb\r\n1,2\r\n 0 \r\n\r\n");
+  EXPECT_EQ(dir.Read("twk.dt2"),
+            "B\r\n555-1234\r\n 5 \r\n2400\r\nb\r\n\"1,2\"\r\n 0 \r\n\r\nC\r\n\r\n 9 \r\n\r\n");
   WriteDialingDirectory(dos, {});
   EXPECT_EQ(dir.Read("twk.dt2"), "");  // an empty directory is an empty file
   std::vector<DirectoryEntry> many(120, DirectoryEntry{"N", "P", "1", 1});
   WriteDialingDirectory(dos, many);
-  EXPECT_EQ(ReadDialingDirectory(dos).size(), 100u);
+  EXPECT_EQ(ReadDialingDirectory(dos).size(), 120u);  // every entry given is kept
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"twk.dt2"});
+}
+
+TEST(ConfigFilesTest, WrittenValuesReadBackAsTheyWere) {
+  struct Case {
+    const char* value;
+    const char* line;       // as written
+    const char* read_back;  // by the reading rules
+  };
+  const Case cases[] = {
+      {"Smith, Jones BBS", "\"Smith, Jones BBS\"", "Smith, Jones BBS"},
+      {"555-1234,,9", "\"555-1234,,9\"", "555-1234,,9"},
+      {" JOHN, JR ", "\" JOHN, JR \"", " JOHN, JR "},
+      // A leading double quote cannot be kept; the line still reads as one value.
+      {"\"HI", "\"HI", "HI"},
+      {"  \"HI", "  \"HI", "HI"},
+      {"O\"NEIL", "O\"NEIL", "O\"NEIL"},
+      {"  LEADING", "  LEADING", "LEADING"},  // unquoted, as always: the blanks go
+      {"TRAILING  ", "TRAILING  ", "TRAILING"},
+      {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    Dos dos(dir.path());
+    WriteUserParameters(dos, {c.value, "LAST", "PASS", "08:00:00", c.value});
+    std::string line = std::string(c.line) + "\r\n";
+    EXPECT_EQ(dir.Read("twk.dt1"), line + "LAST\r\nPASS\r\n08:00:00\r\n" + line) << c.value;
+    UserParameters read = ReadUserParameters(dos);
+    EXPECT_EQ(read.first_name, c.read_back) << c.value;
+    EXPECT_EQ(read.last_name, "LAST") << c.value;
+    EXPECT_EQ(read.fifth, c.read_back) << c.value;
+    WriteDialingDirectory(dos, std::vector<DirectoryEntry>{{"N", c.value, c.value, 5}});
+    std::vector<DirectoryEntry> entries = ReadDialingDirectory(dos);
+    ASSERT_EQ(entries.size(), 1u) << c.value;
+    EXPECT_EQ(entries[0].phone, c.read_back) << c.value;
+    EXPECT_EQ(entries[0].baud, c.read_back) << c.value;
+  }
 }
 
 TEST(ConfigFilesTest, UserParametersAreWrittenForTheOwnerOnly) {
@@ -186,15 +216,11 @@ TEST(ConfigFilesTest, AFailedWriteLeavesTheOldDirectory) {
   dir.Write("twk.dt2", "OLD\r\nP\r\n 5 \r\n2400\r\n");
   Dos dos(dir.path());
   std::vector<DirectoryEntry> many(100, DirectoryEntry{std::string(25, 'N'), "P", "1", 1});
-  struct rlimit old_limit {};
-  getrlimit(RLIMIT_FSIZE, &old_limit);
-  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old_limit;
-  small.rlim_cur = 1000;
-  setrlimit(RLIMIT_FSIZE, &small);
-  std::string error = ErrorOf([&] { WriteDialingDirectory(dos, many); });
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  std::signal(SIGXFSZ, old_handler);
+  std::string error;
+  {
+    test::FileSizeLimit limit(1000);
+    error = FatalErrorOf([&] { WriteDialingDirectory(dos, many); }).message;
+  }
   EXPECT_EQ(error, "Disk full");
   EXPECT_EQ(dir.Read("twk.dt2"), "OLD\r\nP\r\n 5 \r\n2400\r\n");
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"twk.dt2"});

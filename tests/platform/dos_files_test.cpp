@@ -2,32 +2,21 @@
 #include "platform/dos_files.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
-#include <functional>
-
 #include "platform/headless/scratch_dir.h"
 #include "platform/runtime_error.h"
 #include "tests/support/as_nobody.h"
+#include "tests/support/fatal_error.h"
+#include "tests/support/file_size_limit.h"
 
 namespace twk {
 namespace {
 
+using test::FatalErrorOf;
 using test::ScratchDir;
-
-ErrorCause CauseOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RuntimeError& e) {
-    return e.cause();
-  }
-  ADD_FAILURE() << "no runtime error";
-  return ErrorCause::kDeviceIo;
-}
 
 TEST(DosFilesTest, NamesResolveCaseInsensitivelyInsideTheDirectoryOnly) {
   ScratchDir dir;
@@ -37,10 +26,11 @@ TEST(DosFilesTest, NamesResolveCaseInsensitivelyInsideTheDirectoryOnly) {
   EXPECT_EQ(dos.Resolve("new.001"), "new.001");
   EXPECT_TRUE(dos.CanOpen("mixed.usr"));
   for (const char* bad : {"", ".", "..", "../etc", "a/b", "a\\b"}) {
-    EXPECT_EQ(CauseOf([&] { dos.Resolve(bad); }), ErrorCause::kBadFileName) << bad;
+    EXPECT_EQ(FatalErrorOf([&] { dos.Resolve(bad); }).cause, ErrorCause::kBadFileName) << bad;
     EXPECT_FALSE(dos.CanOpen(bad)) << bad;
   }
-  EXPECT_EQ(CauseOf([&] { dos.Resolve(std::string("a\0b", 3)); }), ErrorCause::kBadFileName);
+  EXPECT_EQ(FatalErrorOf([&] { dos.Resolve(std::string("a\0b", 3)); }).cause,
+            ErrorCause::kBadFileName);
 }
 
 TEST(DosFilesTest, DirectoriesAndMissingFilesCannotBeOpened) {
@@ -49,9 +39,9 @@ TEST(DosFilesTest, DirectoriesAndMissingFilesCannotBeOpened) {
   Dos dos(dir.path());
   EXPECT_FALSE(dos.CanOpen("SUB.001"));
   EXPECT_FALSE(dos.CanOpen("NONE.TXT"));
-  EXPECT_EQ(CauseOf([&] { dos.OpenInput("NONE.TXT"); }), ErrorCause::kFileNotFound);
-  EXPECT_EQ(CauseOf([&] { dos.OpenInput("SUB.001"); }), ErrorCause::kFileAccess);
-  EXPECT_EQ(CauseOf([&] { dos.Delete("NONE.TXT"); }), ErrorCause::kFileNotFound);
+  EXPECT_EQ(FatalErrorOf([&] { dos.OpenInput("NONE.TXT"); }).cause, ErrorCause::kFileNotFound);
+  EXPECT_EQ(FatalErrorOf([&] { dos.OpenInput("SUB.001"); }).cause, ErrorCause::kFileAccess);
+  EXPECT_EQ(FatalErrorOf([&] { dos.Delete("NONE.TXT"); }).cause, ErrorCause::kFileNotFound);
 }
 
 TEST(DosFilesTest, SearchSeesUpperCaseDosNamesInOrder) {
@@ -106,7 +96,7 @@ TEST(DosFilesTest, TextLinesEndWithAnyLineEndAndControlZEndsTheFile) {
     lines.push_back(in.ReadLine());
   }
   EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "three", "four", "", "six"}));
-  EXPECT_EQ(CauseOf([&] { in.ReadLine(); }), ErrorCause::kInputPastEnd);
+  EXPECT_EQ(FatalErrorOf([&] { in.ReadLine(); }).cause, ErrorCause::kInputPastEnd);
 }
 
 TEST(DosFilesTest, ValuesFollowTheCommaAndQuoteRules) {
@@ -149,7 +139,7 @@ TEST(DosFilesTest, NumbersReadAsFarAsTheyGoAndLongValuesAreCut) {
   EXPECT_EQ(in.ReadNumber(), 0);
   EXPECT_EQ(in.ReadValue().size(), 255u);
   EXPECT_TRUE(in.AtEnd());
-  EXPECT_EQ(CauseOf([&] { in.ReadValue(); }), ErrorCause::kInputPastEnd);
+  EXPECT_EQ(FatalErrorOf([&] { in.ReadValue(); }).cause, ErrorCause::kInputPastEnd);
 }
 
 TEST(DosFilesTest, RecordsAreNumberedFromOneAndExtendTheFile) {
@@ -164,7 +154,7 @@ TEST(DosFilesTest, RecordsAreNumberedFromOneAndExtendTheFile) {
   EXPECT_EQ(*records.Get(2), "bbbb");
   EXPECT_FALSE(records.Get(3).has_value());
   EXPECT_FALSE(records.Get(0).has_value());
-  EXPECT_EQ(CauseOf([&] { records.Put(0, "x"); }), ErrorCause::kBadRecordNumber);
+  EXPECT_EQ(FatalErrorOf([&] { records.Put(0, "x"); }).cause, ErrorCause::kBadRecordNumber);
   EXPECT_EQ(dir.Read("R.002").size(), 8u);
 }
 
@@ -190,7 +180,7 @@ TEST(DosFilesTest, ReadOnlyRecordFilesStillRead) {
   Dos dos(dir.path());
   RecordFile records = dos.OpenRecords("r.003", 4);
   EXPECT_EQ(*records.Get(1), "abcd");
-  EXPECT_EQ(CauseOf([&] { records.Put(1, "x"); }), ErrorCause::kPermissionDenied);
+  EXPECT_EQ(FatalErrorOf([&] { records.Put(1, "x"); }).cause, ErrorCause::kPermissionDenied);
 }
 
 TEST(DosFilesTest, SafeReplacementCommitsWholeOrNotAtAll) {
@@ -221,21 +211,17 @@ TEST(DosFilesTest, AFullDiskIsReportedAndLeavesTheOldFile) {
   ScratchDir dir;
   dir.Write("KEY.001", "old\r\n");
   Dos dos(dir.path());
-  struct rlimit old_limit {};
-  getrlimit(RLIMIT_FSIZE, &old_limit);
-  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old_limit;
-  small.rlim_cur = 1000;
-  setrlimit(RLIMIT_FSIZE, &small);
-  ErrorCause cause = CauseOf([&] {
-    SafeFile file = dos.Replace("KEY.001");
-    file.Write(std::string(5000, 'x'));
-    file.Commit();
-  });
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  std::signal(SIGXFSZ, old_handler);
-  EXPECT_EQ(cause, ErrorCause::kDiskFull);
-  EXPECT_STREQ(MessageOf(cause), "Disk full");
+  test::FatalError error;
+  {
+    test::FileSizeLimit limit(1000);
+    error = FatalErrorOf([&] {
+      SafeFile file = dos.Replace("KEY.001");
+      file.Write(std::string(5000, 'x'));
+      file.Commit();
+    });
+  }
+  EXPECT_EQ(error.cause, ErrorCause::kDiskFull);
+  EXPECT_EQ(error.message, "Disk full");
   EXPECT_EQ(dir.Read("KEY.001"), "old\r\n");
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"KEY.001"});
 }
@@ -314,7 +300,7 @@ TEST(DosFilesTest, WhatANameStandsFor) {
     EXPECT_EQ(state.link, c.link) << c.name;
   }
   // A FIFO is refused without waiting for a writer.
-  EXPECT_EQ(CauseOf([&] { dos.OpenInput("FIFO.MSG"); }), ErrorCause::kFileAccess);
+  EXPECT_EQ(FatalErrorOf([&] { dos.OpenInput("FIFO.MSG"); }).cause, ErrorCause::kFileAccess);
 }
 
 TEST(DosFilesTest, AFileWithoutPermissionIsThereButUnreadable) {
@@ -405,15 +391,15 @@ TEST(DosFilesTest, ALinkIsKeptAndNothingIsWrittenOutsideThroughOne) {
   EXPECT_EQ(elsewhere.Read("real.dt2"), "new\r\n");
   EXPECT_EQ(elsewhere.Names(), (std::vector<std::string>{"REAL.003", "real.dt2"}));
   // A link to nothing is not followed to create its target.
-  EXPECT_EQ(CauseOf([&] { dos.Replace("twk.dt1"); }), ErrorCause::kPathNotFound);
+  EXPECT_EQ(FatalErrorOf([&] { dos.Replace("twk.dt1"); }).cause, ErrorCause::kPathNotFound);
   // A record file is read through a link but never written through one.
   EXPECT_EQ(*dos.OpenRecords("KEY.003", 4, false).Get(1), "abcd");
-  EXPECT_EQ(CauseOf([&] { dos.OpenRecords("KEY.003", 4); }), ErrorCause::kFileAccess);
+  EXPECT_EQ(FatalErrorOf([&] { dos.OpenRecords("KEY.003", 4); }).cause, ErrorCause::kFileAccess);
   // Deleting removes the link, not what it names; a name already gone is no error.
   dos.Delete("KEY.003");
   EXPECT_EQ(elsewhere.Read("REAL.003"), "abcd");
   EXPECT_FALSE(dos.DeleteIfPresent("KEY.003"));
-  EXPECT_EQ(CauseOf([&] { dos.Delete("KEY.003"); }), ErrorCause::kFileNotFound);
+  EXPECT_EQ(FatalErrorOf([&] { dos.Delete("KEY.003"); }).cause, ErrorCause::kFileNotFound);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ std::string FileName(int n) {
 
 void OpenListing(TestPc& t, const FixtureSystem& s, int option, std::string_view keys) {
   test::WriteUser(t);
-  test::WriteSystem(t.pc, s);
+  test::WriteSystem(t.pc.dos, s);
   RunUntilScriptEnds(t, "<Enter>" + std::to_string(option) + "<Enter>" + std::string(keys));
 }
 
@@ -118,9 +118,9 @@ TEST(FileListingTest, NewFilesAreThoseDatedOnOrAfterTheLastConnectDate) {
   };
   // Index order: A 890115 (the same day), B 890114, C 900101, D 001231, E 891231.
   const Case cases[] = {
-      {"01-15-89", "ACE"}, {"", "ABCDE"},  // an empty date lets every file count as new
-      {"12-31-99", ""},  // two-digit years compare as text: 00 is before 99   {"01-01-00", "ABCDE"},
-      {"01x15x89", "ACE"},  // the separators are not looked at
+      {"01-15-89", "ACE"},   {"", "ABCDE"},  // an empty date lets every file count as new
+      {"12-31-99", ""},                      // two-digit years compare as text: 00 is before 99
+      {"01-01-00", "ABCDE"}, {"01x15x89", "ACE"},  // the separators are not looked at
   };
   for (const Case& c : cases) {
     FixtureSystem s;
@@ -207,7 +207,7 @@ TEST(FileListingTest, AShortIndexShowsTheRecordsItHolds) {
   test::WriteUser(t);
   FixtureSystem s;
   s.files = NumberedFiles(14);
-  test::WriteSystem(t.pc, s);
+  test::WriteSystem(t.pc.dos, s);
   SystemFile file = ReadSystemFile(t.pc.dos, "ALPHANET.001");
   file.Line(5) = NumericText(21);
   WriteSystemFile(t.pc.dos, "ALPHANET.001", file);
@@ -218,7 +218,7 @@ TEST(FileListingTest, AShortIndexShowsTheRecordsItHolds) {
   EXPECT_RUN(v, 23, 80, "║", kFrame);
   TestPc n;
   test::WriteUser(n);
-  test::WriteSystem(n.pc, s);
+  test::WriteSystem(n.pc.dos, s);
   WriteSystemFile(n.pc.dos, "ALPHANET.001", file);
   RunUntilScriptEnds(n, "<Enter>1<Enter><Down><Down>");
   EXPECT_RUN(n.pc.video, 8, 49, Counter(14), kText);

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -12,6 +11,8 @@
 #include "formats/system_db.h"
 #include "platform/runtime_error.h"
 #include "scan/viewer.h"
+#include "tests/support/fatal_error.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/test_pc.h"
 
@@ -73,13 +74,23 @@ std::string Texts(std::initializer_list<TextRecord> records) {
   return out;
 }
 
+// Start-up's part and the import: the import screen drawn, the search standing on the first user
+// capture, every waiting set of captures imported. `on_screen` runs once the screen is drawn.
+void ImportAll(Pc& pc, const std::function<void()>& on_screen = nullptr) {
+  Viewer viewer(pc);
+  DrawImportScreen(viewer);
+  if (on_screen) {
+    on_screen();
+  }
+  ASSERT_EQ(FindFirst(pc, viewer.find, "*.usr", 0), 0);
+  ImportCaptures(viewer);
+}
+
 struct ImportTest : ::testing::Test {
-  // Start-up's part: the import screen drawn, the search standing on the first user capture.
+  // In the banner's colour, as start-up leaves it.
   void Import() {
     t.pc.console.Color(12, 0);
-    DrawImportScreen(viewer);
-    ASSERT_EQ(FindFirst(t.pc, viewer.find, "*.usr", 0), 0);
-    ImportCaptures(viewer);
+    ImportAll(t.pc);
   }
   // The status window's rows 12-20, columns 44-69, trailing blanks removed.
   std::vector<std::string> Status() const {
@@ -93,7 +104,6 @@ struct ImportTest : ::testing::Test {
   }
 
   TestPc t;
-  Viewer viewer{t.pc};
 };
 
 TEST_F(ImportTest, ThreeSystemsBecomeTheirDatabases) {
@@ -252,10 +262,8 @@ TEST_F(ImportTest, StatusLinesOfEachCase) {
     for (const auto& [name, bytes] : c.files) {
       pc.dir.Write(name, bytes);
     }
-    Viewer v(pc.pc);
-    DrawImportScreen(v);
-    ASSERT_EQ(FindFirst(pc.pc, v.find, "*.usr", 0), 0) << c.what;
-    ImportCaptures(v);
+    SCOPED_TRACE(c.what);
+    ImportAll(pc.pc);
     for (std::size_t i = 0; i < c.status.size(); ++i) {
       std::string text =
           test::TextAt(pc.pc.video, static_cast<int>(21 - c.status.size() + i), 44, 26);
@@ -297,13 +305,11 @@ TEST_F(ImportTest, TheDatesAreShownCentredInTheirBoxes) {
   for (const Case& c : cases) {
     TestPc pc;
     pc.dir.Write("KEY.USR", UserLines("KEY", "None", c.date, "12-25-88"));
-    Viewer v(pc.pc);
-    DrawImportScreen(v);
-    // A longer date shown before must not leave its tail.
-    pc.pc.console.Locate(16, 5);
-    pc.pc.console.Print(std::string(27, '#'));
-    FindFirst(pc.pc, v.find, "*.usr", 0);
-    ImportCaptures(v);
+    ImportAll(pc.pc, [&] {
+      // A longer date shown before must not leave its tail.
+      pc.pc.console.Locate(16, 5);
+      pc.pc.console.Print(std::string(27, '#'));
+    });
     std::string expected = std::string(static_cast<std::size_t>(c.column - 5), ' ') + c.shown;
     expected.resize(27, ' ');
     EXPECT_EQ(test::TextAt(pc.pc.video, 16, 5, 27), expected) << c.date;
@@ -380,10 +386,7 @@ TEST(ImportMergeTest, GivesTheBytesOfTheRecordByRecordAlgorithm) {
     }
     merged.dir.Write("KEY.001", SystemLines("KEY", 0, 0, stored + 1));
     merged.dir.Write("KEY.USR", UserLines("KEY", "None"));
-    Viewer v(merged.pc);
-    DrawImportScreen(v);
-    FindFirst(merged.pc, v.find, "*.usr", 0);
-    ImportCaptures(v);
+    ImportAll(merged.pc);
     std::int64_t next = test::LiteralFileStep(literal.pc.dos, "KEY", stored + 1);
     EXPECT_EQ(merged.dir.Read("KEY.002"), literal.dir.Read("KEY.002")) << round;
     EXPECT_EQ(merged.dir.Read("KEY.001"), SystemLines("KEY", 0, 0, static_cast<int>(next)))
@@ -407,12 +410,7 @@ TEST(ImportFailureTest, AFullDiskAtAnyWriteLosesNothing) {
                              FileLine("GAMMA.DAT", "1", "01-01-89", "g"));
     dir.Write("KEY.MSG", "Date: 02-02-89\r\n" + kSeparator + "three\r\nfour\r\n");
   };
-  auto run = [](TestPc& pc) {
-    Viewer v(pc.pc);
-    DrawImportScreen(v);
-    FindFirst(pc.pc, v.find, "*.usr", 0);
-    ImportCaptures(v);
-  };
+  auto run = [](TestPc& pc) { ImportAll(pc.pc); };
   TestPc reference;
   setup(reference.dir);
   const std::vector<std::string> before = reference.dir.Names();
@@ -437,20 +435,11 @@ TEST(ImportFailureTest, AFullDiskAtAnyWriteLosesNothing) {
   for (const Stop& stop : stops) {
     TestPc pc;
     setup(pc.dir);
-    struct rlimit old_limit {};
-    getrlimit(RLIMIT_FSIZE, &old_limit);
-    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old_limit;
-    small.rlim_cur = stop.limit;
-    setrlimit(RLIMIT_FSIZE, &small);
     std::string error;
-    try {
-      run(pc);
-    } catch (const RuntimeError& e) {
-      error = e.what();
+    {
+      test::FileSizeLimit limit(stop.limit);
+      error = test::FatalErrorOf([&] { run(pc); }).message;
     }
-    setrlimit(RLIMIT_FSIZE, &old_limit);
-    std::signal(SIGXFSZ, old_handler);
     EXPECT_EQ(error, "Disk full") << stop.at;
 
     EXPECT_EQ(pc.dir.Names(), before) << stop.at << ": captures kept, no temporary file";

@@ -38,7 +38,7 @@ std::string EntryLine(int n) {
 
 void Open(TestPc& t, const FixtureSystem& s, int option, std::string_view keys) {
   test::WriteUser(t);
-  test::WriteSystem(t.pc, s);
+  test::WriteSystem(t.pc.dos, s);
   RunUntilScriptEnds(t, "<Enter>" + std::to_string(option) + "<Enter>" + std::string(keys));
 }
 
@@ -140,7 +140,7 @@ TEST(MessageListTest, NothingToListShowsTheNoMessagesBox) {
     test::WriteUser(t);
     FixtureSystem s;
     s.messages = NumberedMessages(2);
-    test::WriteSystem(t.pc, s);
+    test::WriteSystem(t.pc.dos, s);
     SystemFile file = ReadSystemFile(t.pc.dos, "ALPHANET.001");
     file.Line(3) = c.line3;
     WriteSystemFile(t.pc.dos, "ALPHANET.001", file);
@@ -158,7 +158,7 @@ TEST(MessageListTest, NothingToListShowsTheNoMessagesBox) {
     EXPECT_RUN(v, 16, 53, "┘", kFrame) << what;
     TestPc back;
     test::WriteUser(back);
-    test::WriteSystem(back.pc, s);
+    test::WriteSystem(back.pc.dos, s);
     WriteSystemFile(back.pc.dos, "ALPHANET.001", file);
     RunUntilScriptEnds(back, "<Enter>" + std::to_string(c.option) + "<Enter><Up>");
     std::string text(MenuOption(c.option));
@@ -223,7 +223,7 @@ TEST(MessageListTest, AShortIndexListsTheRecordsItHolds) {
     test::WriteUser(t);
     FixtureSystem s;
     s.messages = NumberedMessages(3);
-    test::WriteSystem(t.pc, s);
+    test::WriteSystem(t.pc.dos, s);
     SystemFile file = ReadSystemFile(t.pc.dos, "ALPHANET.001");
     file.Line(3) = NumericText(5);
     WriteSystemFile(t.pc.dos, "ALPHANET.001", file);
@@ -329,7 +329,7 @@ TEST(MessageReaderTest, BlankLinesAtTheEndAreNotShown) {
   };
   // 11 lines and 3 blank ones: 14 lines in the table, no scrolling.
   std::vector<std::string> trailing = TextLines(11);
-  trailing.insert(trailing.end(), {"", "   ", "\t"});
+  trailing.insert(trailing.end(), {"", "   ", "    "});
   const Case cases[] = {
       {trailing, 3, "Line 11"},
       {{" "}, 1, ""},  // only a blank line: the header lines and the empty line
@@ -343,6 +343,21 @@ TEST(MessageReaderTest, BlankLinesAtTheEndAreNotShown) {
     const Video& v = t.pc.video;
     EXPECT_RUN(v, 9, 1, "From: SYSOP", kText);
     EXPECT_EQ(TextAt(v, 22, 1, 7), (std::string(c.row22) + "       ").substr(0, 7));
+  }
+}
+
+TEST(MessageReaderTest, LastLinesOfTabsOrFormFeedsAreText) {
+  FixtureSystem s;
+  s.messages = NumberedMessages(1);
+  s.messages[0].text = TextLines(11);
+  s.messages[0].text.insert(s.messages[0].text.end(), {"", "\t\t", "\f"});
+  for (int downs : {3, 4}) {  // 17 lines: three steps bring the last to row 22, no more
+    TestPc t;
+    Open(t, s, 3, "<Enter>" + Repeat("<Down>", downs));
+    const Video& v = t.pc.video;
+    EXPECT_RUN(v, 9, 1, "Line 1 ", kText) << downs;
+    EXPECT_EQ(TextAt(v, 21, 1, 3), "○○ ") << downs;
+    EXPECT_EQ(TextAt(v, 22, 1, 2), "♀ ") << downs;
   }
 }
 

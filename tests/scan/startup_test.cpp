@@ -4,6 +4,7 @@
 #include "lib/screen.h"
 #include "platform/runtime_error.h"
 #include "scan/viewer.h"
+#include "tests/support/fatal_error.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/test_pc.h"
 
@@ -63,13 +64,9 @@ TEST(ViewerStartupTest, UserNameFileErrorsEndTheProgram) {
     if (c.dt1 != nullptr) {
       t.dir.Write("twk.dt1", c.dt1);
     }
-    try {
-      RunViewer(t.pc);
-      ADD_FAILURE() << c.what << ": no error";
-    } catch (const RuntimeError& e) {
-      EXPECT_STREQ(e.what(), c.message) << c.what;
-      EXPECT_EQ(e.file(), "twk.dt1") << c.what;
-    }
+    test::FatalError e = test::FatalErrorOf([&] { RunViewer(t.pc); });
+    EXPECT_EQ(e.message, c.message) << c.what;
+    EXPECT_EQ(e.file, "twk.dt1") << c.what;
   }
 }
 

@@ -45,7 +45,7 @@ void WriteNumberedSystems(TestPc& t, int count) {
     std::string two_digits = (n < 10 ? "0" : "") + std::to_string(n);
     s.name = "S" + two_digits;
     s.last_connect = "01-" + two_digits + "-89";
-    test::WriteSystem(t.pc, s);
+    test::WriteSystem(t.pc.dos, s);
   }
 }
 
@@ -55,7 +55,7 @@ TEST(SystemListTest, SystemsAreSortedByCharacterCodeWithTheBarOnTheFirst) {
   for (const char* name : {"zeta", "Alpha", "ALPHANET BBS", "BetaBoard"}) {
     FixtureSystem s;
     s.name = name;
-    test::WriteSystem(t.pc, s);
+    test::WriteSystem(t.pc.dos, s);
   }
   RunUntilScriptEnds(t, "");
   const Video& v = t.pc.video;
@@ -254,7 +254,7 @@ TEST(SystemMenuTest, EveryViewReturnsToTheMenuWithItsOptionAndTheListAsItWas) {
     s.last_connect = "01-12-89";
     s.files = test::NumberedFiles(3);
     s.messages = test::NumberedMessages(2);
-    test::WriteSystem(t.pc, s);
+    test::WriteSystem(t.pc.dos, s);
     std::string digit(1, static_cast<char>('0' + c.option));
     RunUntilScriptEnds(t,
                        "<Down><Down><Down><Down><Down><Down><Down><Down><Down><Down><Down>"

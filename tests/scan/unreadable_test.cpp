@@ -21,7 +21,8 @@ namespace {
 
 using test::ScratchDir;
 
-// The import alone, as start-up calls it; answers the lines the status window showed.
+// The import alone, as start-up calls it; answers the lines the status window showed, then the
+// notes for stderr.
 std::string ImportAndShowStatus(const std::string& directory) {
   test::StatusLog log;
   Pc pc(log, directory);
@@ -29,7 +30,11 @@ std::string ImportAndShowStatus(const std::string& directory) {
   DrawImportScreen(viewer);
   FindFirst(pc, viewer.find, "*.usr", 0);
   ImportCaptures(viewer);
-  return log.Text();
+  std::string text = log.Text();
+  for (const std::string& note : viewer.notes) {
+    text += "note: " + note + "\n";
+  }
+  return text;
 }
 
 std::map<std::string, std::string> FilesOf(const ScratchDir& dir, std::string_view key) {
@@ -108,6 +113,10 @@ TEST(UnreadableTest, ASystemWithAFileThatCannotBeReadIsLeftAsItWas) {
       continue;
     }
     EXPECT_NE(status->find(std::string(c.name) + "\n" + c.cause + "\nCaptures left in place\n"),
+              std::string::npos)
+        << *status;
+    EXPECT_NE(status->find("note: " + std::string(c.name) + ": " + c.cause +
+                           ", captures of ALPHA left in place\n"),
               std::string::npos)
         << *status;
     // Nothing of ALPHA changed; BRAVO was imported.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include "platform/runtime_error.h"
 #include "tests/setup/setup_test_util.h"
 
 namespace twk::test {
@@ -165,17 +166,17 @@ TEST(DirectoryTest, AFullDirectoryRefusesAdd) {
 
 TEST(DirectoryTest, MoreThan100EntriesAreNoticedAndKeptUntilAChange) {
   Session s(Numbered(100, 103));
-  EXPECT_RUN(s.video(), 22, 7, "TWK.DT2 holds 103 entries; a change keeps only the first 100",
+  EXPECT_RUN(s.video(), 22, 7, "TWK.DT2 holds 3 entries not shown here; a change keeps them",
              Attr(14, 0));
   // The User Parameters screen clears it; the main screen brings it back.
   ASSERT_EQ(s.Run("c"), -1);
   EXPECT_EQ(TextAt(s.video(), 22, 7, 7), "       ");
   ASSERT_EQ(s.Run("cd"), -1);
-  EXPECT_RUN(s.video(), 22, 7, "TWK.DT2 holds 103 entries", Attr(14, 0));
+  EXPECT_RUN(s.video(), 22, 7, "TWK.DT2 holds 3 entries", Attr(14, 0));
   EXPECT_EQ(s.Run("cd<Esc>"), 0);
   EXPECT_TRUE(s.Untouched());  // no change: every entry stays
   EXPECT_EQ(s.Run("d1<Enter><Esc>"), 0);
-  EXPECT_EQ(s.Read("twk.dt2"), Numbered(101, 99));
+  EXPECT_EQ(s.Read("twk.dt2"), Numbered(101, 102));  // the hidden three are kept
 }
 
 TEST(DirectoryTest, AnEmptyNameEndsTheListAndTheNoticeSaysSo) {
@@ -183,10 +184,79 @@ TEST(DirectoryTest, AnEmptyNameEndsTheListAndTheNoticeSaysSo) {
   EXPECT_EQ(s.Row(10).substr(0, 8), "01     B");
   EXPECT_EQ(s.Row(11), FreeLine("02"));
   EXPECT_EQ(s.Row(12), FreeLine("03"));
-  EXPECT_RUN(s.video(), 22, 7, "TWK.DT2 holds 3 entries; a change keeps only the first 1",
+  EXPECT_RUN(s.video(), 22, 7, "TWK.DT2 holds 1 entry not shown here; a change keeps it",
              Attr(14, 0));
   EXPECT_EQ(s.Run("<Esc>"), 0);
   EXPECT_TRUE(s.Untouched());
+}
+
+TEST(DirectoryTest, ANameOfBlanksIsNoEntry) {
+  // Typed: the slot stays free and nothing of it is written.
+  Session s(EntryLines("B"));
+  const char* add = "a   <Enter>555<Enter>2400<Enter>5<Enter>";
+  ASSERT_EQ(s.Run(add), -1);
+  EXPECT_EQ(s.Row(10).substr(0, 8), "01     B");
+  EXPECT_EQ(s.Row(11), FreeLine("02"));
+  EXPECT_EQ(s.Run(std::string(add) + "<Esc>"), 0);
+  EXPECT_EQ(s.Read("twk.dt2"), EntryLines("B"));
+  // Read from quotes: it ends the directory like an empty name, and is not written back.
+  Session quoted(EntryLines("B") + EntryLines("\"   \"") + EntryLines("A"));
+  EXPECT_EQ(quoted.Row(11), FreeLine("02"));
+  EXPECT_EQ(quoted.Run("d5<Enter><Esc>"), 0);
+  EXPECT_EQ(quoted.Read("twk.dt2"), EntryLines("A") + EntryLines("B"));
+}
+
+TEST(DirectoryTest, EveryEntryOfALongFileIsKeptAcrossAChange) {
+  Session s(Numbered(100, 300));
+  EXPECT_RUN(s.video(), 22, 7, "TWK.DT2 holds 200 entries not shown here; a change keeps them",
+             Attr(14, 0));
+  EXPECT_EQ(s.Run("d1<Enter>aN0<Enter>1<Enter>2400<Enter>5<Enter><Esc>"), 0);
+  EXPECT_EQ(s.Read("twk.dt2"), EntryLines("N0", "1", " 5 ", "2400") + Numbered(101, 299));
+  // Behind an empty name: an Add fills the free slot but brings no hidden entry into view, and
+  // the notice stays as it was.
+  Session behind(EntryLines("B") + EntryLines("") + EntryLines("A"));
+  ASSERT_EQ(behind.Run("aC<Enter><Enter><Enter><Enter>"), -1);
+  EXPECT_EQ(behind.Row(10).substr(0, 8), "01     B");
+  EXPECT_EQ(behind.Row(11).substr(0, 8), "02     C");
+  EXPECT_EQ(behind.Row(12), FreeLine("03"));
+  EXPECT_RUN(behind.video(), 22, 7, "TWK.DT2 holds 1 entry not shown here; a change keeps it",
+             Attr(14, 0));
+  EXPECT_EQ(behind.Run("aC<Enter><Enter><Enter><Enter><Esc>"), 0);
+  EXPECT_EQ(behind.Read("twk.dt2"),
+            EntryLines("A") + EntryLines("B") + EntryLines("C", "", " 0 ", ""));
+}
+
+TEST(DirectoryTest, QuotedValuesReadBackAfterAChange) {
+  const std::string quoted = EntryLines("\"Smith, Jones BBS\"", "\"555-1234,,9\"", " 5 ", "2400");
+  Session s(quoted + EntryLines("ZED"));
+  EXPECT_EQ(s.Row(10), ListLine("01", "Smith, Jones BBS", "555-1234,,9", "2400", " 5"));
+  EXPECT_EQ(s.Run("d2<Enter><Esc>"), 0);
+  EXPECT_EQ(s.Read("twk.dt2"), quoted);
+  std::vector<DirectoryEntry> entries = ReadDialingDirectory(s.t->pc.dos);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0], (DirectoryEntry{"Smith, Jones BBS", "555-1234,,9", "2400", 5}));
+}
+
+TEST(DirectoryTest, ALongDelayIsShownWholeAndPagingRestoresTheFrame) {
+  Session s(EntryLines("A", "1", " 1234567 ", "2400") + EntryLines("B", "2", " 100 ", "9600"));
+  EXPECT_RUN(s.video(), 10, 71, " 1234567", Attr(11, 0));  // over the window's side
+  EXPECT_RUN(s.video(), 11, 71, " 100", Attr(11, 0));
+  ASSERT_EQ(s.Run("<PgDn>"), -1);
+  EXPECT_RUN(s.video(), 10, 78, "║", Attr(13, 0));
+  EXPECT_EQ(TextAt(s.video(), 10, 71, 7), "       ");
+}
+
+TEST(DirectoryTest, AnUnreadableUserFileKeepsTheDirectoryChanges) {
+  Session s(EntryLines("A") + EntryLines("B"), "JOHN\r\n");
+  try {
+    s.Run("d1<Enter>c");
+    ADD_FAILURE() << "no error";
+  } catch (const RuntimeError& e) {
+    EXPECT_STREQ(e.what(), "Input past end of file");
+  }
+  EXPECT_EQ(s.Read("twk.dt2"), EntryLines("B"));  // the Delete was saved first
+  EXPECT_THROW(s.Run("c"), RuntimeError);
+  EXPECT_TRUE(s.Untouched());  // nothing changed, nothing written
 }
 
 }  // namespace

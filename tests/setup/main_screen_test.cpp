@@ -3,6 +3,7 @@
 
 #include "platform/runtime_error.h"
 #include "tests/setup/setup_test_util.h"
+#include "tests/support/fatal_error.h"
 
 namespace twk::test {
 namespace {
@@ -91,13 +92,9 @@ TEST(SetupStartTest, ADirectoryEndingInsideAnEntryIsFatal) {
   TestPc t;
   t.dir.Write("twk.dt1", kUserFile);
   t.dir.Write("twk.dt2", EntryLines("A") + "B\r\n555\r\n");
-  try {
-    RunScript(t, "");
-    ADD_FAILURE() << "no error";
-  } catch (const RuntimeError& e) {
-    EXPECT_STREQ(e.what(), "Input past end of file");
-    EXPECT_EQ(e.file(), "twk.dt2");
-  }
+  FatalError e = FatalErrorOf([&] { RunScript(t, ""); });
+  EXPECT_EQ(e.message, "Input past end of file");
+  EXPECT_EQ(e.file, "twk.dt2");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/runtime_error.h"
 #include "tests/setup/setup_test_util.h"
+#include "tests/support/fatal_error.h"
 
 namespace twk::test {
 namespace {
@@ -108,10 +109,26 @@ TEST(UserParametersTest, UnusableTimesBecomeMidnight) {
     const char* stored;
   };
   const Case cases[] = {
-      {"23:59:59", "23:59:59"}, {"00:00:00", "00:00:00"}, {"", "00:00:00"},
-      {"7:00:00", "00:00:00"},  {"24:00:00", "00:00:00"}, {"12:60:00", "00:00:00"},
-      {"12:00:60", "00:00:00"}, {"-1:00:00", "00:00:00"}, {"12.30.45", "12.30.45"},
-      {" 7:05: 9", " 7:05: 9"}, {"AB:CD:EF", "AB:CD:EF"}, {"1X:2Y:3Z", "1X:2Y:3Z"},
+      {"23:59:59", "23:59:59"},
+      {"00:00:00", "00:00:00"},
+      {"", "00:00:00"},
+      {"7:00:00", "00:00:00"},
+      {"24:00:00", "00:00:00"},
+      {"12:60:00", "00:00:00"},
+      {"12:00:60", "00:00:00"},
+      {"-1:00:00", "00:00:00"},
+      {"12.30.45", "12.30.45"},
+      {" 7:05: 9", "00:00:00"},
+      {"AB:CD:EF", "00:00:00"},
+      {"1X:2Y:3Z", "00:00:00"},
+      // Every number field is two digits, so the dialer always reads eight characters.
+      {" 9:30:00", "00:00:00"},
+      {"+1:+2:+3", "00:00:00"},
+      {"9.5:00:0", "00:00:00"},
+      {"09:3 :00", "00:00:00"},
+      {"1E1:00:0", "00:00:00"},
+      {"12 30 45", "12 30 45"},
+      {"00/59/09", "00/59/09"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CheckedTime(c.typed), c.stored) << c.typed;
@@ -119,29 +136,48 @@ TEST(UserParametersTest, UnusableTimesBecomeMidnight) {
   // Typed in the field, the time is upper-cased before the check.
   Session s("", "JOHN\r\nDOE\r\nSECRET\r\n08:00:00\r\nX\r\n");
   ASSERT_EQ(s.Run("cc<Enter><Enter><Enter>1a:2b:3c<Enter>"), -1);
-  EXPECT_EQ(s.Read("twk.dt1"), "JOHN\r\nDOE\r\nSECRET\r\n1A:2B:3C\r\nX\r\n");
+  EXPECT_EQ(s.Read("twk.dt1"), "JOHN\r\nDOE\r\nSECRET\r\n00:00:00\r\nX\r\n");
 }
 
 TEST(UserParametersTest, AMissingOrShortUserFileIsFatalWhenOpened) {
   for (const char* dt1 : {"", "JOHN\r\nDOE\r\nSECRET\r\n08:00:00\r\n"}) {
     Session s("", dt1);
-    try {
-      s.Run("c");
-      ADD_FAILURE() << "no error";
-    } catch (const RuntimeError& e) {
-      EXPECT_STREQ(e.what(), "Input past end of file");
-    }
+    EXPECT_EQ(FatalErrorOf([&] { s.Run("c"); }).message, "Input past end of file");
   }
   // Deleted after start-up: the screen reads twk.dt1 each time it opens.
   TestPc t;
   twk::Setup setup(t.pc);
-  try {
-    RunUserParameters(setup);
-    ADD_FAILURE() << "no error";
-  } catch (const RuntimeError& e) {
-    EXPECT_STREQ(e.what(), "File not found");
-    EXPECT_EQ(e.file(), "twk.dt1");
-  }
+  FatalError e = FatalErrorOf([&] { RunUserParameters(setup); });
+  EXPECT_EQ(e.message, "File not found");
+  EXPECT_EQ(e.file, "twk.dt1");
+}
+
+TEST(UserParametersTest, ValuesFromTheFileStayInTheirFieldsAndReadBackAfterAChange) {
+  // A quoted first name and fifth value, a last name holding cursor-moving bytes, values longer
+  // than their fields.
+  const std::string dt1 = "\"SMITH, JOHN\"\r\n" +
+                          std::string(
+                              "DO\x1d\x1e\x1f\x1c"
+                              "E\x07\tX") +
+                          "\r\n" + std::string(30, 'P') + "\r\nAB:CD:EF AND MORE TEXT\r\n" +
+                          "\"A,B\"\r\n";
+  Session s("", dt1);
+  ASSERT_EQ(s.Run("c"), -1);
+  EXPECT_EQ(ScreenText(s.video(), 11, 14),
+            "                     ║   First Name   : SMITH, JOHN       ║\n"
+            "                     ║   Last Name    : DO↔▲▼∟E•○X        ║\n"
+            "                     ║   Password     : ******************║\n"
+            "                     ║   Dialing Time : AB:CD:EF AND MORE ║\n");
+  ASSERT_EQ(s.Run("cc<Enter><Enter><Enter>09:30:00<Enter>"), -1);
+  EXPECT_EQ(s.Read("twk.dt1"),
+            "\"SMITH, JOHN\"\r\nDO\x1d\x1e\x1f\x1c"
+            "E\x07\tX\r\n" +
+                std::string(30, 'P') + "\r\n09:30:00\r\n\"A,B\"\r\n");
+  UserParameters read = ReadUserParameters(s.t->pc.dos);
+  EXPECT_EQ(read, (UserParameters{"SMITH, JOHN",
+                                  "DO\x1d\x1e\x1f\x1c"
+                                  "E\x07\tX",
+                                  std::string(30, 'P'), "09:30:00", "A,B"}));
 }
 
 }  // namespace

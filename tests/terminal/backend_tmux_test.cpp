@@ -17,17 +17,11 @@ namespace {
 
 const std::string kProbe = std::string(TWK_BINARY_DIR) + "/tests/key_probe";
 
-// CPU time (user + system) of a process, in clock ticks.
-long CpuTicks(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string field;
-  long ticks = 0;
-  for (int i = 1; i <= 15 && stat >> field; ++i) {
-    if (i == 14 || i == 15) {
-      ticks += std::stol(field);
-    }
-  }
-  return ticks;
+TEST(CpuTicksTest, ACommandNameWithBlanksAndParenthesesIsSkippedWhole) {
+  // Fields 14 and 15 are utime and stime; the name "(key (a) probe)" holds three blanks.
+  EXPECT_EQ(CpuTicksOf("4242 (key (a) probe) S 1 2 3 4 5 6 7 8 9 10 12 30 7 0 0 20 0 1"), 42);
+  EXPECT_EQ(CpuTicksOf("4242 (key_probe) S 1 2 3 4 5 6 7 8 9 10 12 30 7 0 0 20 0 1"), 42);
+  EXPECT_EQ(CpuTicksOf(""), 0);
 }
 
 TEST(BackendInTerminalTest, EditingKeysArriveAsPcKeysUnderEveryTerm) {
@@ -122,8 +116,16 @@ TEST(BackendInTerminalTest, SuspendAndResumeRedrawsAndKeysWork) {
   TmuxSession tmux(dir.path(), kProbe);
   ASSERT_TRUE(tmux.WaitFor("ready"));
   int pid = tmux.Pid();
-  tmux.SendKeys("C-z");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The key typed after Ctrl-Z shows once the suspend is over. Where the stop is real (a shell
+  // with job control) the probe is resumed as soon as it is stopped; under the tests' shell the
+  // stop is not carried out, and the key shows at once.
+  tmux.SendKeys("C-z b");
+  ASSERT_TRUE(PollUntil([&] {
+    if (ProcessState(pid) == 'T') {
+      kill(pid, SIGCONT);
+    }
+    return tmux.Capture().find("key  98   0") != std::string::npos;
+  })) << tmux.Capture();
   kill(pid, SIGCONT);
   tmux.SendKeys("a");
   ASSERT_TRUE(tmux.WaitFor("key  97   0")) << tmux.Capture();

@@ -425,9 +425,13 @@ TEST(JourneyTest, TheViewerImportsTheExamplesAndOpensEveryViewOfASystem) {
   ASSERT_TRUE(WaitForRow(tmux, 22, text.back())) << tmux.Capture();
   EXPECT_TRUE(WaitForRow(tmux, 9, text[last_line - 13 - 4])) << tmux.Capture();
   std::string bottom = tmux.Capture();
-  tmux.SendKeys("Down");  // the last line is on the bottom row already
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  EXPECT_EQ(tmux.Capture(), bottom);
+  // The last line is on the bottom row already: Down does nothing, so after it Up shows the line
+  // before the last at the bottom, and Down again the same screen as before.
+  tmux.SendKeys("Down Up");
+  ASSERT_TRUE(WaitForRow(tmux, 22, text[text.size() - 2])) << tmux.Capture();
+  tmux.SendKeys("Down");
+  EXPECT_TRUE(WaitUntil(tmux, [&](const std::string& screen) { return screen == bottom; }))
+      << tmux.Capture();
   for (std::size_t i = 14; i < last_line; ++i) {
     tmux.SendKeys("Up");
   }

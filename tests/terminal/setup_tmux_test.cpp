@@ -22,23 +22,6 @@ std::string Entry(const std::string& name) {
   return name + "\r\n555-1234\r\n 5 \r\n2400\r\n";
 }
 
-// User plus system CPU time of a process so far, in clock ticks.
-long CpuTicks(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  std::istringstream fields(text.substr(text.rfind(')') + 2));
-  std::string field;
-  long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) {
-      utime = std::stol(field);
-    } else if (i == 15) {
-      stime = std::stol(field);
-    }
-  }
-  return utime + stime;
-}
-
 long TicksOverASecond(int pid) {
   long before = CpuTicks(pid);
   std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -93,8 +76,11 @@ TEST(SetupInTerminalTest, EscAnswersAtOnce) {
   ASSERT_TRUE(tmux.WaitFor("[ Name ]")) << tmux.Capture();
   auto start = std::chrono::steady_clock::now();
   tmux.SendKeys("Escape");
-  ASSERT_EQ(tmux.WaitForExit(1000), -1);  // Esc in the prompt only cancels it
-  EXPECT_EQ(tmux.Capture().find("[ Name ]"), std::string::npos);
+  // Esc in the prompt only cancels it: the prompt goes, the directory and its key help stay.
+  ASSERT_TRUE(tmux.WaitUntilGone("[ Name ]")) << tmux.Capture();
+  EXPECT_NE(tmux.Capture().find("01     ONE"), std::string::npos) << tmux.Capture();
+  EXPECT_NE(tmux.Capture().find("[ESC]: Save & Exit"), std::string::npos) << tmux.Capture();
+  EXPECT_EQ(tmux.Capture().find("[exit"), std::string::npos) << tmux.Capture();
   start = std::chrono::steady_clock::now();
   tmux.SendKeys("Escape");
   ASSERT_EQ(tmux.WaitForExit(), 0);

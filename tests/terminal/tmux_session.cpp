@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -41,6 +43,61 @@ std::string ShellQuote(std::string_view word) {
     }
   }
   return out + "'";
+}
+
+namespace {
+
+std::string StatOf(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  return std::string((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+}
+
+// Field n (from 3) of a stat text, counted after the command name; "" when it has fewer.
+std::string StatField(std::string_view stat, int n) {
+  std::size_t close = stat.rfind(')');
+  if (close == std::string_view::npos) {
+    return "";
+  }
+  std::istringstream fields{std::string(stat.substr(close + 1))};
+  std::string field;
+  for (int i = 3; i <= n && fields >> field; ++i) {
+    if (i == n) {
+      return field;
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+bool PollUntil(const std::function<bool()>& holds, int timeout_ms) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (std::chrono::steady_clock::now() < end) {
+    if (holds()) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+long CpuTicksOf(std::string_view stat) {
+  std::string utime = StatField(stat, 14);
+  std::string stime = StatField(stat, 15);
+  return utime.empty() || stime.empty() ? 0 : std::stol(utime) + std::stol(stime);
+}
+
+long CpuTicks(int pid) {
+  return CpuTicksOf(StatOf(pid));
+}
+
+char ProcessState(int pid) {
+  std::string state = StatField(StatOf(pid), 3);
+  return state.empty() ? '\0' : state[0];
+}
+
+bool WaitForProcessState(int pid, char state, int timeout_ms) {
+  return PollUntil([&] { return ProcessState(pid) == state; }, timeout_ms);
 }
 
 TmuxSession::TmuxSession(const std::string& directory, const std::string& command,
@@ -79,14 +136,11 @@ std::string TmuxSession::Capture(bool colours) {
 }
 
 bool TmuxSession::WaitFor(std::string_view text, int timeout_ms) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (std::chrono::steady_clock::now() < end) {
-    if (Capture().find(text) != std::string::npos) {
-      return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+  return PollUntil([&] { return Capture().find(text) != std::string::npos; }, timeout_ms);
+}
+
+bool TmuxSession::WaitUntilGone(std::string_view text, int timeout_ms) {
+  return PollUntil([&] { return Capture().find(text) == std::string::npos; }, timeout_ms);
 }
 
 int TmuxSession::WaitForExit(int timeout_ms) {

@@ -2,6 +2,7 @@
 #pragma once
 // A program of the suite in a real terminal: a private tmux server with one 80x25 pane.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,18 @@ namespace twk::test {
 std::string RunCommand(const std::string& command, int* status = nullptr);
 // Quotes a word for the shell.
 std::string ShellQuote(std::string_view word);
+
+// User plus system CPU time of a process so far, in clock ticks.
+long CpuTicks(int pid);
+// The same from the text of a /proc/<pid>/stat file. The command name (field 2, in parentheses)
+// may hold blanks and parentheses of its own, so the fields are counted from its last ')'.
+long CpuTicksOf(std::string_view stat);
+// The one-letter state of a process (field 3 of its stat file: 'S' asleep, 'T' stopped), or 0.
+char ProcessState(int pid);
+// Waits until the process is in the state; false after the timeout.
+bool WaitForProcessState(int pid, char state, int timeout_ms = 5000);
+// Polls until `holds` is true; false after the timeout.
+bool PollUntil(const std::function<bool()>& holds, int timeout_ms = 5000);
 
 class TmuxSession {
  public:
@@ -28,6 +41,8 @@ class TmuxSession {
   std::string Capture(bool colours = false);
   // Polls the pane until the text shows; false after the timeout.
   bool WaitFor(std::string_view text, int timeout_ms = 5000);
+  // Polls the pane until the text is gone from it; false after the timeout.
+  bool WaitUntilGone(std::string_view text, int timeout_ms = 5000);
   // Waits for the program to end; its exit status, or -1 after the timeout.
   int WaitForExit(int timeout_ms = 5000);
   // The program's process id while it runs.

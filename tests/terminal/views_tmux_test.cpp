@@ -9,8 +9,8 @@
 #include <sstream>
 #include <thread>
 
-#include "formats/system_db.h"
 #include "platform/headless/scratch_dir.h"
+#include "tests/support/system_fixture.h"
 #include "tests/terminal/tmux_session.h"
 
 namespace twk::test {
@@ -22,37 +22,22 @@ const std::string kScan = std::string(TWK_BINARY_DIR) + "/twkscan";
 void WriteDatabase(const ScratchDir& dir) {
   dir.Write("twk.dt1", "JOHN\r\nDOE\r\nSECRET\r\n08:00:00\r\n");
   Dos dos(dir.path());
-  {
-    RecordFile files = dos.OpenRecords("ALPHANET.002", kFileRecordLength);
-    for (int n = 1; n <= 20; ++n) {
-      char name[24];
-      std::snprintf(name, sizeof name, "FILE%04dZIP", n);
-      files.Put(n,
-                FileRecord{name, "  1000", "890115", "File number " + std::to_string(n)}.Encode());
+  FixtureSystem alpha;
+  alpha.files = NumberedFiles(20);
+  alpha.messages = NumberedMessages(20);
+  for (FixtureMessage& m : alpha.messages) {
+    int lines = m.number == "16" ? 30 : 2;
+    m.text.clear();
+    for (int k = 1; k <= lines; ++k) {
+      m.text.push_back("Text " + m.number + " line " + std::to_string(k));
     }
-    RecordFile index = dos.OpenRecords("ALPHANET.003", kMessageRecordLength);
-    RecordFile text = dos.OpenRecords("ALPHANET.004", kTextRecordLength);
-    std::int64_t line = 0;
-    for (int n = 1; n <= 20; ++n) {
-      index.Put(n, MessageRecord{std::to_string(n), line + 1, "01-15-89",
-                                 "Subject " + std::to_string(n), "JOHN DOE", "SYSOP"}
-                       .Encode());
-      int lines = n == 16 ? 30 : 2;
-      for (int k = 1; k <= lines; ++k) {
-        ++line;
-        text.Put(line, TextRecord{"Text " + std::to_string(n) + " line " + std::to_string(k),
-                                  k < lines ? line + 1 : 0}
-                           .Encode());
-      }
-    }
-    SystemFile alpha;
-    alpha.lines = {"ALPHANET BBS", "01-15-89", " 20 ", NumericText(line), " 21 ",  "",  "42",
-                   "20",           "3",        "5",    "01-10-89",        "12:34", "45"};
-    WriteSystemFile(dos, "ALPHANET.001", alpha);
   }
-  SystemFile beta;
-  beta.lines = {"BETABOARD", "02-01-89", " 0 ", " 0 ", " 0 "};
-  WriteSystemFile(dos, "BETABOAR.001", beta);
+  WriteSystem(dos, alpha);
+  FixtureSystem beta;
+  beta.name = "BETABOARD";
+  beta.last_connect = "02-01-89";
+  beta.file_index = false;
+  WriteSystem(dos, beta);
 }
 
 // The pane's row (1-25) as plain text.
@@ -147,9 +132,7 @@ TEST(ViewsInTerminalTest, EveryOptionOpensAndReturnsToTheMenu) {
   // Esc leaves the menu, then the program.
   tmux.SendKeys("Escape");
   ASSERT_TRUE(tmux.WaitFor("[ Systems ]")) << tmux.Capture();
-  for (int i = 0; i < 50 && tmux.Capture().find("(1) List New") != std::string::npos; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  tmux.WaitUntilGone("(1) List New", 1000);
   EXPECT_EQ(tmux.Capture().find("(1) List New"), std::string::npos) << tmux.Capture();
   tmux.SendKeys("Escape");
   ASSERT_EQ(tmux.WaitForExit(), 0) << tmux.Capture();
@@ -165,30 +148,12 @@ TEST(ViewsInTerminalTest, EscActsAtOnce) {
   auto start = std::chrono::steady_clock::now();
   tmux.SendKeys("Escape");
   ASSERT_TRUE(tmux.WaitFor("[ Systems ]"));
-  while (tmux.Capture().find("(7) Display") != std::string::npos &&
-         std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  tmux.WaitUntilGone("(7) Display", 3000);
   auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - start);
   EXPECT_LT(elapsed.count(), 400);
   tmux.SendKeys("Escape");
   EXPECT_EQ(tmux.WaitForExit(), 0);
-}
-
-// utime + stime of a process, in clock ticks.
-long CpuTicks(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  std::istringstream fields(text.substr(text.rfind(')') + 2));
-  std::string field;
-  long ticks = 0;
-  for (int n = 3; n <= 15 && fields >> field; ++n) {
-    if (n == 14 || n == 15) {
-      ticks += std::stol(field);
-    }
-  }
-  return ticks;
 }
 
 TEST(ViewsInTerminalTest, AWaitingSystemListUsesNoCpu) {
@@ -198,7 +163,9 @@ TEST(ViewsInTerminalTest, AWaitingSystemListUsesNoCpu) {
   ASSERT_TRUE(tmux.WaitFor("[ Systems ]")) << tmux.Capture();
   int pid = tmux.Pid();
   ASSERT_GT(pid, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // The list drawn to its last entry and the program asleep: it waits for a key.
+  ASSERT_TRUE(tmux.WaitFor("BETABOARD")) << tmux.Capture();
+  ASSERT_TRUE(WaitForProcessState(pid, 'S')) << tmux.Capture();
   long before = CpuTicks(pid);
   std::this_thread::sleep_for(std::chrono::seconds(1));
   long after = CpuTicks(pid);

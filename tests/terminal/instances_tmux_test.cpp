@@ -1,0 +1,221 @@
+// SPDX-License-Identifier: MIT
+// The built programs in real terminals under tmux: two copies of a program in one directory, a
+// Viewer and a System Manager side by side, and signals in the middle of a large import.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "platform/headless/scratch_dir.h"
+#include "tests/terminal/tmux_session.h"
+
+namespace twk::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kScan = std::string(TWK_BINARY_DIR) + "/twkscan";
+const std::string kSetup = std::string(TWK_BINARY_DIR) + "/twksetup";
+const std::string kExamples = std::string(TWK_SOURCE_DIR) + "/examples";
+
+using Files = std::map<std::string, std::string>;
+
+Files FilesOf(const ScratchDir& dir) {
+  Files files;
+  for (const std::string& name : dir.Names()) {
+    files[name] = dir.Read(name);
+  }
+  return files;
+}
+
+// The same files, byte for byte, and no other; a difference is named, not printed.
+void ExpectSameFiles(const Files& now, const Files& expected) {
+  std::vector<std::string> now_names;
+  std::vector<std::string> expected_names;
+  for (const auto& [name, bytes] : now) {
+    now_names.push_back(name);
+  }
+  for (const auto& [name, bytes] : expected) {
+    expected_names.push_back(name);
+    EXPECT_TRUE(now.count(name) == 1 && now.at(name) == bytes) << name << " differs";
+  }
+  EXPECT_EQ(now_names, expected_names);
+}
+
+void CopyExamples(const ScratchDir& dir) {
+  fs::copy(kExamples, dir.path(), fs::copy_options::recursive);
+}
+
+// Waits until one of the two sessions has ended; answers its index, or -1.
+int FirstToEnd(TmuxSession& a, TmuxSession& b) {
+  for (int i = 0; i < 250; ++i) {
+    for (TmuxSession* s : {&a, &b}) {
+      if (s->Capture().find("[exit ") != std::string::npos) {
+        return s == &a ? 0 : 1;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return -1;
+}
+
+// The Viewer run to its end in a copy of the examples: what one uninterrupted run leaves.
+Files OneViewerRun(const std::function<void(const ScratchDir&)>& fill, const char* ready) {
+  ScratchDir dir;
+  fill(dir);
+  TmuxSession tmux(dir.path(), kScan);
+  EXPECT_TRUE(tmux.WaitFor(ready, 30000)) << tmux.Capture();
+  tmux.SendKeys("Escape");
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+  return FilesOf(dir);
+}
+
+TEST(InstancesTest, OfTwoViewersStartedAtOnceOneImportsAndTheOtherRefuses) {
+  const Files once = OneViewerRun(CopyExamples, "║ BRAMBLEWOOD BBS");
+  ScratchDir dir;
+  CopyExamples(dir);
+  TmuxSession first(dir.path(), kScan);
+  TmuxSession second(dir.path(), kScan);
+  int ended = FirstToEnd(first, second);
+  ASSERT_NE(ended, -1) << first.Capture() << second.Capture();
+  TmuxSession& refused = ended == 0 ? first : second;
+  TmuxSession& running = ended == 0 ? second : first;
+  EXPECT_EQ(refused.WaitForExit(), 1);
+  EXPECT_NE(refused.Capture().find("Another twkscan is running in this directory"),
+            std::string::npos)
+      << refused.Capture();
+  ASSERT_TRUE(running.WaitFor("║ BRAMBLEWOOD BBS")) << running.Capture();
+  running.SendKeys("Escape");
+  EXPECT_EQ(running.WaitForExit(), 0);
+  ExpectSameFiles(FilesOf(dir), once);  // imported once, no lock file left
+}
+
+TEST(InstancesTest, ASecondSystemManagerRefusesAndTouchesNothing) {
+  ScratchDir dir;
+  CopyExamples(dir);
+  TmuxSession first(dir.path(), kSetup);
+  TmuxSession second(dir.path(), kSetup);
+  int ended = FirstToEnd(first, second);
+  ASSERT_NE(ended, -1) << first.Capture() << second.Capture();
+  TmuxSession& refused = ended == 0 ? first : second;
+  TmuxSession& running = ended == 0 ? second : first;
+  EXPECT_EQ(refused.WaitForExit(), 1);
+  EXPECT_NE(refused.Capture().find("Another twksetup is running in this directory"),
+            std::string::npos)
+      << refused.Capture();
+  // The one that runs saves its edit; nothing of the other could drop it.
+  ASSERT_TRUE(running.WaitFor("Dialing Directory")) << running.Capture();
+  int init_status = 0;
+  std::string init =
+      RunCommand("cd " + ShellQuote(dir.path()) + " && " + kSetup + " --init 2>&1", &init_status);
+  EXPECT_EQ(init_status, 1);
+  EXPECT_EQ(init, "Another twksetup is running in this directory\n");
+  running.SendKeys("a");
+  ASSERT_TRUE(running.WaitFor("[ Name ]")) << running.Capture();
+  running.SendKeys("AAA Enter 555-0000 Enter 2400 Enter 5 Enter");
+  ASSERT_TRUE(running.WaitFor("01     AAA")) << running.Capture();
+  running.SendKeys("Escape");
+  EXPECT_EQ(running.WaitForExit(), 0);
+  EXPECT_EQ(dir.Read("twk.dt2").rfind("AAA\r\n555-0000\r\n 5 \r\n2400\r\n", 0), 0u);
+  EXPECT_FALSE(dir.Exists("TWKSETUP.LCK"));
+}
+
+TEST(InstancesTest, AViewerAndASystemManagerRunSideBySide) {
+  const Files once = OneViewerRun(CopyExamples, "║ BRAMBLEWOOD BBS");
+  ScratchDir dir;
+  CopyExamples(dir);
+  TmuxSession viewer(dir.path(), kScan);
+  ASSERT_TRUE(viewer.WaitFor("║ BRAMBLEWOOD BBS")) << viewer.Capture();
+  TmuxSession setup(dir.path(), kSetup);
+  ASSERT_TRUE(setup.WaitFor("Dialing Directory")) << setup.Capture();
+  setup.SendKeys("Escape");
+  EXPECT_EQ(setup.WaitForExit(), 0);
+  viewer.SendKeys("Escape");
+  EXPECT_EQ(viewer.WaitForExit(), 0);
+  ExpectSameFiles(FilesOf(dir), once);
+}
+
+// Two systems with many files and messages: an import long enough to be caught half-way.
+void LargeCaptures(const ScratchDir& dir) {
+  dir.Write("twk.dt1", "JOHN\r\nDOE\r\nSECRET\r\n08:00:00\r\n\r\n");
+  constexpr int kCount = 12000;
+  for (std::string key : {"BIGONE", "BIGTWO"}) {
+    std::string usr;
+    for (std::string line :
+         {key, std::string("u2"), std::string("u3"), std::to_string(kCount), std::string("v5"),
+          std::string("42"), std::string("20"), std::string("01-05-89"), std::string("3"),
+          std::string("7"), std::string("12-25-88"), std::string("12:34"), std::string("00:15")}) {
+      usr += line + "\r\n";
+    }
+    dir.Write(key + ".USR", usr);
+    std::string messages = "banner\r\n";
+    std::string files;
+    for (int n = 0; n < kCount; ++n) {
+      std::string number = std::to_string(100000 + n);
+      messages += "Date: 02-02-89 (10:00)  Number: " + number + "\r\nTo: JOHN DOE\r\n" +
+                  "From: SYSOP\r\nSubj: Message " + number + "\r\n" + std::string(79, ' ') +
+                  "\r\nline a " + number + "\r\nline b\r\nline c\r\n";
+      std::string name = "F" + std::to_string(1000000 + (n * 7919) % kCount) + ".ZIP";
+      name.resize(14, ' ');
+      std::string size = std::to_string(n);
+      files +=
+          name + std::string(7 - size.size(), ' ') + size + "  01-02-89  about " + number + "\r\n";
+    }
+    dir.Write(key + ".MSG", messages);
+    dir.Write(key + ".FLS", files);
+  }
+}
+
+// SIGTERM, SIGHUP and SIGINT at several moments of the import leave no temporary file and no
+// lock; the next run finishes the job exactly as one uninterrupted run.
+TEST(SignalTest, ASignalDuringALargeImportLosesNothing) {
+  const Files once = OneViewerRun(LargeCaptures, "║ BIGONE");
+  struct Moment {
+    const char* after;  // shown on the screen
+    int delay_ms;       // and then this long
+    int signal;
+  };
+  const Moment moments[] = {
+      {"Appending new files", 0, SIGTERM},
+      {"Appending new messages", 0, SIGHUP},
+      {"Appending new messages", 100, SIGINT},
+      {"BIGTWO", 0, SIGHUP},
+      {"BIGTWO", 200, SIGTERM},
+  };
+  for (const Moment& m : moments) {
+    SCOPED_TRACE(std::string(strsignal(m.signal)) + " after " + m.after + " and " +
+                 std::to_string(m.delay_ms) + " ms");
+    ScratchDir dir;
+    LargeCaptures(dir);
+    {
+      TmuxSession tmux(dir.path(), kScan);
+      ASSERT_TRUE(tmux.WaitFor(m.after, 30000)) << tmux.Capture();
+      std::this_thread::sleep_for(std::chrono::milliseconds(m.delay_ms));
+      // Ctrl+C's SIGINT would reach the pane's shell as well, which then tells no status.
+      int pid = tmux.Pid();
+      ASSERT_GT(pid, 0);
+      kill(pid, m.signal);
+      int status = tmux.WaitForExit(30000);
+      EXPECT_TRUE(status == 0 || status > 128) << status;  // done already, or ended by it
+    }
+    for (const std::string& name : dir.Names()) {
+      EXPECT_TRUE(name.rfind(".twk-", 0) != 0 && name != "TWKSCAN.LCK") << name << " left";
+    }
+    TmuxSession tmux(dir.path(), kScan);
+    ASSERT_TRUE(tmux.WaitFor("║ BIGONE", 30000)) << tmux.Capture();
+    tmux.SendKeys("Escape");
+    EXPECT_EQ(tmux.WaitForExit(), 0);
+    ExpectSameFiles(FilesOf(dir), once);
+  }
+}
+
+}  // namespace
+}  // namespace twk::test
