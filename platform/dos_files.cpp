@@ -560,7 +560,7 @@ std::string RecordFile::GetRun(std::int64_t first, std::int64_t count) const {
 
 void RecordFile::Put(std::int64_t n, std::string_view bytes) {
   CallPoll(poll_);
-  if (n < 1) {
+  if (n < 1 || n > kMaxRecordNumber) {
     throw RuntimeError(ErrorCause::kBadRecordNumber, name_);
   }
   std::string record(bytes.substr(0, record_length_));

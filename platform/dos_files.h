@@ -109,6 +109,10 @@ class SafeFile {
   const CommitHook* hook_ = nullptr;
 };
 
+// The runtime numbers records with long integers: a record beyond is "Bad record number", the
+// cause, where the file system would only answer that the file cannot grow so far.
+inline constexpr std::int64_t kMaxRecordNumber = 2147483647;
+
 // A random-access file of fixed-length records numbered from 1.
 class RecordFile {
  public:
@@ -129,7 +133,7 @@ class RecordFile {
   // bytes of the whole records read (a multiple of the record length, empty past the end).
   std::string GetRun(std::int64_t first, std::int64_t count) const;
   // Writes record n (bytes cut or padded with zero bytes to the record length); a record beyond
-  // the end extends the file.
+  // the end extends the file. n runs from 1 to kMaxRecordNumber.
   void Put(std::int64_t n, std::string_view bytes);
   // Flushes the file's data to disk.
   void Sync();

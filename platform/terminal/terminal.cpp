@@ -261,8 +261,6 @@ struct TerminalBackend::Impl {
     refresh();
   }
 
-  // Prints the last screen with colours as plain text, for terminals whose alternate screen
-  // took it away on exit.
   // The last row of the screen with a character on it (from 0), -1 for a blank screen.
   int LastShownRow() const {
     int last = -1;
@@ -288,6 +286,8 @@ struct TerminalBackend::Impl {
     std::fflush(stdout);
   }
 
+  // Prints the last screen with colours as plain text, for terminals whose alternate screen
+  // took it away on exit.
   void PrintLastScreen() {
     if (video == nullptr) {
       return;

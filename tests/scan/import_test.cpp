@@ -340,6 +340,23 @@ TEST_F(ImportTest, AnIndexOutOfOrderIsPutInOrder) {
   EXPECT_EQ(t.dir.Read("KEY.001"), SystemLines("KEY", 0, 0, 5));
 }
 
+TEST_F(ImportTest, CountersBeyondTheRecordFilesAreABadRecordNumber) {
+  // Message and text line counters of 10^12: the next records lie beyond any record number.
+  for (const char* counters : {" 1000000000000 \r\n 0 \r\n", " 0 \r\n 1000000000000 \r\n"}) {
+    TestPc world;
+    Viewer view(world.pc);
+    world.dir.Write("BIG.001",
+                    std::string("BIG\r\n01-05-89\r\n") + counters + " 0 \r\n" +
+                        "value 5\r\n42\r\n20\r\n3\r\n7\r\n12-25-88\r\n12:34\r\n00:15\r\n");
+    world.dir.Write("BIG.USR", UserLines("BIG", "1"));
+    world.dir.Write("BIG.MSG", "Date: 01-05-89 Number: 000001\r\n" + kSeparator + "Text\r\n");
+    ASSERT_EQ(FindFirst(world.pc, view.find, "*.usr", 0), 0);
+    test::FatalError error = test::FatalErrorOf([&] { ImportCaptures(view); });
+    EXPECT_EQ(error.message, "Bad record number") << counters;
+    EXPECT_TRUE(world.dir.Exists("BIG.USR") && world.dir.Exists("BIG.MSG")) << counters;
+  }
+}
+
 // The merge against the record-by-record search and on-disk bubble sort it replaces, on random
 // captures full of stored names, repeated names, names alike but for case, blanks or bytes
 // above 127, continuation lines and lines without a dot.
