@@ -77,9 +77,7 @@ std::optional<ImportNote> ReadImportNote(Dos& dos, std::string_view name) {
 
 void FinishImport(Dos& dos, std::string_view key, const ImportNote& note) {
   for (const ConsumedInput& input : note.inputs) {
-    if (dos.FingerprintOf(input.name) == input.print) {
-      dos.DeleteIfPresent(input.name);
-    }
+    dos.DeleteIfPresent(input.name);
   }
   dos.DeleteIfPresent(ImportNoteName(key));
 }
@@ -102,6 +100,10 @@ void FinishInterruptedImports(Dos& dos) {
       continue;  // not a note of this program: not ours to remove
     }
     if (dos.FingerprintOf(SystemFileName(key)) == note->system_file) {
+      // Only the inputs that are still the ones consumed: the dialer may have called since.
+      std::erase_if(note->inputs, [&dos](const ConsumedInput& input) {
+        return dos.FingerprintOf(input.name) != input.print;
+      });
       FinishImport(dos, key, *note);
     } else {
       dos.DeleteIfPresent(name);  // the system file was never replaced: import afresh

@@ -57,8 +57,7 @@ std::string ImportNoteName(std::string_view key);
 void WriteImportNote(Dos& dos, std::string_view key, const ImportNote& note);
 // Reads a note back; nothing when it is not a note this program wrote.
 std::optional<ImportNote> ReadImportNote(Dos& dos, std::string_view name);
-// Deletes the inputs that are still the ones the note names (one already gone is no error),
-// then the note.
+// Deletes the note's inputs (one already gone is no error), then the note.
 void FinishImport(Dos& dos, std::string_view key, const ImportNote& note);
 // Settles every note in the working directory, as above.
 void FinishInterruptedImports(Dos& dos);

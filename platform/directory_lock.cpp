@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
 namespace twk {
@@ -30,9 +29,10 @@ DirectoryLock::DirectoryLock(const std::string& directory, const std::string& na
   for (;;) {
     int fd = open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
-      if (errno == EWOULDBLOCK) {
-        continue;
-      }
+      // Another user's lock file is locked as well through a descriptor for reading.
+      fd = open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    if (fd < 0) {
       // A directory that refuses the lock file refuses every other file as well.
       outcome_ = Outcome::kUnlocked;
       return;

@@ -22,10 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kScan = std::string(TWK_BINARY_DIR) + "/twkscan";
-const std::string kSetup = std::string(TWK_BINARY_DIR) + "/twksetup";
-const std::string kExamples = std::string(TWK_SOURCE_DIR) + "/examples";
-
 using Files = std::map<std::string, std::string>;
 
 Files FilesOf(const ScratchDir& dir) {
@@ -54,18 +50,32 @@ void CopyExamples(const ScratchDir& dir) {
   fs::copy(kExamples, dir.path(), fs::copy_options::recursive);
 }
 
-// Waits until one of the two sessions has ended; answers its index, or -1.
-int FirstToEnd(TmuxSession& a, TmuxSession& b) {
-  for (int i = 0; i < 250; ++i) {
-    for (TmuxSession* s : {&a, &b}) {
-      if (s->Capture().find("[exit ") != std::string::npos) {
-        return s == &a ? 0 : 1;
+// Two copies of a program started at once in one directory.
+struct TwoCopies {
+  TwoCopies(const ScratchDir& dir, const std::string& program)
+      : a(dir.path(), program), b(dir.path(), program) {}
+
+  // Waits until one of them has ended; that one is refused and the other is running. False
+  // when neither ends.
+  bool Sort() {
+    for (int i = 0; i < 250; ++i) {
+      for (TmuxSession* s : {&a, &b}) {
+        if (s->Capture().find("[exit ") != std::string::npos) {
+          refused = s;
+          running = s == &a ? &b : &a;
+          return true;
+        }
       }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return false;
   }
-  return -1;
-}
+
+  TmuxSession a;
+  TmuxSession b;
+  TmuxSession* refused = nullptr;
+  TmuxSession* running = nullptr;
+};
 
 // The Viewer run to its end in a copy of the examples: what one uninterrupted run leaves.
 Files OneViewerRun(const std::function<void(const ScratchDir&)>& fill, const char* ready) {
@@ -82,12 +92,10 @@ TEST(InstancesTest, OfTwoViewersStartedAtOnceOneImportsAndTheOtherRefuses) {
   const Files once = OneViewerRun(CopyExamples, "║ BRAMBLEWOOD BBS");
   ScratchDir dir;
   CopyExamples(dir);
-  TmuxSession first(dir.path(), kScan);
-  TmuxSession second(dir.path(), kScan);
-  int ended = FirstToEnd(first, second);
-  ASSERT_NE(ended, -1) << first.Capture() << second.Capture();
-  TmuxSession& refused = ended == 0 ? first : second;
-  TmuxSession& running = ended == 0 ? second : first;
+  TwoCopies copies(dir, kScan);
+  ASSERT_TRUE(copies.Sort()) << copies.a.Capture() << copies.b.Capture();
+  TmuxSession& refused = *copies.refused;
+  TmuxSession& running = *copies.running;
   EXPECT_EQ(refused.WaitForExit(), 1);
   EXPECT_NE(refused.Capture().find("Another twkscan is running in this directory"),
             std::string::npos)
@@ -101,12 +109,10 @@ TEST(InstancesTest, OfTwoViewersStartedAtOnceOneImportsAndTheOtherRefuses) {
 TEST(InstancesTest, ASecondSystemManagerRefusesAndTouchesNothing) {
   ScratchDir dir;
   CopyExamples(dir);
-  TmuxSession first(dir.path(), kSetup);
-  TmuxSession second(dir.path(), kSetup);
-  int ended = FirstToEnd(first, second);
-  ASSERT_NE(ended, -1) << first.Capture() << second.Capture();
-  TmuxSession& refused = ended == 0 ? first : second;
-  TmuxSession& running = ended == 0 ? second : first;
+  TwoCopies copies(dir, kSetup);
+  ASSERT_TRUE(copies.Sort()) << copies.a.Capture() << copies.b.Capture();
+  TmuxSession& refused = *copies.refused;
+  TmuxSession& running = *copies.running;
   EXPECT_EQ(refused.WaitForExit(), 1);
   EXPECT_NE(refused.Capture().find("Another twksetup is running in this directory"),
             std::string::npos)

@@ -15,7 +15,6 @@
 namespace twk::test {
 namespace {
 
-const std::string kSetup = std::string(TWK_BINARY_DIR) + "/twksetup";
 const std::string kUserFile = "JOHN\r\nDOE\r\nSECRET\r\n08:00:00\r\n\r\n";
 
 std::string Entry(const std::string& name) {

@@ -16,8 +16,6 @@
 namespace twk::test {
 namespace {
 
-const std::string kScan = std::string(TWK_BINARY_DIR) + "/twkscan";
-
 // Two systems; ALPHANET has 20 files and 20 messages to the user, message 16 of 30 lines.
 void WriteDatabase(const ScratchDir& dir) {
   dir.Write("twk.dt1", "JOHN\r\nDOE\r\nSECRET\r\n08:00:00\r\n");

@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+#include "platform/directory_lock.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "platform/headless/scratch_dir.h"
+
+namespace twk {
+namespace {
+
+using Outcome = DirectoryLock::Outcome;
+
+TEST(DirectoryLockTest, OneHolderAtATimeAndNothingStaleAfterADeath) {
+  test::ScratchDir dir;
+  {
+    DirectoryLock first(dir.path(), "TWKSCAN.LCK");
+    ASSERT_EQ(first.outcome(), Outcome::kHeld);
+    EXPECT_EQ(DirectoryLock(dir.path(), "TWKSCAN.LCK").outcome(), Outcome::kBusy);
+    // The other program's lock is another file: both run side by side.
+    EXPECT_EQ(DirectoryLock(dir.path(), "TWKSETUP.LCK").outcome(), Outcome::kHeld);
+  }
+  EXPECT_TRUE(dir.Names().empty()) << "the lock files go with their holders";
+
+  // A holder killed outright leaves its file, but not its lock.
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    DirectoryLock held(dir.path(), "TWKSCAN.LCK");
+    raise(SIGKILL);
+    _exit(3);
+  }
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"TWKSCAN.LCK"});
+  {
+    DirectoryLock next(dir.path(), "TWKSCAN.LCK");
+    EXPECT_EQ(next.outcome(), Outcome::kHeld);
+  }
+  EXPECT_TRUE(dir.Names().empty());
+}
+
+}  // namespace
+}  // namespace twk
