@@ -28,7 +28,7 @@ inline std::int64_t LiteralFileStep(Dos& dos, std::string_view key, std::int64_t
     std::string name = FileNameOf(*line);
     bool found = false;
     for (std::int64_t k = 1; k < next && !found; ++k) {
-      found = index.Get(k)->substr(0, 11) == name;
+      found = file_record::kName.In(*index.Get(k)) == name;
     }
     if (!found) {
       index.Put(next++, FileRecordOf(*line).Encode());
@@ -40,7 +40,7 @@ inline std::int64_t LiteralFileStep(Dos& dos, std::string_view key, std::int64_t
     for (std::int64_t k = 1; k < m; ++k) {
       std::string a = *index.Get(k);
       std::string b = *index.Get(k + 1);
-      if (a.substr(0, 11) > b.substr(0, 11)) {
+      if (file_record::kName.In(a) > file_record::kName.In(b)) {
         index.Put(k, b);
         index.Put(k + 1, a);
         exchanged = true;

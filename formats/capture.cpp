@@ -142,18 +142,19 @@ FileRecord FileRecordOf(std::string_view line) {
 }
 
 void PutFileRecordOf(char* out, std::string_view name, std::string_view line) {
-  PutFixed(out, name, kFileNameLength);
-  PutFixed(out + 11, Mid(line, 15, 7), 7);
+  using namespace file_record;
+  PutFixed(out + kName.at, name, kName.width);
+  PutFixed(out + kSize.at, Mid(line, 15, 7), kSize.width);
   // The date's parts follow each other, then blanks fill what short parts left.
-  std::size_t at = 18;
+  std::size_t at = kDate.at;
   for (std::size_t column : {30, 24, 27}) {
     std::string_view part = Mid(line, column, 2);
     std::copy_n(part.data(), part.size(), out + at);
     at += part.size();
   }
-  std::memset(out + at, ' ', 24 - at);
-  PutFixed(out + 24, Mid(line, 34, std::string_view::npos), 47);
-  std::memset(out + 71, ' ', kFileRecordLength - 71);
+  std::fill(out + at, out + kDate.end(), ' ');
+  PutFixed(out + kDescription.at, Mid(line, 34, std::string_view::npos), kDescription.width);
+  std::fill(out + kDataLength, out + kFileRecordLength, ' ');
 }
 
 bool FileCapture::Next(FileCaptureLine& line) {

@@ -48,7 +48,7 @@ FileRecord FileRecordOf(std::string_view line);
 
 // The characters of a file line that its record's size, date and description come from.
 inline constexpr std::size_t kFileLineKept = 80;
-inline constexpr std::size_t kFileNameLength = 11;
+inline constexpr std::size_t kFileNameLength = file_record::kName.width;
 
 // Writes the file record of a file line at `out` (kFileRecordLength bytes), as
 // FileRecordOf(line).Encode() does, with the name field given; the line needs only its first
@@ -77,6 +77,7 @@ class FileCapture {
   // Writes the record of the file line that begins at `offset`, with its name field, at `out`
   // (kFileRecordLength bytes).
   void PutRecordAt(char* out, std::int64_t offset, std::string_view name) const;
+  const std::string& name() const { return in_.name(); }
 
  private:
   void TakeLongLine(TextIn::Piece piece, FileCaptureLine& line);

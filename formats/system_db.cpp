@@ -14,10 +14,15 @@ namespace {
 
 constexpr double kLargestLink = 9.0e15;  // whole numbers stay exact in a double below 2^53
 
-std::string Slice(std::string_view record, std::size_t at, std::size_t width) {
-  std::string out(record.substr(std::min(at, record.size()), width));
-  out.resize(width, ' ');
+// A text field of a record, padded with blanks where the record is short.
+std::string Slice(std::string_view record, const RecordField& field) {
+  std::string out(field.In(record));
+  out.resize(field.width, ' ');
   return out;
+}
+
+std::string Put(std::string_view text, const RecordField& field) {
+  return Fixed(text, field.width);
 }
 
 std::string_view TrimBlanks(std::string_view text) {
@@ -126,25 +131,30 @@ void WriteSystemFile(Dos& dos, std::string_view name, const SystemFile& file) {
 }
 
 std::string FileRecord::Encode() const {
-  std::string record = Fixed(name, 11) + Fixed(size, 7) + Fixed(date, 6) + Fixed(description, 47);
+  using namespace file_record;
+  std::string record =
+      Put(name, kName) + Put(size, kSize) + Put(date, kDate) + Put(description, kDescription);
   record.resize(kFileRecordLength, ' ');
   return record;
 }
 
 FileRecord FileRecord::Decode(std::string_view record) {
-  return {Slice(record, 0, 11), Slice(record, 11, 7), Slice(record, 18, 6), Slice(record, 24, 47)};
+  using namespace file_record;
+  return {Slice(record, kName), Slice(record, kSize), Slice(record, kDate),
+          Slice(record, kDescription)};
 }
 
 void PutMessageRecord(char* out, std::string_view number, std::int64_t text_link,
                       std::string_view date, std::string_view subject, std::string_view to,
                       std::string_view from) {
-  PutFixed(out, number, 6);
-  PutLink(out + 6, text_link);
-  PutFixed(out + 14, date, 8);
-  PutFixed(out + 22, subject, 23);
-  PutFixed(out + 45, to, 20);
-  PutFixed(out + 65, from, 20);
-  out[85] = ' ';
+  using namespace message_record;
+  for (const auto& [text, field] :
+       {std::pair{number, kNumber}, std::pair{date, kDate}, std::pair{subject, kSubject},
+        std::pair{to, kTo}, std::pair{from, kFrom}}) {
+    PutFixed(out + field.at, text, field.width);
+  }
+  PutLink(out + kTextLink.at, text_link);
+  std::fill(out + kFrom.end(), out + kMessageRecordLength, ' ');
 }
 
 std::string MessageRecord::Encode() const {
@@ -154,19 +164,20 @@ std::string MessageRecord::Encode() const {
 }
 
 MessageRecord MessageRecord::Decode(std::string_view record) {
+  using namespace message_record;
   MessageRecord m;
-  m.number = Slice(record, 0, 6);
-  m.text_link = DecodeLink(record.substr(std::min<std::size_t>(6, record.size())));
-  m.date = Slice(record, 14, 8);
-  m.subject = Slice(record, 22, 23);
-  m.to = Slice(record, 45, 20);
-  m.from = Slice(record, 65, 20);
+  m.number = Slice(record, kNumber);
+  m.text_link = DecodeLink(kTextLink.In(record));
+  m.date = Slice(record, kDate);
+  m.subject = Slice(record, kSubject);
+  m.to = Slice(record, kTo);
+  m.from = Slice(record, kFrom);
   return m;
 }
 
 void PutTextRecord(char* out, std::string_view text, std::int64_t next) {
-  PutFixed(out, text, 80);
-  PutLink(out + 80, next);
+  PutFixed(out + text_record::kText.at, text, text_record::kText.width);
+  PutLink(out + text_record::kNext.at, next);
 }
 
 std::string TextRecord::Encode() const {
@@ -176,8 +187,7 @@ std::string TextRecord::Encode() const {
 }
 
 TextRecord TextRecord::Decode(std::string_view record) {
-  return {Slice(record, 0, 80),
-          DecodeLink(record.substr(std::min<std::size_t>(80, record.size())))};
+  return {Slice(record, text_record::kText), DecodeLink(text_record::kNext.In(record))};
 }
 
 std::string YearMonthDay(std::string_view date) {

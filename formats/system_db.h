@@ -58,12 +58,49 @@ std::string SystemFileBytes(const SystemFile& file);
 // Writes the 13 lines by safe replacement.
 void WriteSystemFile(Dos& dos, std::string_view name, const SystemFile& file);
 
+// A field of a record: the offset of its first byte and its width.
+struct RecordField {
+  std::size_t at;
+  std::size_t width;
+  // The field's bytes in a record, as far as the record holds them.
+  constexpr std::string_view In(std::string_view record) const {
+    return record.substr(at < record.size() ? at : record.size(), width);
+  }
+  constexpr std::size_t end() const { return at + width; }
+};
+
+// The fields of the three kinds of record, each record its fields end to end. Text fields are
+// padded with blanks; links are 8-byte doubles (EncodeLink).
+namespace file_record {
+inline constexpr RecordField kName{0, 11};  // base name padded to 8, then the extension
+inline constexpr RecordField kSize{kName.end(), 7};
+inline constexpr RecordField kDate{kSize.end(), 6};  // yymmdd
+inline constexpr RecordField kDescription{kDate.end(), 47};
+// The bytes that carry data (71); the rest of the record is blank.
+inline constexpr std::size_t kDataLength = kDescription.end();
+}  // namespace file_record
+namespace message_record {
+inline constexpr RecordField kNumber{0, 6};
+inline constexpr RecordField kTextLink{kNumber.end(), 8};
+inline constexpr RecordField kDate{kTextLink.end(), 8};  // mm-dd-yy
+inline constexpr RecordField kSubject{kDate.end(), 23};
+inline constexpr RecordField kTo{kSubject.end(), 20};
+inline constexpr RecordField kFrom{kTo.end(), 20};
+}  // namespace message_record
+namespace text_record {
+inline constexpr RecordField kText{0, 80};
+inline constexpr RecordField kNext{kText.end(), 8};
+static_assert(kNext.end() == kTextRecordLength);
+}  // namespace text_record
+static_assert(file_record::kDataLength <= kFileRecordLength);
+static_assert(message_record::kFrom.end() <= kMessageRecordLength);
+
 // One record of the file index.
 struct FileRecord {
-  std::string name;         // 11: base name padded to 8, then the extension
-  std::string size;         // 7
-  std::string date;         // 6: yymmdd
-  std::string description;  // 47
+  std::string name;  // the fields of file_record
+  std::string size;
+  std::string date;
+  std::string description;
 
   std::string Encode() const;
   static FileRecord Decode(std::string_view record);
@@ -71,12 +108,12 @@ struct FileRecord {
 
 // One record of the message index.
 struct MessageRecord {
-  std::string number;  // 6
+  std::string number;  // the fields of message_record
   std::int64_t text_link = 0;
-  std::string date;     // 8: mm-dd-yy
-  std::string subject;  // 23
-  std::string to;       // 20
-  std::string from;     // 20
+  std::string date;
+  std::string subject;
+  std::string to;
+  std::string from;
 
   std::string Encode() const;
   static MessageRecord Decode(std::string_view record);
@@ -91,7 +128,7 @@ void PutTextRecord(char* out, std::string_view text, std::int64_t next);
 
 // One record of the message text file.
 struct TextRecord {
-  std::string text;  // 80
+  std::string text;  // the fields of text_record
   std::int64_t next = 0;
 
   std::string Encode() const;

@@ -173,10 +173,7 @@ TextIn::TextIn(std::FILE* file, std::string name, const std::function<void()>* p
       name_(std::move(name)),
       capacity_(BlockFor(file)),
       block_(new char[capacity_]),
-      poll_(poll) {
-  // The blocks are read straight into block_, without a second buffer in between.
-  std::setvbuf(file_, nullptr, _IONBF, 0);
-}
+      poll_(poll) {}
 
 TextIn::~TextIn() {
   if (file_ != nullptr) {
@@ -216,11 +213,24 @@ bool TextIn::Fill() {
     end_ -= begin_;
     begin_ = 0;
   }
-  std::size_t got = std::fread(block_.get() + end_, 1, capacity_ - end_, file_);
-  if (got == 0) {
-    if (std::ferror(file_)) {
+  // The blocks go straight into block_: from the descriptor where there is one (the stream is
+  // never read then), else through the stream (a file in memory).
+  std::size_t got = 0;
+  if (int fd = fileno(file_); fd >= 0) {
+    ssize_t n;
+    while ((n = read(fd, block_.get() + end_, capacity_ - end_)) < 0 && errno == EINTR) {
+    }
+    if (n < 0) {
       ReadFailed();
     }
+    got = static_cast<std::size_t>(n);
+  } else {
+    got = std::fread(block_.get() + end_, 1, capacity_ - end_, file_);
+    if (got == 0 && std::ferror(file_)) {
+      ReadFailed();
+    }
+  }
+  if (got == 0) {
     drained_ = true;
     return false;
   }

@@ -3,6 +3,7 @@
 
 #include <curses.h>
 #include <langinfo.h>
+#include <sys/ioctl.h>
 #include <term.h>
 #include <unistd.h>
 
@@ -32,6 +33,22 @@ constexpr auto kRefreshInterval = std::chrono::milliseconds(5);
 
 // The one terminal of the process, for the signal handlers: a handler can reach nothing else.
 TerminalBackend::Impl* g_active = nullptr;
+// Set by a resize; taken up when the program next draws or reads a key, so that a screen drawn
+// during long work without key reads (the import) follows the terminal's size too.
+volatile std::sig_atomic_t g_resized = 0;
+struct sigaction g_old_winch {};
+
+void OnResize(int signal_number, siginfo_t* info, void* context) {
+  g_resized = 1;
+  // curses keeps its own note of the resize for its next key read.
+  if (g_old_winch.sa_flags & SA_SIGINFO) {
+    if (g_old_winch.sa_sigaction != nullptr) {
+      g_old_winch.sa_sigaction(signal_number, info, context);
+    }
+  } else if (g_old_winch.sa_handler != SIG_DFL && g_old_winch.sa_handler != SIG_IGN) {
+    g_old_winch.sa_handler(signal_number);
+  }
+}
 
 chtype AcsOf(std::uint8_t byte) {
   switch (byte) {
@@ -195,6 +212,29 @@ struct TerminalBackend::Impl {
   std::array<std::uint16_t, kRows * kColumns> drawn{};  // what the terminal shows, per cell
   bool drawn_valid = false;
   struct sigaction old_actions[4]{};
+  KeyDecoder decoder{false};
+
+  // Draws everything again at the terminal's new size (or the too-small notice).
+  void Redraw() {
+    drawn_valid = false;
+    clearok(stdscr, TRUE);
+    if (video != nullptr) {
+      Show(*video);
+    }
+  }
+
+  // A resize that came while no key was read: curses learns the new size here.
+  void TakeUpResize() {
+    if (g_resized == 0) {
+      return;
+    }
+    g_resized = 0;
+    struct winsize size {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+      resize_term(size.ws_row, size.ws_col);
+    }
+    Redraw();
+  }
 
   void DrawCell(int row, int col, std::uint8_t ch, std::uint8_t attr) {
     TermColor c = TermColorOf(attr, depth);
@@ -274,14 +314,19 @@ struct TerminalBackend::Impl {
     return last;
   }
 
+  // The row (from 0) at which what is printed after the program begins: where the program left
+  // its cursor, as DOS left it for the prompt (row 17 after the Viewer's farewell), but never
+  // above the row below the last text, so that nothing printed next covers any of it.
+  int RowAfterScreen() const { return std::max(LastShownRow() + 1, video->CursorRow()); }
+
   // On a terminal without an alternate screen the last screen stays where it is; the cursor
-  // goes to the row below its last text, so that what is printed next (the shell's prompt, the
-  // program's last lines) pushes none of it off the top.
+  // goes to the row after it, so that what is printed next (the shell's prompt, the program's
+  // last lines) pushes none of it off the top.
   void PlaceCursorBelowLastScreen() {
-    if (video == nullptr || too_small || LastShownRow() + 1 >= LINES) {
+    if (video == nullptr || too_small || RowAfterScreen() >= LINES) {
       return;
     }
-    int row = LastShownRow() + 1;
+    int row = RowAfterScreen();
     std::fputs(tiparm(tigetstr(const_cast<char*>("cup")), row, 0), stdout);
     std::fflush(stdout);
   }
@@ -315,6 +360,7 @@ struct TerminalBackend::Impl {
       }
       out += "\033[0m\n";
     }
+    out.append(static_cast<std::size_t>(RowAfterScreen() - (last + 1)), '\n');
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
   }
@@ -357,12 +403,18 @@ struct TerminalBackend::Impl {
     for (int i = 0; i < 4; ++i) {
       sigaction(kSignals[i], &action, &old_actions[i]);
     }
+    struct sigaction resize {};
+    resize.sa_sigaction = OnResize;
+    resize.sa_flags = SA_SIGINFO;  // no restart: a key wait wakes to redraw
+    sigemptyset(&resize.sa_mask);
+    sigaction(SIGWINCH, &resize, &g_old_winch);
   }
 
   void RestoreSignals() {
     for (int i = 0; i < 4; ++i) {
       sigaction(kSignals[i], &old_actions[i], nullptr);
     }
+    sigaction(SIGWINCH, &g_old_winch, nullptr);
   }
 
   void SetUpColors() {
@@ -429,6 +481,7 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Open(std::string& error) {
     }
   }
   impl->SetUpColors();
+  impl->decoder = KeyDecoder(impl->utf8);
   impl->active = true;
   g_active = impl.get();
   impl->InstallSignals();
@@ -436,7 +489,12 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Open(std::string& error) {
 }
 
 void TerminalBackend::Changed(const Video& video) {
-  if (!impl_->active || video.Generation() == impl_->shown_generation) {
+  if (!impl_->active) {
+    return;
+  }
+  impl_->video = &video;
+  impl_->TakeUpResize();
+  if (video.Generation() == impl_->shown_generation) {
     return;
   }
   // Bursts of writes reach the terminal at most once per interval; the rest waits for the next
@@ -450,6 +508,10 @@ void TerminalBackend::Changed(const Video& video) {
 }
 
 void TerminalBackend::Show(const Video& video) {
+  if (impl_->active) {
+    impl_->video = &video;
+    impl_->TakeUpResize();
+  }
   if (impl_->active &&
       (impl_->pending || video.Generation() != impl_->shown_generation || !impl_->drawn_valid)) {
     impl_->Show(video);
@@ -459,9 +521,18 @@ void TerminalBackend::Show(const Video& video) {
 std::optional<PcKey> TerminalBackend::ReadKey(int timeout_ms) {
   using Clock = std::chrono::steady_clock;
   auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
+  KeyDecoder& decoder = impl_->decoder;
   for (;;) {
+    if (std::optional<PcKey> key = decoder.Next()) {
+      if (impl_->too_small) {
+        continue;  // nothing can be seen: keys would act blind
+      }
+      return key;
+    }
     int wait = -1;
-    if (timeout_ms >= 0) {
+    if (decoder.Waiting()) {
+      wait = 0;  // only what came together with an Esc belongs to it
+    } else if (timeout_ms >= 0) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
       wait = static_cast<int>(std::max<long>(0, left.count()));
     }
@@ -469,25 +540,22 @@ std::optional<PcKey> TerminalBackend::ReadKey(int timeout_ms) {
     wint_t code = 0;
     int kind = get_wch(&code);
     if (kind == ERR) {
+      impl_->TakeUpResize();
+      if (decoder.Waiting()) {
+        decoder.Idle();
+        continue;
+      }
       if (timeout_ms >= 0 && Clock::now() >= deadline) {
         return std::nullopt;
       }
       continue;  // interrupted by a signal (resume after Ctrl-Z, resize)
     }
     if (kind == KEY_CODE_YES && code == KEY_RESIZE) {
-      impl_->drawn_valid = false;
-      clearok(stdscr, TRUE);
-      if (impl_->video != nullptr) {
-        impl_->Show(*impl_->video);
-      }
+      g_resized = 0;
+      impl_->Redraw();
       continue;
     }
-    if (impl_->too_small) {
-      continue;  // nothing can be seen: keys would act blind
-    }
-    if (auto key = PcKeyOf(static_cast<int>(code), kind == KEY_CODE_YES, impl_->utf8)) {
-      return key;
-    }
+    decoder.Put(static_cast<int>(code), kind == KEY_CODE_YES);
   }
 }
 

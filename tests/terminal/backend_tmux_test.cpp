@@ -145,5 +145,49 @@ TEST(BackendInTerminalTest, AWaitingProgramUsesNoCpu) {
   tmux.SendKeys("q");
 }
 
+TEST(BackendInTerminalTest, AltKeysGlyphsAndPastesAreNeitherEscNorControlKeys) {
+  ScratchDir dir;
+  TmuxSession tmux(dir.path(), kProbe);
+  ASSERT_TRUE(tmux.WaitFor("ready"));
+  tmux.SendKeys("M-d");  // Esc and the letter in one write: Alt+D, the PC's 0 and 32
+  ASSERT_TRUE(tmux.WaitFor("key   0  32")) << tmux.Capture();
+  tmux.SendKeys("M-X");
+  ASSERT_TRUE(tmux.WaitFor("key   0  45")) << tmux.Capture();
+  // The glyphs of 8, 13 and 27 typed as characters, and a bracketed paste of "xy".
+  tmux.SendKeys("-l '\xE2\x97\x98\xE2\x99\xAA\xE2\x86\x90'");
+  tmux.SendKeys("-H 1b 5b 32 30 30 7e 78 79 1b 5b 32 30 31 7e");
+  tmux.SendKeys("a");
+  ASSERT_TRUE(tmux.WaitFor("key  97   0")) << tmux.Capture();
+  std::string screen = tmux.Capture();
+  EXPECT_NE(screen.find("key 120   0"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("key 121   0"), std::string::npos) << screen;
+  for (const char* control : {"key   8", "key  13", "key  27", "key 100", "key  91"}) {
+    EXPECT_EQ(screen.find(control), std::string::npos) << control << "\n" << screen;
+  }
+  tmux.SendKeys("Escape");  // alone, still Esc at once
+  ASSERT_TRUE(tmux.WaitFor("key  27   0", 1000)) << tmux.Capture();
+  tmux.SendKeys("q");
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
+TEST(BackendInTerminalTest, WorkThatReadsNoKeyFollowsAResize) {
+  ScratchDir dir;
+  TmuxSession tmux(dir.path(), kProbe);
+  ASSERT_TRUE(tmux.WaitFor("ready"));
+  tmux.SendKeys("w");  // four seconds of status lines without a key read
+  ASSERT_TRUE(tmux.WaitFor("working")) << tmux.Capture();
+  tmux.Resize(70, 20);
+  ASSERT_TRUE(tmux.WaitFor("needs a terminal", 1500)) << tmux.Capture();
+  tmux.Resize(80, 25);
+  ASSERT_TRUE(tmux.WaitFor("[ Keys ]", 1500)) << tmux.Capture();
+  std::string screen = tmux.Capture();
+  EXPECT_NE(screen.find("working"), std::string::npos) << screen;  // still at work
+  EXPECT_EQ(screen.find("needs a terminal"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("╚═══"), std::string::npos) << screen;  // the frame whole again
+  ASSERT_TRUE(tmux.WaitFor("done", 8000)) << tmux.Capture();
+  tmux.SendKeys("q");
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
 }  // namespace
 }  // namespace twk::test

@@ -22,10 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kScan = std::string(TWK_BINARY_DIR) + "/twkscan";
-const std::string kSetup = std::string(TWK_BINARY_DIR) + "/twksetup";
-const std::string kExamples = std::string(TWK_SOURCE_DIR) + "/examples";
-
 using Files = std::map<std::string, std::string>;
 
 Files FilesOf(const ScratchDir& dir) {

@@ -25,10 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kScan = std::string(TWK_BINARY_DIR) + "/twkscan";
-const std::string kSetup = std::string(TWK_BINARY_DIR) + "/twksetup";
-const std::string kExamples = std::string(TWK_SOURCE_DIR) + "/examples";
-
 const char* const kOptions[] = {"(1) List New Files Since Last On",
                                 "(2) List All Files",
                                 "(3) Scan Messages To You",

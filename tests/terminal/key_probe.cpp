@@ -1,14 +1,33 @@
 // SPDX-License-Identifier: MIT
 // A small program for the real-terminal tests: a framed screen that shows every key it reads
-// as a PC key (character and scan code), until 'q'. It exercises the terminal backend alone.
+// as a PC key (character and scan code), until 'q'; 'w' works a while without reading keys. It
+// exercises the terminal backend alone.
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "lib/screen.h"
 #include "platform/runtime_error.h"
 #include "platform/terminal/terminal.h"
 
 namespace {
+
+// Long work that reads no key and leaves the screen alone, as the import does while it merges
+// a large capture: 4 seconds of file operations after one status line.
+void Work(twk::Pc& pc) {
+  pc.console.Locate(23, 3);
+  pc.console.Print("working");
+  twk::SafeFile file = pc.dos.Replace("probe.txt");
+  file.WriteLine("probe");
+  file.Commit();
+  for (int step = 0; step < 200; ++step) {
+    pc.dos.OpenInput("probe.txt").ReadLine();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  pc.console.Locate(23, 3);
+  pc.console.Print("done   ");
+}
 
 int Probe(twk::Pc& pc) {
   twk::DrawBox(pc, 2, 2, 79, 23, " Keys ", 2, 0, 11, 0, 0);
@@ -19,6 +38,10 @@ int Probe(twk::Pc& pc) {
     twk::PcKey key = pc.keyboard.WaitKey();
     if (key == twk::PcKey::Char('q')) {
       return 0;
+    }
+    if (key == twk::PcKey::Char('w')) {
+      Work(pc);
+      continue;
     }
     char line[40];
     std::snprintf(line, sizeof line, "key %3d %3d   ", key.ch, key.scan);

@@ -15,7 +15,6 @@
 namespace twk::test {
 namespace {
 
-const std::string kSetup = std::string(TWK_BINARY_DIR) + "/twksetup";
 const std::string kUserFile = "JOHN\r\nDOE\r\nSECRET\r\n08:00:00\r\n\r\n";
 
 std::string Entry(const std::string& name) {
@@ -103,6 +102,34 @@ TEST(SetupInTerminalTest, AWaitingProgramUsesNoCpu) {
   EXPECT_LE(TicksOverASecond(pid), 5);  // the field editor's cursor animation
   tmux.SendKeys("Escape Escape");
   ASSERT_EQ(tmux.WaitForExit(), 0);
+}
+
+TEST(SetupInTerminalTest, AltAndGlyphKeysAreNeitherEscNorCommands) {
+  ScratchDir dir;
+  dir.Write("twk.dt1", kUserFile);
+  dir.Write("twk.dt2", Entry("ONE"));
+  TmuxSession tmux(dir.path(), kSetup);
+  ASSERT_TRUE(tmux.WaitFor("01     ONE")) << tmux.Capture();
+  tmux.SendKeys("M-d M-a M-c");  // neither Esc (Save & Exit) nor the letters
+  tmux.SendKeys("-l '\xE2\x86\x90'");
+  ASSERT_EQ(tmux.WaitForExit(500), -1) << tmux.Capture();
+  std::string screen = tmux.Capture();
+  for (const char* prompt : {"[ Entry to Delete ]", "[ Name ]", "[ User Parameters ]"}) {
+    EXPECT_EQ(screen.find(prompt), std::string::npos) << prompt << "\n" << screen;
+  }
+  tmux.SendKeys("a");
+  ASSERT_TRUE(tmux.WaitFor("[ Name ]")) << tmux.Capture();
+  tmux.SendKeys("AB");
+  tmux.SendKeys("M-b");  // Alt in a field: not the Esc that cancels the whole entry
+  tmux.SendKeys("-l '\xE2\x97\x98\xE2\x99\xAA\xE2\x86\x90'");  // not Backspace, Enter, Esc
+  tmux.SendKeys("C");
+  ASSERT_TRUE(tmux.WaitFor("ABC")) << tmux.Capture();
+  EXPECT_NE(tmux.Capture().find("[ Name ]"), std::string::npos) << tmux.Capture();
+  tmux.SendKeys("Enter 555 Enter 2400 Enter 5 Enter");
+  ASSERT_TRUE(tmux.WaitFor("01     ABC")) << tmux.Capture();
+  tmux.SendKeys("Escape");
+  ASSERT_EQ(tmux.WaitForExit(), 0);
+  EXPECT_EQ(dir.Read("twk.dt2"), "ABC\r\n555\r\n 5 \r\n2400\r\n" + Entry("ONE"));
 }
 
 }  // namespace

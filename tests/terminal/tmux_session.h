@@ -8,6 +8,11 @@
 
 namespace twk::test {
 
+// The built programs and the bundled examples.
+inline const std::string kScan = std::string(TWK_BINARY_DIR) + "/twkscan";
+inline const std::string kSetup = std::string(TWK_BINARY_DIR) + "/twksetup";
+inline const std::string kExamples = std::string(TWK_SOURCE_DIR) + "/examples";
+
 // Runs a shell command and answers what it printed; the exit status goes to *status.
 std::string RunCommand(const std::string& command, int* status = nullptr);
 // Quotes a word for the shell.

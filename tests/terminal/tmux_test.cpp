@@ -9,8 +9,6 @@
 namespace twk::test {
 namespace {
 
-const std::string kScan = std::string(TWK_BINARY_DIR) + "/twkscan";
-
 TEST(ViewerInTerminalTest, FarewellStaysReadableAfterTheEnd) {
   for (const char* term : {"xterm-256color", "xterm", "screen", "linux"}) {
     ScratchDir dir;
@@ -105,7 +103,6 @@ TEST(ViewerInTerminalTest, TerminalsThatCannotShowTheScreenAreRefusedFirst) {
                  " 2>&1",
              &status);
   ASSERT_EQ(status, 0);
-  const std::string kSetup = std::string(TWK_BINARY_DIR) + "/twksetup";
   struct Case {
     std::string program, term, says;
   };

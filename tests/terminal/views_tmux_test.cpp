@@ -16,8 +16,6 @@
 namespace twk::test {
 namespace {
 
-const std::string kScan = std::string(TWK_BINARY_DIR) + "/twkscan";
-
 // Two systems; ALPHANET has 20 files and 20 messages to the user, message 16 of 30 lines.
 void WriteDatabase(const ScratchDir& dir) {
   dir.Write("twk.dt1", "JOHN\r\nDOE\r\nSECRET\r\n08:00:00\r\n");
@@ -172,6 +170,26 @@ TEST(ViewsInTerminalTest, AWaitingSystemListUsesNoCpu) {
   EXPECT_LE(after - before, 1);
   tmux.SendKeys("Escape");
   EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
+TEST(ViewsInTerminalTest, AltAndGlyphKeysAreIgnoredAndTheFarewellLeavesThePromptAtRow17) {
+  // With and without an alternate screen.
+  for (const char* term : {"xterm-256color", "linux"}) {
+    ScratchDir dir;
+    WriteDatabase(dir);
+    TmuxSession tmux(dir.path(), kScan + "; printf PROMPT", term);
+    ASSERT_TRUE(tmux.WaitFor("[ Systems ]")) << term;
+    tmux.SendKeys("M-x");                            // not the Esc that ends the program
+    tmux.SendKeys("-l '\xE2\x86\x90\xE2\x99\xAA'");  // not Esc, not Enter
+    ASSERT_EQ(tmux.WaitForExit(500), -1) << term << "\n" << tmux.Capture();
+    EXPECT_EQ(tmux.Capture().find("(1) List New"), std::string::npos) << term;
+    tmux.SendKeys("Escape");
+    ASSERT_EQ(tmux.WaitForExit(), 0) << term << "\n" << tmux.Capture();
+    EXPECT_NE(Row(tmux, 12).find("Thank you for using Tarnwick"), std::string::npos)
+        << term << "\n"
+        << tmux.Capture();
+    EXPECT_EQ(Row(tmux, 17).substr(0, 6), "PROMPT") << term << "\n" << tmux.Capture();
+  }
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include <curses.h>
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <vector>
+
 namespace twk {
 namespace {
 
@@ -45,6 +48,76 @@ TEST(KeyMapTest, TerminalKeysBecomePcKeys) {
     EXPECT_EQ(PcKeyOf(c.code, c.function_key, true), c.key) << "code " << c.code;
   }
   EXPECT_EQ(PcKeyOf(0x00E9, false, false), std::nullopt);  // no glyph input without UTF-8
+}
+
+TEST(KeyMapTest, EscWithWhatCameTogetherWithItIsOneKey) {
+  struct Input {
+    int code;
+    bool function_key = false;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Input> burst;  // what arrived together; then nothing more
+    std::vector<PcKey> keys;
+  };
+  auto text = [](std::string_view bytes) {
+    std::vector<Input> inputs;
+    for (char c : bytes) {
+      inputs.push_back({static_cast<unsigned char>(c)});
+    }
+    return inputs;
+  };
+  const Case cases[] = {
+      {"Esc alone", text("\x1b"), {PcKey::Char(27)}},
+      {"Esc Esc", text("\x1b\x1b"), {PcKey::Char(27), PcKey::Char(27)}},
+      {"Alt+D",
+       text("\x1b"
+            "d"),
+       {PcKey::Extended(32)}},
+      {"Alt+Shift+D",
+       text("\x1b"
+            "D"),
+       {PcKey::Extended(32)}},
+      {"Alt+Q, Alt+M, Alt+1, Alt+0",
+       text("\x1bq\x1bm\x1b"
+            "1\x1b"
+            "0"),
+       {PcKey::Extended(16), PcKey::Extended(50), PcKey::Extended(120), PcKey::Extended(129)}},
+      {"Alt+- and Alt+Enter", text("\x1b-\x1b\r"), {}},
+      {"Alt+Up", {{27}, {KEY_UP, true}}, {}},
+      {"Esc then a letter",
+       text("\x1b\x1b"
+            "x"),
+       {PcKey::Char(27), PcKey::Extended(45)}},
+      {"bracketed paste",
+       text("\x1b[200~xy\r\x1b[201~"),
+       {PcKey::Char('x'), PcKey::Char('y'), PcKey::Char(13)}},
+      {"unknown sequences",
+       text("\x1b[1;5C\x1bOP\x1b[I"
+            "a"),
+       {PcKey::Char('a')}},
+      {"a sequence cut by a key", {{27}, {'['}, {KEY_UP, true}}, {PcKey::Extended(72)}},
+      {"Alt+[ alone", text("\x1b["), {}},
+      {"glyphs of 8, 13, 27 and 1", {{0x25D8}, {0x266A}, {0x2190}, {0x263A}}, {}},
+      {"other glyphs", {{0x00E9}, {0x2302}}, {PcKey::Char(130), PcKey::Char(127)}},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder decoder(true);
+    std::vector<PcKey> keys;
+    for (const Input& input : c.burst) {
+      decoder.Put(input.code, input.function_key);
+      while (auto key = decoder.Next()) {
+        keys.push_back(*key);
+      }
+    }
+    EXPECT_EQ(decoder.Waiting(), c.burst.back().code == 27 || c.burst.back().code == '[') << c.what;
+    decoder.Idle();
+    while (auto key = decoder.Next()) {
+      keys.push_back(*key);
+    }
+    EXPECT_EQ(keys, c.keys) << c.what;
+    EXPECT_FALSE(decoder.Waiting()) << c.what;
+  }
 }
 
 TEST(KeyMapTest, ExtraSequencesCoverHomeAndEndAsTmuxAndPuttySendThem) {
