@@ -20,6 +20,9 @@ constexpr std::size_t kReadAhead = 64 * 1024;
 constexpr std::size_t kKludgeStart = 64;
 constexpr std::size_t kValueLimit = 128;  // more of a value than any record field can take
 constexpr char kStandIn = '?';
+// The bytes that need a look of their own in a message's text: blanks and NULs (padding at
+// its end), the line end 0xE3.
+constexpr std::string_view kSpecial{" \0\xe3", 3};
 
 // Header block fields: offset and width.
 struct Field {
@@ -471,9 +474,44 @@ MessageText::MessageText(std::string_view to, std::string_view from, std::string
       utf8_(utf8) {}
 
 void MessageText::Add(std::string_view bytes) {
-  for (char c : bytes) {
-    Byte(static_cast<unsigned char>(c));
+  Reclaim();
+  while (!bytes.empty()) {
+    // The common case, a run of plain text in the middle of a line, goes in at once.
+    std::size_t run = 0;
+    if (!utf8_ && !deciding_ && kludge_line_ < 0 && (line_open_ || blanks_ > 0)) {
+      run = std::min(bytes.find_first_of(kSpecial), bytes.size());
+    }
+    if (run == 0) {
+      Byte(static_cast<unsigned char>(bytes.front()));
+      bytes.remove_prefix(1);
+      continue;
+    }
+    for (; blanks_ > 0; --blanks_) {
+      Glyph(' ');
+    }
+    line_open_ = true;
+    Glyphs(bytes.substr(0, run));
+    bytes.remove_prefix(run);
   }
+}
+
+void MessageText::Reclaim() {
+  if (taken_ == ends_.size()) {
+    ready_.clear();
+    ends_.clear();
+    taken_ = 0;
+  }
+}
+
+void MessageText::Ready(std::string_view line) {
+  ready_.append(line);
+  ends_.push_back(ready_.size());
+}
+
+std::string_view MessageText::NextLine() {
+  std::size_t start = taken_ == 0 ? 0 : ends_[taken_ - 1];
+  std::size_t end = ends_[taken_++];
+  return std::string_view(ready_).substr(start, end - start);
 }
 
 void MessageText::Byte(unsigned char byte) {
@@ -494,6 +532,7 @@ void MessageText::Byte(unsigned char byte) {
 }
 
 void MessageText::Finish() {
+  Reclaim();
   blanks_ = 0;
   if (line_open_) {
     EndLine();
@@ -608,12 +647,26 @@ void MessageText::FlushUtf8() {
   }
 }
 
+void MessageText::Glyphs(std::string_view run) {
+  while (!run.empty()) {
+    std::size_t take = std::min(run.size(), kTextWidth + 1 - piece_.size());
+    piece_.append(run.substr(0, take));
+    run.remove_prefix(take);
+    if (piece_.size() > kTextWidth) {
+      Wrap();
+    }
+  }
+}
+
 void MessageText::Glyph(unsigned char byte) {
   piece_ += static_cast<char>(byte);
-  if (piece_.size() <= kTextWidth) {
-    return;
+  if (piece_.size() > kTextWidth) {
+    Wrap();
   }
-  // One character too many: break at the last blank that leaves the line within the record, or
+}
+
+void MessageText::Wrap() {  // One character too many: break at the last blank that leaves the line
+                            // within the record, or
   // inside the word when the line has no blank.
   std::size_t cut = kTextWidth;
   std::size_t skip = 0;
@@ -624,23 +677,22 @@ void MessageText::Glyph(unsigned char byte) {
     cut = blank;
     skip = 1;
   }
-  lines_.push_back(piece_.substr(0, cut));
+  Ready(std::string_view(piece_).substr(0, cut));
   piece_.erase(0, cut + skip);
   wrapped_ = true;
 }
 
 void MessageText::WrapEnd() {
   if (!piece_.empty() || !wrapped_) {
-    lines_.push_back(std::move(piece_));
+    Ready(piece_);
   }
   piece_.clear();
   wrapped_ = false;
 }
 
 void MessageText::AddLine(std::string_view text) {
-  for (char c : text) {
-    Glyph(static_cast<unsigned char>(c));
-  }
+  Reclaim();
+  Glyphs(text);
   WrapEnd();
 }
 
@@ -779,12 +831,12 @@ std::optional<MessageHeader> PacketMessages::NextMessage() {
   }
 }
 
-std::optional<std::string> PacketMessages::NextText() {
+std::optional<std::string_view> PacketMessages::NextText() {
   if (!text_) {
     return std::nullopt;
   }
   try {
-    while (text_->lines().empty()) {
+    while (!text_->HasLine()) {
       if (!FeedBlock()) {
         return std::nullopt;
       }
@@ -792,9 +844,7 @@ std::optional<std::string> PacketMessages::NextText() {
   } catch (const ArchiveError& e) {
     throw Damaged(e);
   }
-  std::string line = std::move(text_->lines().front());
-  text_->lines().pop_front();
-  return line;
+  return text_->NextLine();
 }
 
 }  // namespace twk

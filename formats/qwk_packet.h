@@ -8,13 +8,13 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formats/capture.h"
 #include "platform/archive.h"
@@ -158,7 +158,9 @@ class MessageText {
   // A whole line of text of the reader's own (code page 437), wrapped like the others.
   void AddLine(std::string_view text);
 
-  std::deque<std::string>& lines() { return lines_; }
+  // The text lines ready, oldest first; a line is valid until the next Add, Finish or AddLine.
+  bool HasLine() const { return taken_ < ends_.size(); }
+  std::string_view NextLine();
   const std::optional<std::string>& to() const { return kludge_[0]; }
   const std::optional<std::string>& from() const { return kludge_[1]; }
   const std::optional<std::string>& subject() const { return kludge_[2]; }
@@ -171,7 +173,11 @@ class MessageText {
   void TextByte(unsigned char byte);
   void FlushUtf8();
   void Glyph(unsigned char byte);
+  void Glyphs(std::string_view run);
+  void Wrap();  // breaks the line being filled, one character too long
   void WrapEnd();
+  void Reclaim();  // empties the lines ready once all are handed out
+  void Ready(std::string_view line);
 
   std::array<std::string, 3> fields_;  // the header fields, trimmed
   bool utf8_;
@@ -183,10 +189,12 @@ class MessageText {
   int kludge_line_ = -1;  // the line being dropped: -1 none, 0-2 To/From/Subject, 3 other
   bool kludge_seen_ = false;
   std::array<std::optional<std::string>, 3> kludge_;
-  std::string utf8_pending_;  // an unfinished UTF-8 sequence
-  std::string piece_;         // the text line being filled
-  bool wrapped_ = false;      // the current line has given a text line already
-  std::deque<std::string> lines_;
+  std::string utf8_pending_;       // an unfinished UTF-8 sequence
+  std::string piece_;              // the text line being filled
+  bool wrapped_ = false;           // the current line has given a text line already
+  std::string ready_;              // the lines ready, end to end
+  std::vector<std::size_t> ends_;  // where each ends in ready_
+  std::size_t taken_ = 0;          // lines handed out
 };
 
 // Code page 437 for UTF-8 text; "?" stands in for what the code page cannot show.
@@ -200,7 +208,8 @@ class PacketMessages {
                  std::unique_ptr<ArchiveIn> headers);
 
   std::optional<MessageHeader> NextMessage();
-  std::optional<std::string> NextText();
+  // The next text line, valid until the next call.
+  std::optional<std::string_view> NextText();
   // Moves past the next message without reading its text; false when there is none.
   bool SkipMessage();
   // Reads the rest of MESSAGES.DAT.

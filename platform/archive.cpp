@@ -36,7 +36,7 @@ bool SameMemberName(std::string_view a, std::string_view b) {
   return true;
 }
 
-ArchiveIn::ArchiveIn(Dos& dos, std::string_view name) : name_(name) {
+ArchiveIn::ArchiveIn(Dos& dos, std::string_view name) : name_(name), directory_(dos.directory()) {
   std::string path = dos.directory() + "/" + dos.Resolve(name);
   // Without waiting on a FIFO or a device put in the archive's place.
   fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -131,6 +131,37 @@ TextIn ArchiveIn::Text() {
   std::FILE* file = fopencookie(this, "rb", io);
   if (file == nullptr) {
     throw RuntimeError(CauseOfErrno(errno), name_);
+  }
+  return TextIn(file, name_);
+}
+
+TextIn ArchiveIn::Extract() {
+  std::FILE* file = nullptr;
+#ifdef O_TMPFILE
+  int fd = open(directory_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0 && (file = fdopen(fd, "w+b")) == nullptr) {
+    close(fd);
+  }
+#endif
+  if (file == nullptr) {
+    file = std::tmpfile();  // where the directory's file system has no unnamed files
+  }
+  if (file == nullptr) {
+    throw RuntimeError(CauseOfErrno(errno), name_);
+  }
+  std::string block(kBlockSize, '\0');
+  try {
+    while (std::size_t got = Read(block.data(), block.size())) {
+      if (std::fwrite(block.data(), 1, got, file) != got) {
+        throw RuntimeError(CauseOfErrno(errno), name_);
+      }
+    }
+    if (std::fflush(file) != 0 || std::fseek(file, 0, SEEK_SET) != 0) {
+      throw RuntimeError(CauseOfErrno(errno), name_);
+    }
+  } catch (...) {
+    std::fclose(file);
+    throw;
   }
   return TextIn(file, name_);
 }

@@ -44,6 +44,9 @@ class ArchiveIn {
   // The rest of the current member as text lines, under the rules of the DOS text files. The
   // archive must outlive the lines. A damaged member ends its lines early: CheckRead tells.
   TextIn Text();
+  // The rest of the current member copied into a temporary file without a name (it goes with
+  // the process, however that ends), as text lines that can be read again by their offset.
+  TextIn Extract();
   // An ArchiveError when a read of the current member's lines failed.
   void CheckRead() const;
   // Reads the rest of the current member, so that a damaged one is an ArchiveError.
@@ -55,6 +58,7 @@ class ArchiveIn {
   static ssize_t ReadText(void* cookie, char* data, std::size_t size);
 
   std::string name_;
+  std::string directory_;
   int fd_ = -1;
   archive* archive_ = nullptr;
   std::string text_error_;  // why the member's lines ended early

@@ -16,6 +16,7 @@
 
 #include "formats/capture.h"
 #include "formats/import_note.h"
+#include "formats/qwk_packet.h"
 #include "formats/system_db.h"
 #include "platform/runtime_error.h"
 #include "platform/val.h"
@@ -152,9 +153,10 @@ struct Unusable {
 // start the system afresh or drop its captures. A database file that is a symbolic link is
 // refused, since the import would write outside the working directory through it; a capture
 // that is one is read through it, and only the link is deleted.
-std::optional<Unusable> FirstUnusable(Dos& dos, const std::string& entry, std::string_view key) {
-  for (const std::string& name :
-       {entry, CaptureName(key, ".FLS"), CaptureName(key, ".MSG"), ImportNoteName(key)}) {
+std::optional<Unusable> FirstUnusable(Dos& dos, std::vector<std::string> inputs,
+                                      std::string_view key) {
+  inputs.push_back(ImportNoteName(key));
+  for (const std::string& name : inputs) {
     FileState state = dos.Examine(name);
     if (state.kind == FileState::kUnreadable) {
       return Unusable{name, MessageOf(state.cause)};
@@ -184,15 +186,16 @@ struct SystemImport {
   bool message_capture_read = false;
 };
 
-// Merges the file capture into a new sorted file index, written but not yet put in place.
-void FileStep(Viewer& viewer, SystemImport& system) {
+// Merges a list of new files (the file capture, or a packet's NEWFILES.DAT) into a new sorted
+// file index, written but not yet put in place. False when there was no list or it held no line
+// that counts.
+bool FileStep(Viewer& viewer, SystemImport& system, std::optional<TextIn> listing) {
   Pc& pc = viewer.pc;
   ShowStatus(viewer, "Searching for new files");
-  std::string capture = CaptureName(system.key, ".FLS");
-  if (!FileExists(pc, capture)) {
+  if (!listing) {
     ShowStatus(viewer, "No new files");
     ShowStatus(viewer, "");
-    return;
+    return false;
   }
   // One pass counts the lines and keeps the file lines the index does not hold yet.
   std::string index_name = FileIndexName(system.key);
@@ -205,7 +208,7 @@ void FileStep(Viewer& viewer, SystemImport& system) {
   std::int64_t counted = 0;
   NewFiles found;
   {
-    TextIn in = pc.dos.OpenInput(capture);
+    TextIn in = std::move(*listing);
     while (auto line = in.NextLine()) {
       counted += IsCountedLine(*line) ? 1 : 0;
       if (IsFileLine(*line)) {
@@ -219,8 +222,7 @@ void FileStep(Viewer& viewer, SystemImport& system) {
   if (counted == 0) {
     ShowStatus(viewer, "No new files");
     ShowStatus(viewer, "");
-    viewer.notes.push_back(capture + ": only empty lines, left in place");
-    return;
+    return false;
   }
   ShowStatus(viewer, std::to_string(counted) + " new files found");
   ShowStatus(viewer, "Appending new files");
@@ -242,32 +244,16 @@ void FileStep(Viewer& viewer, SystemImport& system) {
     }
   }
   system.next_file_record = static_cast<std::int64_t>(stored.size() + order.size()) + 1;
-  system.file_capture_read = true;
   ShowStatus(viewer, "");
+  return true;
 }
 
-// Appends the captured messages beyond the old counters and puts them on the disk.
-void MessageStep(Viewer& viewer, SystemImport& system, std::int64_t announced) {
-  Pc& pc = viewer.pc;
-  ShowStatus(viewer, "Searching for new messages");
-  std::string capture = CaptureName(system.key, ".MSG");
-  if (announced == 0) {
-    ShowStatus(viewer, "No new messages available");
-    if (FileExists(pc, capture)) {
-      viewer.notes.push_back(capture + ": " + CaptureName(system.key, ".USR") +
-                             " announces no new messages, left in place");
-    }
-    return;
-  }
-  ShowStatus(viewer, std::to_string(announced) + " new messages found");
-  if (!FileExists(pc, capture)) {
-    ShowStatus(viewer, "No message capture found");
-    return;
-  }
-  ShowStatus(viewer, "Appending new messages");
+// Appends the messages of a capture or a packet beyond the old counters and puts them on the
+// disk.
+template <typename Messages>
+void AppendMessages(Pc& pc, SystemImport& system, Messages& messages) {
   RecordFile index = pc.dos.OpenRecords(MessageIndexName(system.key), kMessageRecordLength);
   RecordFile text = pc.dos.OpenRecords(MessageTextName(system.key), kTextRecordLength);
-  MessageCapture messages(pc.dos.OpenInput(capture));
   std::int64_t& count = system.message_count;
   std::int64_t& lines = system.text_line_count;
   while (auto header = messages.NextMessage()) {
@@ -289,14 +275,64 @@ void MessageStep(Viewer& viewer, SystemImport& system, std::int64_t announced) {
   }
   index.Sync();
   text.Sync();
+}
+
+// Appends the captured messages beyond the old counters and puts them on the disk.
+void MessageStep(Viewer& viewer, SystemImport& system, std::int64_t announced) {
+  Pc& pc = viewer.pc;
+  ShowStatus(viewer, "Searching for new messages");
+  std::string capture = CaptureName(system.key, ".MSG");
+  if (announced == 0) {
+    ShowStatus(viewer, "No new messages available");
+    if (FileExists(pc, capture)) {
+      viewer.notes.push_back(capture + ": " + CaptureName(system.key, ".USR") +
+                             " announces no new messages, left in place");
+    }
+    return;
+  }
+  ShowStatus(viewer, std::to_string(announced) + " new messages found");
+  if (!FileExists(pc, capture)) {
+    ShowStatus(viewer, "No message capture found");
+    return;
+  }
+  ShowStatus(viewer, "Appending new messages");
+  MessageCapture messages(pc.dos.OpenInput(capture));
+  AppendMessages(pc, system, messages);
   system.message_capture_read = true;
+}
+
+// Puts the new file index and the system file in place, then deletes the inputs the system's
+// import consumed.
+void CommitSystem(Pc& pc, SystemImport& system, const SystemFile& updated,
+                  const std::vector<std::string>& inputs) {
+  if (system.file_index) {
+    system.file_index->Commit();
+  }
+  // The note names what the new system file stands for, so that a crash from here on can
+  // neither import the inputs twice nor lose them.
+  ImportNote note;
+  for (const std::string& input : inputs) {
+    note.AddInput(pc.dos, input);
+  }
+  note.SetSystemFile(SystemFileBytes(updated));
+  WriteImportNote(pc.dos, system.key, note);
+  try {
+    WriteSystemFile(pc.dos, SystemFileName(system.key), updated);
+  } catch (const RuntimeError&) {
+    // The old system file stands, so the note is stale: nothing of it may stay behind.
+    pc.dos.DeleteIfPresent(ImportNoteName(system.key));
+    throw;
+  }
+  FinishImport(pc.dos, system.key, note);
 }
 
 void ImportSystem(Viewer& viewer, const std::string& entry) {
   Pc& pc = viewer.pc;
   SystemImport system;
   system.key = entry.substr(0, entry.find('.'));
-  if (auto unusable = FirstUnusable(pc.dos, entry, system.key)) {
+  if (auto unusable = FirstUnusable(
+          pc.dos, {entry, CaptureName(system.key, ".FLS"), CaptureName(system.key, ".MSG")},
+          system.key)) {
     // Nothing of the system is written; its captures stay for a run that can read them.
     ShowStatus(viewer, unusable->name);
     ShowStatus(viewer, unusable->cause);
@@ -331,13 +367,17 @@ void ImportSystem(Viewer& viewer, const std::string& entry) {
     system.text_line_count = old.TextLineCount();
     system.next_file_record = old.NextFileRecord();
   }
-  FileStep(viewer, system);
+  std::string file_capture = CaptureName(system.key, ".FLS");
+  bool listed = FileExists(pc, file_capture);
+  system.file_capture_read =
+      FileStep(viewer, system,
+               listed ? std::optional<TextIn>(pc.dos.OpenInput(file_capture)) : std::nullopt);
+  if (listed && !system.file_capture_read) {
+    viewer.notes.push_back(file_capture + ": only empty lines, left in place");
+  }
   MessageStep(viewer, system, announced);
   ShowStatus(viewer, "");
 
-  if (system.file_index) {
-    system.file_index->Commit();
-  }
   SystemFile updated;
   updated.lines = {name,
                    user.Line(8),
@@ -352,47 +392,146 @@ void ImportSystem(Viewer& viewer, const std::string& entry) {
                    user.Line(11),
                    user.Line(12),
                    user.Line(13)};
-  // The note names what the new system file stands for, so that a crash from here on can
-  // neither import the captures twice nor lose them.
-  ImportNote note;
+  std::vector<std::string> inputs;
   if (system.message_capture_read) {
-    note.AddInput(pc.dos, CaptureName(system.key, ".MSG"));
+    inputs.push_back(CaptureName(system.key, ".MSG"));
   }
   if (system.file_capture_read) {
-    note.AddInput(pc.dos, CaptureName(system.key, ".FLS"));
+    inputs.push_back(file_capture);
   }
-  note.AddInput(pc.dos, entry);
-  note.SetSystemFile(SystemFileBytes(updated));
-  WriteImportNote(pc.dos, system.key, note);
+  inputs.push_back(entry);
+  CommitSystem(pc, system, updated, inputs);
+}
+
+// A packet that stays where it is, nothing of it stored: the status window and the notes say why.
+void LeavePacket(Viewer& viewer, const std::string& entry, const std::string& cause,
+                 const std::string& detail) {
+  ShowStatus(viewer, entry);
+  ShowStatus(viewer, cause);
+  ShowStatus(viewer, "Packet left in place");
+  ShowStatus(viewer, "");
+  viewer.notes.push_back(entry + ": " + detail + ", packet left in place");
+}
+
+// A board's packet, imported like a call of the dialer: the board is the system named by
+// CONTROL.DAT, its messages and new files are appended, and the packet is the one input consumed.
+// The whole packet is read once before anything is written, so that a damaged one is left as it
+// is with nothing of it stored.
+void ImportPacket(Viewer& viewer, const std::string& entry) {
+  Pc& pc = viewer.pc;
+  if (FileState state = pc.dos.Examine(entry); state.kind == FileState::kUnreadable) {
+    LeavePacket(viewer, entry, MessageOf(state.cause), MessageOf(state.cause));
+    return;
+  }
+  std::optional<QwkPacket> packet;
+  std::int64_t messages = 0;
   try {
-    WriteSystemFile(pc.dos, system_file, updated);
-  } catch (const RuntimeError&) {
-    // The old system file stands, so the note is stale: nothing of it may stay behind.
-    pc.dos.DeleteIfPresent(ImportNoteName(system.key));
-    throw;
+    packet.emplace(pc.dos, entry);
+  } catch (const PacketError& e) {
+    LeavePacket(viewer, entry, e.what(), e.detail());
+    return;
   }
-  FinishImport(pc.dos, system.key, note);
+  SystemImport system;
+  system.key = BoardKey(packet->board());
+  if (auto unusable = FirstUnusable(pc.dos, {}, system.key)) {
+    ShowStatus(viewer, unusable->name);
+    LeavePacket(viewer, entry, unusable->cause, unusable->name + ": " + unusable->cause);
+    return;
+  }
+  // Values a packet does not carry stay as the system file has them, or 0 for a new system.
+  SystemFile updated;
+  updated.lines.fill("0");
+  updated.Line(1) = packet->board();
+  updated.Line(2) = packet->control().date;
+  std::string system_file = SystemFileName(system.key);
+  if (FileExists(pc, system_file)) {
+    SystemFile old = ReadSystemFile(pc.dos, system_file);
+    updated = old;
+    updated.Line(1) = Trimmed(old.Line(1));
+    // Since the last packet: its date is the one the new packet's messages are new after.
+    if (!old.Line(11).empty()) {
+      updated.Line(2) = old.Line(11);
+    }
+    system.message_count = old.MessageCount();
+    system.text_line_count = old.TextLineCount();
+    system.next_file_record = old.NextFileRecord();
+  }
+  updated.Line(11) = packet->control().date;
+  updated.Line(12) = packet->control().time;
+  ShowDate(viewer, 16, updated.Line(2));
+  ShowDate(viewer, 20, updated.Line(11));
+  ShowSystemName(viewer, packet->board());
+  try {
+    messages = packet->Verify();
+  } catch (const PacketError& e) {
+    LeavePacket(viewer, entry, e.what(), e.detail());
+    return;
+  }
+  try {
+    FileStep(viewer, system,
+             packet->HasNewFiles() ? std::optional<TextIn>(packet->NewFiles()->Extract())
+                                   : std::nullopt);
+    ShowStatus(viewer, "Searching for new messages");
+    if (messages == 0) {
+      ShowStatus(viewer, "No new messages available");
+    } else {
+      ShowStatus(viewer, std::to_string(messages) + " new messages found");
+      ShowStatus(viewer, "Appending new messages");
+      PacketMessages source = packet->Messages();
+      AppendMessages(pc, system, source);
+    }
+  } catch (const PacketError& e) {
+    // The packet changed since it was read through: what was written lies beyond the counters.
+    LeavePacket(viewer, entry, e.what(), e.detail());
+    return;
+  } catch (const ArchiveError& e) {
+    LeavePacket(viewer, entry, "Damaged archive", e.what());
+    return;
+  }
+  ShowStatus(viewer, "");
+  updated.Line(3) = NumericText(system.message_count);
+  updated.Line(4) = NumericText(system.text_line_count);
+  updated.Line(5) = NumericText(system.next_file_record);
+  CommitSystem(pc, system, updated, {entry});
 }
 
 }  // namespace
 
-void ImportCaptures(Viewer& viewer) {
+std::vector<std::string> FindPackets(Viewer& viewer) {
+  Pc& pc = viewer.pc;
+  std::vector<std::string> packets;
+  FindRecord find;
+  for (int status = FindFirst(pc, find, "*.qw?", 0); status == 0; status = FindNext(pc, find)) {
+    std::string buffer(12, ' ');
+    buffer.resize(static_cast<std::size_t>(std::max(FoundName(find, buffer), 0)));
+    if (IsPacketName(buffer)) {
+      packets.push_back(std::move(buffer));
+    }
+  }
+  return packets;
+}
+
+void ImportCaptures(Viewer& viewer, bool captures_found, const std::vector<std::string>& packets) {
   Pc& pc = viewer.pc;
   ShowStatus(viewer, "Searching for systems");
   std::vector<std::string> captures;
-  do {
+  while (captures_found) {
     std::string buffer(12, ' ');
     int length = FoundName(viewer.find, buffer);
     buffer.resize(static_cast<std::size_t>(std::max(length, 0)));
     captures.push_back(std::move(buffer));
-  } while (FindNext(pc, viewer.find) == 0);
-  ShowStatus(viewer, std::to_string(captures.size()) + " systems found");
+    captures_found = FindNext(pc, viewer.find) == 0;
+  }
+  ShowStatus(viewer, std::to_string(captures.size() + packets.size()) + " systems found");
   ShowStatus(viewer, "");
   for (std::string& entry : captures) {
     entry.resize(static_cast<std::size_t>(Trim(entry, 3)));
   }
   for (const std::string& entry : captures) {
     ImportSystem(viewer, entry);
+  }
+  for (const std::string& entry : packets) {
+    ImportPacket(viewer, entry);
   }
 }
 

@@ -87,10 +87,13 @@ int RunViewer(Pc& pc, std::vector<std::string>& notes) {
     DrawBox(pc, 28, 13, 54, 13, "", 2, 0, 11, 0, 0);
     pc.console.Locate(13, 29);
     pc.console.PrintLine("Searching for New Systems");
-    if (FindFirst(pc, viewer.find, "*.usr", 0) == 0) {
+    // Packets are looked for first: the capture search must stand on its first match.
+    std::vector<std::string> packets = FindPackets(viewer);
+    bool captures = FindFirst(pc, viewer.find, "*.usr", 0) == 0;
+    if (captures || !packets.empty()) {
       viewer.captures_found = true;
       DrawImportScreen(viewer);
-      ImportCaptures(viewer);
+      ImportCaptures(viewer, captures, packets);
     }
     RunSystemList(viewer);
   } catch (const EndProgram& end) {

@@ -36,7 +36,7 @@ struct Viewer {
   int previous_row = 8;
   int selected_option = 1;
   int previous_option = 1;
-  bool captures_found = false;  // start-up found a user capture
+  bool captures_found = false;  // start-up found a user capture or a packet
   // One line each for stderr once the terminal is restored, where the screens alone would leave
   // the user guessing: which captures stay in place and why ("BRAMBLEW.USR: fewer than 13
   // lines, captures left in place"), or that the directory held nothing to show. Whatever leaves
@@ -52,9 +52,12 @@ int RunViewer(Pc& pc);
 
 // Replaces the search box by the import screen: the status window and three information boxes.
 void DrawImportScreen(Viewer& viewer);
-// Converts every waiting set of captures; the directory search for "*.usr" stands on its first
-// match and the import screen is drawn.
-void ImportCaptures(Viewer& viewer);
+// The packets waiting in the directory (*.QWK, *.QW0 to *.QW9), in the order of the search.
+std::vector<std::string> FindPackets(Viewer& viewer);
+// Converts every waiting set of captures, then every packet; when captures were found the
+// directory search for "*.usr" stands on its first match. The import screen is drawn.
+void ImportCaptures(Viewer& viewer, bool captures_found = true,
+                    const std::vector<std::string>& packets = {});
 // Builds the system list and runs it until the program ends.
 [[noreturn]] void RunSystemList(Viewer& viewer);
 

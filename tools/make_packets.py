@@ -14,6 +14,7 @@ another zlib that packs the same bytes differently passes.
 
 import io
 import os
+import random
 import struct
 import sys
 import zipfile
@@ -281,19 +282,25 @@ def example_members():
         ("CONTROL.DAT", control_dat(BOARD, "FERNHOLM", USER, EXAMPLE_CONFS)),
         ("DOOR.ID", crlf("DOOR = Fernholm Mail", "VERSION = 1.0", "SYSTEM = Fernholm Station")),
         ("MESSAGES.DAT", messages_dat(*records)),
-        ("NEWFILES.DAT", crlf("New files on Fernholm Station since your last call", "",
-                              *[file_line(*f) for f in EXAMPLE_FILES])),
+        ("NEWFILES.DAT", crlf(*[file_line(*f) for f in EXAMPLE_FILES])),
     ]
 
 
+WORDS = ("the keeper lamp tide harbour modem packet board caller night storm mast signal "
+         "floppy keyboard screen reply quote thread sysop door mail echo net file upload "
+         "download archive station coast ferry lantern brass rope chart compass weather").split()
+
+
 def big_packet(count):
+    """A packet of `count` messages of a few lines of varied words, so that it packs about as
+    tightly as real mail does."""
+    rng = random.Random(count)
     records = []
     for i in range(count):
-        text = lines("Message %d of a large packet." % i,
-                     "A second line that gives the message some body to it.",
-                     "And a third one, as most messages carry a few lines.")
+        body = [" ".join(rng.choice(WORDS) for _ in range(rng.randint(4, 14)))
+                for _ in range(rng.randint(2, 9))]
         records.append(message(i + 1, D, USER if i % 7 == 0 else "ALL", "ADA QUILL",
-                               "Big packet message %d" % i, text, conference=i % 5))
+                               "Big packet message %d" % i, lines(*body), conference=i % 5))
     return zip_bytes([("CONTROL.DAT", control_dat("Big Board", "BIGBRD", USER, CONFS)),
                       ("MESSAGES.DAT", messages_dat(*records))])
 

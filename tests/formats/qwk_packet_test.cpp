@@ -31,7 +31,7 @@ std::vector<Stored> ReadAll(QwkPacket& packet) {
   while (auto header = messages.NextMessage()) {
     Stored m{header->number, header->date, header->to, header->from, header->subject, {}};
     while (auto line = messages.NextText()) {
-      m.lines.push_back(*line);
+      m.lines.emplace_back(*line);
     }
     out.push_back(std::move(m));
   }
@@ -296,7 +296,10 @@ TEST(MessageTextTest, LinesWrapAtTheLastBlankThatFits) {
     MessageText text("TO", "FROM", "SUBJECT", false);
     text.Add(c.text);
     text.Finish();
-    std::vector<std::string> got(text.lines().begin(), text.lines().end());
+    std::vector<std::string> got;
+    while (text.HasLine()) {
+      got.emplace_back(text.NextLine());
+    }
     EXPECT_EQ(got, c.lines);
   }
 }

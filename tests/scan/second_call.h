@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "formats/capture.h"
@@ -46,9 +48,19 @@ inline std::string Messages(int first, int count) {
   return out;
 }
 
+// The example packet of a board, Fernholm Station, that is no system yet.
+inline std::string ExamplePacket() {
+  std::ifstream in(std::string(TWK_SOURCE_DIR) + "/examples/packets/FERNHOLM.QWK",
+                   std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
 // Two systems, ALPHA and BRAVO, after a first call each, and the captures of a second call waiting
-// for both.
+// for both; beside them the packet of a third board.
 inline void SecondCall(const ScratchDir& dir) {
+  dir.Write("FERNHOLM.QWK", ExamplePacket());
   dir.Write("twk.dt1", "JOHN\r\nDOE\r\nSECRET\r\n08:00:00\r\n\r\n");
   for (std::string key : {"ALPHA", "BRAVO"}) {
     std::string file = FileLine("OLD.ZIP", "10", "old");

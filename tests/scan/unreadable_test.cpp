@@ -14,42 +14,17 @@
 #include "tests/scan/second_call.h"
 #include "tests/support/as_nobody.h"
 #include "tests/support/screen_text.h"
+#include "tests/support/status_log.h"
 
 namespace twk {
 namespace {
 
 using test::ScratchDir;
 
-// Keeps every line the status window shows, in order (its last row, as each line is written).
-class StatusLog : public test::HeadlessBackend {
- public:
-  void Changed(const Video& video) override {
-    std::string row = test::TextAt(video, 20, 44, 26);
-    row.erase(row.find_last_not_of(' ') + 1);
-    if (!lines_.empty() && row.rfind(lines_.back(), 0) == 0 && !lines_.back().empty()) {
-      lines_.back() = row;  // the same line, written further
-    } else if (lines_.empty() || row != lines_.back()) {
-      lines_.push_back(row);
-    }
-  }
-  std::string Text() const {
-    std::string text;
-    for (const std::string& line : lines_) {
-      if (!line.empty()) {
-        text += line + "\n";
-      }
-    }
-    return text;
-  }
-
- private:
-  std::vector<std::string> lines_;
-};
-
 // The import alone, as start-up calls it; answers the lines the status window showed, then the
 // notes for stderr.
 std::string ImportAndShowStatus(const std::string& directory) {
-  StatusLog log;
+  test::StatusLog log;
   Pc pc(log, directory);
   Viewer viewer(pc);
   DrawImportScreen(viewer);

@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: MIT
+// A board's packet from the Viewer's start to its system list: the whole run, headless, with the
+// packet of N messages (tools/make_packets.py --big N) waiting in a fresh directory. The packet's
+// copy into the directory is not timed; bench/packet_bench.sh sets the figures beside the floor
+// (unzip -p of MESSAGES.DAT and a cp of the packet), peak memory and MultiMail.
+//
+//   packet_bench PACKET.QWK [google benchmark options]
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "platform/headless/headless_backend.h"
+#include "platform/headless/scratch_dir.h"
+#include "scan/viewer.h"
+
+namespace fs = std::filesystem;
+
+namespace twk {
+namespace {
+
+std::string packet_path;
+
+void BM_PacketToSystemList(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    test::ScratchDir dir;
+    dir.Write("twk.dt1", "DORIAN\r\nVALECOURT\r\nSECRET\r\n08:00:00\r\n\r\n");
+    fs::copy_file(packet_path, dir.PathOf("BIG.QWK"));
+    test::HeadlessBackend keys("<Esc>");
+    Pc pc(keys, dir.path());
+    state.ResumeTiming();
+    RunViewer(pc);
+    state.PauseTiming();
+    if (dir.Exists("BIG.QWK")) {
+      state.SkipWithError("the packet was not imported");
+    }
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PacketToSystemList)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace twk
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (argc != 2) {
+    std::cerr << "usage: packet_bench PACKET.QWK [benchmark options]\n";
+    return 2;
+  }
+  twk::packet_path = fs::absolute(argv[1]).string();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

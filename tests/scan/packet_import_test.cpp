@@ -1,0 +1,200 @@
+// SPDX-License-Identifier: MIT
+// Packets of today's boards imported at start like a call of the dialer: the board becomes a
+// system, an existing one gets the new messages appended, a packet that cannot be read stays.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "formats/system_db.h"
+#include "scan/viewer.h"
+#include "tests/support/as_nobody.h"
+#include "tests/support/screen_text.h"
+#include "tests/support/status_log.h"
+#include "tests/support/test_pc.h"
+
+namespace twk {
+namespace {
+
+using test::ScratchDir;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// A packet tools/make_packets.py builds for the tests.
+std::string Fixture(std::string_view name) {
+  return ReadFile(std::string(TWK_BINARY_DIR) + "/packets/" + std::string(name));
+}
+
+std::string ExamplePacket() {
+  return ReadFile(std::string(TWK_SOURCE_DIR) + "/examples/packets/FERNHOLM.QWK");
+}
+
+std::string Lines(std::initializer_list<std::string_view> lines) {
+  std::string out;
+  for (std::string_view line : lines) {
+    out += std::string(line) + "\r\n";
+  }
+  return out;
+}
+
+// Start-up's part: the import screen, the search for packets and captures, the import.
+std::vector<std::string> Import(Viewer& viewer) {
+  Pc& pc = viewer.pc;
+  DrawImportScreen(viewer);
+  std::vector<std::string> packets = FindPackets(viewer);
+  bool captures = FindFirst(pc, viewer.find, "*.usr", 0) == 0;
+  ImportCaptures(viewer, captures, packets);
+  return packets;
+}
+
+// The status window's rows, trailing blanks removed.
+std::vector<std::string> Status(const Pc& pc) {
+  std::vector<std::string> rows;
+  for (int row = 12; row <= 20; ++row) {
+    std::string text = test::TextAt(pc.video, row, 44, 26);
+    text.erase(text.find_last_not_of(' ') + 1);
+    rows.push_back(text);
+  }
+  return rows;
+}
+
+std::vector<std::string> Records(const std::string& bytes, std::size_t length) {
+  std::vector<std::string> out;
+  for (std::size_t at = 0; at + length <= bytes.size(); at += length) {
+    out.push_back(bytes.substr(at, length));
+  }
+  return out;
+}
+
+TEST(PacketImportTest, APacketBecomesASystemOfItsOwn) {
+  test::TestPc t;
+  t.dir.Write("FERNHOLM.QWK", ExamplePacket());
+  Viewer viewer(t.pc);
+  EXPECT_EQ(Import(viewer), std::vector<std::string>{"FERNHOLM.QWK"});
+
+  EXPECT_EQ(Status(t.pc),
+            (std::vector<std::string>{"", "Searching for new files", "3 new files found",
+                                      "Appending new files", "", "Searching for new messages",
+                                      "7 new messages found", "Appending new messages", ""}));
+  EXPECT_EQ(test::TextAt(t.pc.video, 12, 5, 31), Fixed("         Fernholm Station", 31));
+  EXPECT_EQ(test::TextAt(t.pc.video, 16, 5, 27), Fixed("         December 20, 1926", 27));
+  // The packet is consumed; its board's files are named by the key the views derive.
+  EXPECT_EQ(t.dir.Names(), (std::vector<std::string>{"Fernholm.001", "Fernholm.002", "Fernholm.003",
+                                                     "Fernholm.004"}));
+  EXPECT_EQ(t.dir.Read("Fernholm.001"),
+            Lines({"Fernholm Station", "12-20-26", " 7 ", " 24 ", " 4 ", "0", "0", "0", "0", "0",
+                   "12-20-26", "21:15:00", "0"}));
+  std::vector<std::string> files = Records(t.dir.Read("Fernholm.002"), kFileRecordLength);
+  ASSERT_EQ(files.size(), 3u);
+  EXPECT_EQ(FileRecord::Decode(files[0]).name, "LAMPLOG ZIP");
+  EXPECT_EQ(FileRecord::Decode(files[2]).date, "261220");
+
+  // Message 105 of conference 260: its kludge line gone, the conference first.
+  std::vector<std::string> index = Records(t.dir.Read("Fernholm.003"), kMessageRecordLength);
+  ASSERT_EQ(index.size(), 7u);
+  MessageRecord m = MessageRecord::Decode(index[4]);
+  EXPECT_EQ(m.number, Fixed("105", 6));
+  EXPECT_EQ(m.to, Fixed("DORIAN VALECOURT", 20));
+  EXPECT_EQ(m.subject, "Restoring an old XT: wh");
+  std::vector<std::string> text = Records(t.dir.Read("Fernholm.004"), kTextRecordLength);
+  std::vector<std::string> chain;
+  for (std::int64_t next = m.text_link; next > 0;) {
+    TextRecord line = TextRecord::Decode(text.at(static_cast<std::size_t>(next - 1)));
+    chain.push_back(line.text.substr(0, line.text.find_last_not_of(' ') + 1));
+    next = line.next;
+  }
+  EXPECT_EQ(chain, (std::vector<std::string>{
+                       "Conf: Retro Iron (260)",
+                       "Dorian, you asked about the XT. Replace the filter capacitors first; the",
+                       "rest of the supply is usually fine. Mine has run for a month without a "
+                       "smell."}));
+}
+
+TEST(PacketImportTest, AStoredBoardGetsTheNewMessagesAppended) {
+  test::TestPc t;
+  // "Test Board" from an earlier packet: one message of one line; latest update 12-01-26.
+  t.dir.Write("TEST_BOA.001", Lines({"Test Board", "11-01-26", " 1 ", " 1 ", " 0 ", "v5", "42",
+                                     "20", "3", "7", "12-01-26", "12:34", "00:15"}));
+  t.dir.Write("TEST_BOA.003",
+              MessageRecord{"1", 1, "11-01-26", "s", "DORIAN VALECOURT", "SYSOP"}.Encode());
+  t.dir.Write("TEST_BOA.004", TextRecord{"old", 0}.Encode());
+  t.dir.Write("JUSTIFY.QWK", Fixture("JUSTIFY.QWK"));
+  Viewer viewer(t.pc);
+  Import(viewer);
+
+  // Since the last call means since the last packet; what the packet does not carry stays.
+  EXPECT_EQ(t.dir.Read("TEST_BOA.001"),
+            Lines({"Test Board", "12-01-26", " 3 ", " 5 ", " 0 ", "v5", "42", "20", "3", "7",
+                   "12-20-26", "21:15:00", "00:15"}));
+  std::vector<std::string> index = Records(t.dir.Read("TEST_BOA.003"), kMessageRecordLength);
+  ASSERT_EQ(index.size(), 3u);
+  EXPECT_EQ(MessageRecord::Decode(index[1]).number, Fixed("12", 6));
+  EXPECT_EQ(MessageRecord::Decode(index[1]).text_link, 2);
+  EXPECT_EQ(MessageRecord::Decode(index[2]).text_link, 4);
+  std::vector<std::string> text = Records(t.dir.Read("TEST_BOA.004"), kTextRecordLength);
+  ASSERT_EQ(text.size(), 5u);
+  EXPECT_EQ(text[1], (TextRecord{"Conf: Main Board (0)", 3}.Encode()));
+  EXPECT_EQ(text[4], (TextRecord{"Numbers to the left.", 0}.Encode()));
+  EXPECT_FALSE(t.dir.Exists("JUSTIFY.QWK"));
+}
+
+TEST(PacketImportTest, APacketThatCannotBeReadStaysAndTheImportGoesOn) {
+  struct Case {
+    std::string packet;
+    std::string cause;
+    bool unreadable;
+  };
+  const Case cases[] = {
+      {"CUT.QWK", "MESSAGES.DAT cut short", false},
+      {"DAMAGED.QWK", "Damaged archive", false},
+      {"NESTED.QWK", "Packet inside a packet", false},
+      {"LHA.QWK", "Permission denied", true},
+  };
+  const bool unprivileged = test::AsNobody([] { return std::string(); }).has_value();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.packet);
+    if (c.unreadable && !unprivileged) {
+      std::fprintf(stderr, "cannot become an unprivileged user: %s is left\n", c.packet.c_str());
+      continue;
+    }
+    ScratchDir dir;
+    const std::string bytes = Fixture(c.packet);
+    dir.Write(c.packet, bytes);
+    dir.Write("lower.qw1", Fixture("LOWER.QWK"));  // any case, a repeated download's name
+    test::GiveToNobody(dir.path());
+    if (c.unreadable) {
+      chmod(dir.PathOf(c.packet).c_str(), 0);
+    }
+    auto status = test::AsNobody([&] {
+      test::StatusLog log;
+      Pc pc(log, dir.path());
+      Viewer viewer(pc);
+      Import(viewer);
+      std::string out = log.Text();
+      for (const std::string& note : viewer.notes) {
+        out += "note: " + note + "\n";
+      }
+      return out;
+    });
+    ASSERT_TRUE(status.has_value());
+    EXPECT_NE(status->find(c.packet + "\n" + c.cause + "\nPacket left in place\n"),
+              std::string::npos)
+        << *status;
+    EXPECT_NE(status->find("note: " + c.packet + ": "), std::string::npos) << *status;
+    // Nothing of it is written; the other packet is imported.
+    chmod(dir.PathOf(c.packet).c_str(), 0644);
+    EXPECT_EQ(dir.Read(c.packet), bytes);
+    EXPECT_EQ(dir.Names(),
+              (std::vector<std::string>{c.packet, "Test_Boa.001", "Test_Boa.003", "Test_Boa.004"}));
+  }
+}
+
+}  // namespace
+}  // namespace twk
