@@ -723,11 +723,18 @@ std::optional<std::string> RecordFile::Get(std::int64_t n) const {
 }
 
 std::string RecordFile::GetRun(std::int64_t first, std::int64_t count) const {
+  std::string records;
+  GetRun(first, count, records);
+  return records;
+}
+
+void RecordFile::GetRun(std::int64_t first, std::int64_t count, std::string& records) const {
   CallPoll(poll_);
+  records.clear();
   if (first < 1 || count < 1) {
-    return {};
+    return;
   }
-  std::string records(static_cast<std::size_t>(count) * record_length_, '\0');
+  records.resize(static_cast<std::size_t>(count) * record_length_);
   auto offset = static_cast<off_t>((first - 1) * static_cast<std::int64_t>(record_length_));
   std::size_t done = 0;
   while (done < records.size()) {
@@ -745,7 +752,6 @@ std::string RecordFile::GetRun(std::int64_t first, std::int64_t count) const {
     done += static_cast<std::size_t>(got);
   }
   records.resize(done - done % record_length_);
-  return records;
 }
 
 void RecordFile::Put(std::int64_t n, std::string_view bytes) {

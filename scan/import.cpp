@@ -181,7 +181,7 @@ class StoredRecords {
       if (next_ == count_) {
         return false;
       }
-      run_ = index_->GetRun(next_ + 1, std::min(kRun, count_ - next_));
+      index_->GetRun(next_ + 1, std::min(kRun, count_ - next_), run_);
       at_ = 0;
       if (run_.empty()) {
         count_ = next_;  // the file ended early
@@ -205,11 +205,13 @@ class StoredRecords {
     std::string names;
     names.reserve(static_cast<std::size_t>(count_) * kNameLength);
     for (std::int64_t first = 1; first <= count_; first += kRun) {
-      std::string run = index_->GetRun(first, std::min(kRun, count_ - first + 1));
-      for (std::size_t at = 0; at < run.size(); at += kFileRecordLength) {
-        names.append(run, at, kNameLength);
+      index_->GetRun(first, std::min(kRun, count_ - first + 1), run_);
+      for (std::size_t at = 0; at < run_.size(); at += kFileRecordLength) {
+        names.append(run_, at, kNameLength);
       }
     }
+    run_.clear();
+    at_ = 0;
     count_ = static_cast<std::int64_t>(names.size() / kNameLength);
     auto name = [&](std::uint32_t i) {
       return std::string_view(names).substr(i * kNameLength, kNameLength);
