@@ -81,22 +81,21 @@ if command -v mm >/dev/null; then
   done | median | sed 's/^/mm to its area list: /'
 fi
 
+# The peak resident set (KiB) of the command $3 run until its screen shows $1, then key $2.
+peak_of() {
+  tmux new-session -d -s twk-bench -x 80 -y 25 "/usr/bin/time -f %M -o $work/peak $3"
+  wait_for "$1"
+  tmux send-keys -t twk-bench "$2"
+  wait_end
+  cat "$work/peak"
+}
+
 echo "== peak memory (maximum resident set, KiB)"
 for n in 1000 "$count" 100000; do
   python3 "$top/tools/make_packets.py" --big "$n" PEAK.QWK
   rm -rf run && mkdir run && cp PEAK.QWK twk.dt1 run/
-  tmux new-session -d -s twk-bench -x 80 -y 25 \
-    "cd $work/run && LC_ALL=C.UTF-8 /usr/bin/time -f %M -o $work/peak $build/twkscan"
-  wait_for "Systems ]"
-  tmux send-keys -t twk-bench Escape
-  wait_end
-  echo "twkscan, $n messages: $(cat peak)"
+  echo "twkscan, $n messages: $(peak_of "Systems ]" Escape "env -C $work/run $build/twkscan")"
   if [ "$n" = "$count" ] && command -v mm >/dev/null; then
-    tmux new-session -d -s twk-bench -x 80 -y 25 \
-      "HOME=$work/mmhome /usr/bin/time -f %M -o $work/peak mm $work/PEAK.QWK"
-    wait_for "Active Areas"
-    tmux send-keys -t twk-bench q
-    wait_end
-    echo "mm, $n messages: $(cat peak)"
+    echo "mm, $n messages: $(peak_of "Active Areas" q "env HOME=$work/mmhome mm $work/PEAK.QWK")"
   fi
 done

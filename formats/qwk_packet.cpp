@@ -26,11 +26,20 @@ constexpr bool IsSpecial(char c) {
   return c == ' ' || c == '\0' || static_cast<unsigned char>(c) == 0xE3;
 }
 
-// The length of the run of ordinary bytes at the start of the text.
+// The length of the run of text at the start of the bytes that goes into the current line as it
+// is: up to a line end or a NUL, and up to a blank that may be padding (one that is not followed
+// by more text in the bytes at hand).
 std::size_t PlainRun(std::string_view text) {
   std::size_t n = 0;
-  while (n < text.size() && !IsSpecial(text[n])) {
-    ++n;
+  while (n < text.size()) {
+    char c = text[n];
+    if (c == ' ' && n + 1 < text.size() && !IsSpecial(text[n + 1])) {
+      n += 2;
+    } else if (IsSpecial(c)) {
+      break;
+    } else {
+      ++n;
+    }
   }
   return n;
 }
