@@ -21,8 +21,8 @@ class Console {
   // Clears the screen in the current colour and puts the cursor home.
   void Cls();
 
-  // Writes the bytes at the cursor in the current colour. Bytes 28-31 move the cursor (29 is
-  // cursor left) instead of being shown; every other byte is shown as its glyph.
+  // Writes the program's own text at the cursor in the current colour. Bytes 28-31 move the
+  // cursor (29 is cursor left) instead of being shown; every other byte is shown as its glyph.
   void Print(std::string_view text) { Write(text, true); }
   // Writes the bytes at the cursor in the current colour, every byte as its glyph: for text that
   // came from files, where bytes 28-31 are characters and must not move the cursor.

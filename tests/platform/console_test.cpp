@@ -74,6 +74,18 @@ TEST(ConsoleTest, BytesFromFilesAreGlyphsNotControls) {
   EXPECT_EQ(console.Row(), 2);
 }
 
+TEST(ConsoleTest, TextFromFilesShowsCursorMovesAsGlyphs) {
+  Video video;
+  Console console(video);
+  console.Locate(5, 10);
+  console.PrintGlyphs(
+      "a\x1c\x1d\x1e\x1f"
+      "b");
+  EXPECT_EQ(TextAt(video, 5, 10, 6), "a∟↔▲▼b");
+  EXPECT_EQ(console.Row(), 5);
+  EXPECT_EQ(console.Column(), 16);
+}
+
 TEST(ConsoleTest, ClsBlanksTheScreenInTheCurrentColour) {
   Video video;
   Console console(video);
