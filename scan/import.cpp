@@ -544,52 +544,31 @@ void ImportSystem(Viewer& viewer, const std::string& entry) {
   CommitSystem(pc, system, updated, inputs);
 }
 
-// A packet that stays where it is, nothing of it stored: the status window and the notes say why.
-void LeavePacket(Viewer& viewer, const std::string& entry, const std::string& cause,
-                 const std::string& detail) {
-  ShowStatus(viewer, entry);
+// A packet that stays where it is, nothing of it stored: the status window shows the file at
+// fault (the packet, or a file of its board) and the cause; the notes say it again.
+void LeavePacket(Viewer& viewer, const std::string& entry, const std::string& file,
+                 const std::string& cause, const std::string& detail) {
+  ShowStatus(viewer, file);
   ShowStatus(viewer, cause);
   ShowStatus(viewer, "Packet left in place");
   ShowStatus(viewer, "");
   viewer.notes.push_back(entry + ": " + detail + ", packet left in place");
 }
 
-// A board's packet, imported like a call of the dialer: the board is the system named by
-// CONTROL.DAT, its messages and new files are appended, and the packet is the one input consumed.
-// The whole packet is read once before anything is written, so that a damaged one is left as it
-// is with nothing of it stored.
-void ImportPacket(Viewer& viewer, const std::string& entry) {
-  Pc& pc = viewer.pc;
-  if (FileState state = pc.dos.Examine(entry); state.kind == FileState::kUnreadable) {
-    LeavePacket(viewer, entry, MessageOf(state.cause), MessageOf(state.cause));
-    return;
-  }
-  std::optional<QwkPacket> packet;
-  std::int64_t messages = 0;
-  try {
-    packet.emplace(pc.dos, entry);
-  } catch (const PacketError& e) {
-    LeavePacket(viewer, entry, e.what(), e.detail());
-    return;
-  }
-  SystemImport system;
-  system.key = BoardKey(packet->board());
-  if (auto unusable = FirstUnusable(pc.dos, {}, system.key)) {
-    ShowStatus(viewer, unusable->name);
-    LeavePacket(viewer, entry, unusable->cause, unusable->name + ": " + unusable->cause);
-    return;
-  }
-  // Values a packet does not carry stay as the system file has them, or 0 for a new system.
+// The board's system file as the packet leaves it, but for the counters, which go into
+// `system`. Since the last call means since the last packet: the latest update the system file
+// held becomes the last connect date. What a packet does not carry stays as the system file has
+// it, or 0 for a new system.
+SystemFile PacketSystemFile(Pc& pc, const QwkPacket& packet, SystemImport& system) {
   SystemFile updated;
   updated.lines.fill("0");
-  updated.Line(1) = packet->board();
-  updated.Line(2) = packet->control().date;
+  updated.Line(1) = packet.board();
+  updated.Line(2) = packet.control().date;
   std::string system_file = SystemFileName(system.key);
   if (FileExists(pc, system_file)) {
     SystemFile old = ReadSystemFile(pc.dos, system_file);
     updated = old;
     updated.Line(1) = Trimmed(old.Line(1));
-    // Since the last packet: its date is the one the new packet's messages are new after.
     if (!old.Line(11).empty()) {
       updated.Line(2) = old.Line(11);
     }
@@ -597,36 +576,65 @@ void ImportPacket(Viewer& viewer, const std::string& entry) {
     system.text_line_count = old.TextLineCount();
     system.next_file_record = old.NextFileRecord();
   }
-  updated.Line(11) = packet->control().date;
-  updated.Line(12) = packet->control().time;
+  updated.Line(11) = packet.control().date;
+  updated.Line(12) = packet.control().time;
+  return updated;
+}
+
+// The file step and the message step of a packet that has been read through: `messages` is the
+// number it holds.
+void StorePacket(Viewer& viewer, QwkPacket& packet, SystemImport& system, std::int64_t messages) {
+  FileStep(
+      viewer, system,
+      packet.HasNewFiles() ? std::optional<TextIn>(packet.NewFiles()->Extract()) : std::nullopt);
+  ShowStatus(viewer, "Searching for new messages");
+  if (messages == 0) {
+    ShowStatus(viewer, "No new messages available");
+    return;
+  }
+  ShowStatus(viewer, std::to_string(messages) + " new messages found");
+  ShowStatus(viewer, "Appending new messages");
+  PacketMessages source = packet.Messages();
+  AppendMessages(viewer.pc, system, source);
+}
+
+// A board's packet, imported like a call of the dialer: the board is the system named by
+// CONTROL.DAT, its messages and new files are appended, and the packet is the one input consumed.
+// The whole packet is read through before anything is written, so that a damaged one is left as
+// it is with nothing of it stored.
+void ImportPacket(Viewer& viewer, const std::string& entry) {
+  Pc& pc = viewer.pc;
+  if (FileState state = pc.dos.Examine(entry); state.kind == FileState::kUnreadable) {
+    LeavePacket(viewer, entry, entry, MessageOf(state.cause), MessageOf(state.cause));
+    return;
+  }
+  std::optional<QwkPacket> packet;
+  try {
+    packet.emplace(pc.dos, entry);
+  } catch (const PacketError& e) {
+    LeavePacket(viewer, entry, entry, e.what(), e.detail());
+    return;
+  }
+  SystemImport system;
+  system.key = BoardKey(packet->board());
+  if (auto unusable = FirstUnusable(pc.dos, {}, system.key)) {
+    LeavePacket(viewer, entry, unusable->name, unusable->cause,
+                unusable->name + ": " + unusable->cause);
+    return;
+  }
+  SystemFile updated = PacketSystemFile(pc, *packet, system);
   ShowDate(viewer, 16, updated.Line(2));
   ShowDate(viewer, 20, updated.Line(11));
   ShowSystemName(viewer, packet->board());
   try {
-    messages = packet->Verify();
+    StorePacket(viewer, *packet, system, packet->Verify());
   } catch (const PacketError& e) {
-    LeavePacket(viewer, entry, e.what(), e.detail());
-    return;
-  }
-  try {
-    FileStep(viewer, system,
-             packet->HasNewFiles() ? std::optional<TextIn>(packet->NewFiles()->Extract())
-                                   : std::nullopt);
-    ShowStatus(viewer, "Searching for new messages");
-    if (messages == 0) {
-      ShowStatus(viewer, "No new messages available");
-    } else {
-      ShowStatus(viewer, std::to_string(messages) + " new messages found");
-      ShowStatus(viewer, "Appending new messages");
-      PacketMessages source = packet->Messages();
-      AppendMessages(pc, system, source);
-    }
-  } catch (const PacketError& e) {
-    // The packet changed since it was read through: what was written lies beyond the counters.
-    LeavePacket(viewer, entry, e.what(), e.detail());
+    // Found before anything is written; later only when the packet changed meanwhile, and then
+    // what was written lies beyond the old counters.
+    LeavePacket(viewer, entry, entry, e.what(), e.detail());
     return;
   } catch (const ArchiveError& e) {
-    LeavePacket(viewer, entry, "Damaged archive", e.what());
+    LeavePacket(viewer, entry, entry, "Damaged archive", e.what());
     return;
   }
   ShowStatus(viewer, "");
