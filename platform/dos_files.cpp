@@ -723,11 +723,18 @@ std::optional<std::string> RecordFile::Get(std::int64_t n) const {
 }
 
 std::string RecordFile::GetRun(std::int64_t first, std::int64_t count) const {
+  std::string records;
+  GetRun(first, count, records);
+  return records;
+}
+
+void RecordFile::GetRun(std::int64_t first, std::int64_t count, std::string& records) const {
   CallPoll(poll_);
+  records.clear();
   if (first < 1 || count < 1) {
-    return {};
+    return;
   }
-  std::string records(static_cast<std::size_t>(count) * record_length_, '\0');
+  records.resize(static_cast<std::size_t>(count) * record_length_);
   auto offset = static_cast<off_t>((first - 1) * static_cast<std::int64_t>(record_length_));
   std::size_t done = 0;
   while (done < records.size()) {
@@ -745,7 +752,6 @@ std::string RecordFile::GetRun(std::int64_t first, std::int64_t count) const {
     done += static_cast<std::size_t>(got);
   }
   records.resize(done - done % record_length_);
-  return records;
 }
 
 void RecordFile::Put(std::int64_t n, std::string_view bytes) {
@@ -1148,6 +1154,26 @@ int Dos::FindFirst(std::string_view pattern, int attributes, FindRecordBytes& re
   find_record::PutLong(record, find_record::kSearchId, search_id_);
   find_record::PutLong(record, find_record::kNextEntry, 0);
   return found_.empty() ? kDosFileNotFound : FindNext(record);
+}
+
+std::vector<std::string> Dos::FindNonFiles(std::string_view pattern) const {
+  std::vector<std::string> names;
+  DIR* dir = opendir(directory_.c_str());
+  if (dir == nullptr) {
+    return names;
+  }
+  while (dirent* entry = readdir(dir)) {
+    std::string_view name = entry->d_name;
+    struct stat st {};
+    if (IsDosName(name) && MatchesDosPattern(pattern, name) &&
+        (stat((directory_ + "/" + std::string(name)).c_str(), &st) != 0 || !S_ISREG(st.st_mode))) {
+      names.push_back(UpperName(name));
+    }
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
 }
 
 int Dos::FindNext(FindRecordBytes& record) {

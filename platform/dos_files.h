@@ -165,6 +165,8 @@ class RecordFile {
   // Records first to first + count - 1 in one read, as far as the file holds them whole: the
   // bytes of the whole records read (a multiple of the record length, empty past the end).
   std::string GetRun(std::int64_t first, std::int64_t count) const;
+  // The same into `records`, which keeps its room from one run to the next.
+  void GetRun(std::int64_t first, std::int64_t count, std::string& records) const;
   // Writes record n (bytes cut or padded with zero bytes to the record length); a record beyond
   // the end extends the file. n runs from 1 to kMaxRecordNumber.
   void Put(std::int64_t n, std::string_view bytes);
@@ -271,6 +273,9 @@ class Dos {
   // answers 0, or kDosFileNotFound / kDosPathNotFound / kDosNoMoreFiles.
   int FindFirst(std::string_view pattern, int attributes, FindRecordBytes& record);
   int FindNext(FindRecordBytes& record);
+  // The names matching the pattern that the search for files passes over although they are
+  // there: a directory, a FIFO, a device, a socket, a dangling link. Upper-case, in name order.
+  std::vector<std::string> FindNonFiles(std::string_view pattern) const;
 
  private:
   struct Entry {

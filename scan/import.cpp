@@ -181,7 +181,7 @@ class StoredRecords {
       if (next_ == count_) {
         return false;
       }
-      run_ = index_->GetRun(next_ + 1, std::min(kRun, count_ - next_));
+      index_->GetRun(next_ + 1, std::min(kRun, count_ - next_), run_);
       at_ = 0;
       if (run_.empty()) {
         count_ = next_;  // the file ended early
@@ -205,11 +205,13 @@ class StoredRecords {
     std::string names;
     names.reserve(static_cast<std::size_t>(count_) * kNameLength);
     for (std::int64_t first = 1; first <= count_; first += kRun) {
-      std::string run = index_->GetRun(first, std::min(kRun, count_ - first + 1));
-      for (std::size_t at = 0; at < run.size(); at += kFileRecordLength) {
-        names.append(run, at, kNameLength);
+      index_->GetRun(first, std::min(kRun, count_ - first + 1), run_);
+      for (std::size_t at = 0; at < run_.size(); at += kFileRecordLength) {
+        names.append(run_, at, kNameLength);
       }
     }
+    run_.clear();
+    at_ = 0;
     count_ = static_cast<std::int64_t>(names.size() / kNameLength);
     auto name = [&](std::uint32_t i) {
       return std::string_view(names).substr(i * kNameLength, kNameLength);
@@ -465,10 +467,21 @@ void CommitSystem(Pc& pc, SystemImport& system, const SystemFile& updated,
   FinishImport(pc.dos, system.key, note);
 }
 
+std::string KeyOf(std::string_view entry) {
+  return std::string(entry.substr(0, entry.find('.')));
+}
+
+// The line for stderr of a system whose captures stay because one of its files is unusable.
+void NoteLeftInPlace(Viewer& viewer, std::string_view name, std::string_view cause,
+                     std::string_view key) {
+  viewer.notes.push_back(std::string(name) + ": " + std::string(cause) + ", captures of " +
+                         std::string(key) + " left in place");
+}
+
 void ImportSystem(Viewer& viewer, const std::string& entry) {
   Pc& pc = viewer.pc;
   SystemImport system;
-  system.key = entry.substr(0, entry.find('.'));
+  system.key = KeyOf(entry);
   if (auto unusable = FirstUnusable(
           pc.dos, {entry, CaptureName(system.key, ".FLS"), CaptureName(system.key, ".MSG")},
           system.key)) {
@@ -477,8 +490,7 @@ void ImportSystem(Viewer& viewer, const std::string& entry) {
     ShowStatus(viewer, unusable->cause);
     ShowStatus(viewer, "Captures left in place");
     ShowStatus(viewer, "");
-    viewer.notes.push_back(unusable->name + ": " + unusable->cause + ", captures of " + system.key +
-                           " left in place");
+    NoteLeftInPlace(viewer, unusable->name, unusable->cause, system.key);
     return;
   }
   UserCapture user = ReadUserCapture(pc.dos, entry);
@@ -542,6 +554,11 @@ void ImportSystem(Viewer& viewer, const std::string& entry) {
   CommitSystem(pc, system, updated, inputs);
 }
 
+void NotePacketLeft(Viewer& viewer, std::string_view entry, std::string_view detail) {
+  viewer.notes.push_back(std::string(entry) + ": " + std::string(detail) +
+                         ", packet left in place");
+}
+
 // A packet that stays where it is, nothing of it stored: the status window shows the file at
 // fault (the packet, or a file of its board) and the cause; the notes say it again.
 void LeavePacket(Viewer& viewer, const std::string& entry, const std::string& file,
@@ -550,7 +567,7 @@ void LeavePacket(Viewer& viewer, const std::string& entry, const std::string& fi
   ShowStatus(viewer, cause);
   ShowStatus(viewer, "Packet left in place");
   ShowStatus(viewer, "");
-  viewer.notes.push_back(entry + ": " + detail + ", packet left in place");
+  NotePacketLeft(viewer, entry, detail);
 }
 
 // The board's system file as the packet leaves it, but for the counters, which go into
@@ -658,7 +675,41 @@ std::vector<std::string> FindPackets(Viewer& viewer) {
   return packets;
 }
 
-void ImportCaptures(Viewer& viewer, bool captures_found, const std::vector<std::string>& packets) {
+namespace {
+
+// The names of the pattern that are there but no file (`wanted` of them, when given) join the
+// names the search found, in name order. A user capture or packet that is no file is a system
+// too: its import stops at its first check, with the cause, and leaves it in place.
+std::vector<std::string> WithNonFiles(const Pc& pc, std::vector<std::string> names,
+                                      std::string_view pattern,
+                                      bool (*wanted)(std::string_view) = nullptr) {
+  std::size_t found = names.size();
+  for (std::string& name : pc.dos.FindNonFiles(pattern)) {
+    if ((wanted == nullptr || wanted(name)) &&
+        std::find(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(found), name) ==
+            names.begin() + static_cast<std::ptrdiff_t>(found)) {
+      names.push_back(std::move(name));
+    }
+  }
+  if (names.size() > found) {
+    std::sort(names.begin(), names.end());
+  }
+  return names;
+}
+
+}  // namespace
+
+void NoteCapturesThatAreNoFiles(Viewer& viewer) {
+  Pc& pc = viewer.pc;
+  for (const std::string& entry : WithNonFiles(pc, {}, "*.usr")) {
+    NoteLeftInPlace(viewer, entry, MessageOf(pc.dos.Examine(entry).cause), KeyOf(entry));
+  }
+  for (const std::string& entry : WithNonFiles(pc, {}, "*.qw?", IsPacketName)) {
+    NotePacketLeft(viewer, entry, MessageOf(pc.dos.Examine(entry).cause));
+  }
+}
+
+void ImportCaptures(Viewer& viewer, bool captures_found, const std::vector<std::string>& found) {
   Pc& pc = viewer.pc;
   ShowStatus(viewer, "Searching for systems");
   std::vector<std::string> captures;
@@ -669,6 +720,8 @@ void ImportCaptures(Viewer& viewer, bool captures_found, const std::vector<std::
     captures.push_back(std::move(buffer));
     captures_found = FindNext(pc, viewer.find) == 0;
   }
+  captures = WithNonFiles(pc, std::move(captures), "*.usr");
+  std::vector<std::string> packets = WithNonFiles(pc, found, "*.qw?", IsPacketName);
   ShowStatus(viewer, std::to_string(captures.size() + packets.size()) + " systems found");
   ShowStatus(viewer, "");
   for (std::string& entry : captures) {
