@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/text_field.h"
 #include "platform/val.h"
 
 namespace twk {
@@ -32,13 +33,6 @@ constexpr std::size_t kTailLength = 7;
 const std::string kSeparator(79, ' ');
 
 // Characters from position `from` (counted from 1), at most `count` of them.
-std::string_view Mid(std::string_view text, std::size_t from, std::size_t count) {
-  if (from < 1 || from > text.size()) {
-    return {};
-  }
-  return text.substr(from - 1, count);
-}
-
 bool Contains(std::string_view line, std::string_view keyword) {
   return line.find(keyword) != std::string_view::npos;
 }

@@ -49,12 +49,6 @@ std::string MessageTextName(std::string_view key) {
   return std::string(key) + ".004";
 }
 
-std::string Fixed(std::string_view text, std::size_t width) {
-  std::string out(text.substr(0, width));
-  out.resize(width, ' ');
-  return out;
-}
-
 std::string NumericText(std::int64_t value) {
   return (value < 0 ? "-" : " ") + std::to_string(value < 0 ? -value : value) + " ";
 }

@@ -19,6 +19,7 @@
 #include "formats/qwk_packet.h"
 #include "formats/system_db.h"
 #include "platform/runtime_error.h"
+#include "platform/text_field.h"
 #include "platform/val.h"
 #include "scan/viewer.h"
 
@@ -31,13 +32,6 @@ constexpr std::size_t kFileDataLength = 71;  // the bytes of a file record that 
 
 std::string CaptureName(std::string_view key, std::string_view extension) {
   return std::string(key) + std::string(extension);
-}
-
-std::string_view Mid(std::string_view text, std::size_t from, std::size_t count) {
-  if (from < 1 || from > text.size()) {
-    return {};
-  }
-  return text.substr(from - 1, count);
 }
 
 // A mm-dd-yy date as the import shows it: "January 5, 1989".

@@ -6,6 +6,7 @@
 
 #include "formats/system_db.h"
 #include "lib/screen.h"
+#include "platform/text_field.h"
 #include "scan/viewer.h"
 
 namespace twk {
@@ -27,14 +28,6 @@ ListedMessage FromRecord(const MessageRecord& record, bool keep_number) {
                record.subject,         record.date, record.text_link};
   m.shown_number = keep_number ? record.number : m.message.number;
   return m;
-}
-
-std::string Padded(std::string_view text, std::size_t width) {
-  std::string out(text);
-  if (out.size() < width) {
-    out.resize(width, ' ');
-  }
-  return out;
 }
 
 std::string MonthSlashDay(std::string_view date) {

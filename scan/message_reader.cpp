@@ -8,6 +8,7 @@
 
 #include "formats/system_db.h"
 #include "lib/screen.h"
+#include "platform/text_field.h"
 #include "scan/viewer.h"
 
 namespace twk {
@@ -17,19 +18,6 @@ namespace {
 constexpr int kTextTop = 9;
 constexpr int kTextBottom = 22;
 constexpr int kTextRows = kTextBottom - kTextTop + 1;
-
-std::string Padded(std::string_view text, std::size_t width) {
-  std::string out(text);
-  if (out.size() < width) {
-    out.resize(width, ' ');
-  }
-  return out;
-}
-
-// Made only of blanks (code 32): a line of form feeds or tabs is text like any other.
-bool IsBlankLine(std::string_view line) {
-  return line.find_first_not_of(' ') == std::string_view::npos;
-}
 
 // The title on the frame's top line, between its corners at columns 1 and 80: the system name is
 // cut so that the message number always shows.
@@ -71,9 +59,10 @@ std::vector<std::string> LoadMessage(Viewer& viewer, const MessageEntry& message
 void ReadMessage(Viewer& viewer, const MessageEntry& message, int option) {
   Pc& pc = viewer.pc;
   std::vector<std::string> lines = LoadMessage(viewer, message);
-  // Blank lines at the end are neither shown nor scrolled to; line 3 stops the search.
+  // Blank lines at the end (code 32 only: a line of form feeds or tabs is text like any other)
+  // are neither shown nor scrolled to; line 3 stops the search.
   auto last = static_cast<std::int64_t>(lines.size());
-  while (last > 3 && IsBlankLine(lines[static_cast<std::size_t>(last - 1)])) {
+  while (last > 3 && IsBlankText(lines[static_cast<std::size_t>(last - 1)])) {
     --last;
   }
   auto line = [&](std::int64_t n) -> const std::string& {

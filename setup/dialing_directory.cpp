@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "formats/system_db.h"
 #include "lib/dosfile.h"
 #include "lib/screen.h"
 #include "platform/runtime_error.h"
+#include "platform/text_field.h"
 #include "platform/val.h"
 #include "setup/setup_state.h"
 
