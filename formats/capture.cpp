@@ -16,13 +16,13 @@ struct Keyword {
   std::size_t width;
 };
 
-// In the order of MessageHeader's fields.
+// In the order of MessageHeader's fields, each as wide as the message record's field it fills.
 constexpr std::array<Keyword, 5> kKeywords = {{
-    {"Number: ", 6},
-    {"Date: ", 8},
-    {"To: ", 20},
-    {"From: ", 20},
-    {"Subj: ", 23},
+    {"Number: ", message_record::kNumber.width},
+    {"Date: ", message_record::kDate.width},
+    {"To: ", message_record::kTo.width},
+    {"From: ", message_record::kFrom.width},
+    {"Subj: ", message_record::kSubject.width},
 }};
 
 // Enough of the block's start for every missing keyword's field, and of its end for a keyword
@@ -75,17 +75,19 @@ bool IsFileLine(std::string_view line) {
 std::string FileNameOf(std::string_view line) {
   std::size_t dot = line.find('.');
   std::size_t p = dot == std::string_view::npos ? 8 : dot + 1;
-  return Fixed(Fixed(line.substr(0, p - 1), 8) + std::string(Mid(line, p + 1, 3)), 11);
+  return Fixed(Fixed(line.substr(0, p - 1), 8) + std::string(Mid(line, p + 1, 3)),
+               file_record::kName.width);
 }
 
 FileRecord FileRecordOf(std::string_view line) {
   FileRecord record;
   record.name = FileNameOf(line);
-  record.size = Fixed(Mid(line, 15, 7), 7);
+  record.size = Fixed(Mid(line, 15, 7), file_record::kSize.width);
   record.date = Fixed(
       std::string(Mid(line, 30, 2)) + std::string(Mid(line, 24, 2)) + std::string(Mid(line, 27, 2)),
-      6);
-  record.description = Fixed(Mid(line, 34, std::string_view::npos), 47);
+      file_record::kDate.width);
+  record.description =
+      Fixed(Mid(line, 34, std::string_view::npos), file_record::kDescription.width);
   return record;
 }
 

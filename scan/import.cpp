@@ -27,8 +27,8 @@ namespace twk {
 
 namespace {
 
-constexpr std::size_t kNameLength = 11;
-constexpr std::size_t kFileDataLength = 71;  // the bytes of a file record that carry data
+constexpr std::size_t kNameLength = file_record::kName.width;
+constexpr std::size_t kFileDataLength = file_record::kDataLength;
 
 std::string CaptureName(std::string_view key, std::string_view extension) {
   return std::string(key) + std::string(extension);
@@ -65,7 +65,11 @@ class StoredNames {
     names_.reserve(count_ * kNameLength);
     for (std::size_t n = 1; n <= count_; ++n) {
       auto record = index.Get(static_cast<std::int64_t>(n));
-      names_.append(record ? record->substr(0, kNameLength) : std::string(kNameLength, ' '));
+      if (record) {
+        names_.append(file_record::kName.In(*record));
+      } else {
+        names_.append(kNameLength, ' ');
+      }
     }
     bool sorted = true;
     for (std::size_t i = 1; i < count_ && sorted; ++i) {
@@ -127,7 +131,7 @@ class NewFiles {
                 order.end());
     return order;
   }
-  std::string_view Name(std::size_t i) const { return Data(i).substr(0, kNameLength); }
+  std::string_view Name(std::size_t i) const { return file_record::kName.In(Data(i)); }
   std::string_view Data(std::size_t i) const {
     return std::string_view(data_).substr(i * kFileDataLength, kFileDataLength);
   }
@@ -495,11 +499,12 @@ std::vector<std::string> FindPackets(Viewer& viewer) {
   Pc& pc = viewer.pc;
   std::vector<std::string> packets;
   FindRecord find;
-  for (int status = FindFirst(pc, find, "*.qw?", 0); status == 0; status = FindNext(pc, find)) {
-    std::string buffer(12, ' ');
-    buffer.resize(static_cast<std::size_t>(std::max(FoundName(find, buffer), 0)));
-    if (IsPacketName(buffer)) {
-      packets.push_back(std::move(buffer));
+  if (FindFirst(pc, find, "*.qw?", 0) != 0) {
+    return packets;
+  }
+  for (std::string& name : FoundNames(pc, find)) {
+    if (IsPacketName(name)) {
+      packets.push_back(std::move(name));
     }
   }
   return packets;
@@ -509,12 +514,8 @@ void ImportCaptures(Viewer& viewer, bool captures_found, const std::vector<std::
   Pc& pc = viewer.pc;
   ShowStatus(viewer, "Searching for systems");
   std::vector<std::string> captures;
-  while (captures_found) {
-    std::string buffer(12, ' ');
-    int length = FoundName(viewer.find, buffer);
-    buffer.resize(static_cast<std::size_t>(std::max(length, 0)));
-    captures.push_back(std::move(buffer));
-    captures_found = FindNext(pc, viewer.find) == 0;
+  if (captures_found) {
+    captures = FoundNames(pc, viewer.find);
   }
   ShowStatus(viewer, std::to_string(captures.size() + packets.size()) + " systems found");
   ShowStatus(viewer, "");

@@ -70,7 +70,7 @@ void ReadMessage(Viewer& viewer, const MessageEntry& message, int option) {
   };
 
   const std::string title = ReaderTitle(CurrentSystem(viewer).name, message.number);
-  pc.console.Color(11, 0);
+  pc.console.Color(kFrameColor);
   ClearRows(pc, 8, 23, 1);
   const std::tuple<int, int, char> corners[] = {
       {7, 1, '\xC9'}, {7, 80, '\xBB'}, {24, 1, '\xC8'}, {24, 80, '\xBC'}};
@@ -80,7 +80,7 @@ void ReadMessage(Viewer& viewer, const MessageEntry& message, int option) {
   }
   pc.console.Locate(7, 2);
   pc.console.PrintGlyphs(title);
-  pc.console.Color(13, 0);
+  pc.console.Color(kTextColor);
   for (std::int64_t n = 1; n <= last && n <= kTextRows; ++n) {
     pc.console.Locate(kTextTop - 1 + static_cast<int>(n), 1);
     pc.console.PrintGlyphs(line(n));
@@ -88,7 +88,7 @@ void ReadMessage(Viewer& viewer, const MessageEntry& message, int option) {
   if (option == 6) {
     // The view of all messages writes its title once more, and its colour stays in force for
     // the lines that scrolling brings in.
-    pc.console.Color(11, 0);
+    pc.console.Color(kFrameColor);
     pc.console.Locate(7, 2);
     pc.console.PrintGlyphs(title);
   }

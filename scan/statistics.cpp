@@ -26,15 +26,15 @@ constexpr StatisticsRow kStatisticsRows[] = {
 
 void ShowStatistics(Viewer& viewer) {
   Pc& pc = viewer.pc;
-  DrawBox(pc, 26, 16, 56, 24, " Statistics ", 2, 0, 11, 0, 0);
-  pc.console.Color(12, 0);
+  DrawWindow(pc, {26, 16, 56, 24}, " Statistics ", kFrameColor);
+  pc.console.Color(kTitleColor);
   for (const StatisticsRow& r : kStatisticsRows) {
     pc.console.Locate(r.row, 27);
     pc.console.Print(r.label);
   }
   // Lines a short system file lacks show as empty values.
   SystemFile file = ReadSystemFile(pc.dos, CurrentSystem(viewer).file_name);
-  pc.console.Color(13, 0);
+  pc.console.Color(kTextColor);
   for (const StatisticsRow& r : kStatisticsRows) {
     pc.console.Locate(r.row, 48);
     pc.console.PrintGlyphs(file.Line(r.line));
