@@ -2,16 +2,22 @@
 // The capture import for one system: a file capture merged into a large file index, and a large
 // message capture appended. Beside the merge, the record-by-record algorithm (a linear search of
 // the index per captured line and a bubble sort of the index on disk) on a small capture, to
-// show what the merge saves; it also checks that both give the same bytes.
+// show what the merge saves; it also checks that both give the same bytes. From start to the
+// system list, the import is held against the floor of the same input (sort and copy).
 //
-//   import_bench --benchmark_filter=Merge/100000   and   /usr/bin/time -v   for peak memory
+//   import_bench --benchmark_filter=StartToSystemList   prints ratio, peak memory and growth
 
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -207,6 +213,124 @@ void MakeSystem(const std::string& directory, int n, int messages) {
   }
 }
 
+// One timed run of a command line through the shell; answers its wall time in seconds.
+double TimeShell(const std::string& command) {
+  auto start = std::chrono::steady_clock::now();
+  if (std::system(command.c_str()) != 0) {
+    throw std::runtime_error("failed: " + command);
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The peak resident memory of this process, in bytes (the high-water mark of its own memory since
+// it started, which a count from wait4 would mix with the parent's at the spawn).
+double PeakMemory() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) {
+      return std::atof(line.c_str() + 6) * 1024.0;
+    }
+  }
+  return 0;
+}
+
+// Runs the import in a process of its own, as the Viewer's start does, up to the system list;
+// answers its wall time in seconds and its peak resident memory in bytes, which it reports.
+std::pair<double, double> TimeImportProcess(const std::string& directory) {
+  std::string self = fs::read_symlink("/proc/self/exe").string();
+  std::string flag = "--import-in";
+  char* args[] = {self.data(), flag.data(), const_cast<char*>(directory.c_str()), nullptr};
+  int report[2];
+  if (pipe(report) != 0) {
+    throw std::runtime_error("no pipe");
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, report[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, report[0]);
+  auto start = std::chrono::steady_clock::now();
+  pid_t child = 0;
+  int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, args, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(report[1]);
+  if (spawned != 0) {
+    close(report[0]);
+    throw std::runtime_error("cannot start the import");
+  }
+  std::string text;
+  char buffer[256];
+  for (ssize_t got; (got = read(report[0], buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(report[0]);
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    throw std::runtime_error("the import failed");
+  }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return {seconds, std::atof(text.c_str())};
+}
+
+// From start to the system list on one system of n file lines (beside an index of n records)
+// and m messages, against the floor of the same input measured in the same iterations: a
+// C-locale sort of the file capture and a copy of all captures. Prints the ratio, the peak
+// memory of the import's process and the growth against the case of half the size.
+void BM_StartToSystemList(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const int m = static_cast<int>(state.range(1));
+  ScratchDir pristine;
+  MakeSystem(pristine.path(), n, m);
+  ScratchDir work;
+  ScratchDir copies;
+  double import_seconds = 0;
+  double floor_seconds = 0;
+  double peak = 0;
+  for (auto _ : state) {
+    for (const auto& entry : fs::directory_iterator(work.path())) {
+      fs::remove(entry.path());
+    }
+    for (const auto& entry : fs::directory_iterator(pristine.path())) {
+      fs::copy_file(entry.path(), work.path() + "/" + entry.path().filename().string());
+    }
+    sync();  // the copies reach the disk before, not during, the timed run
+    auto [seconds, bytes] = TimeImportProcess(work.path());
+    state.SetIterationTime(seconds);
+    import_seconds += seconds;
+    peak = std::max(peak, bytes);
+
+    std::string captures;
+    for (const char* name : {"BENCH.USR", "BENCH.FLS", "BENCH.MSG"}) {
+      if (fs::exists(pristine.path() + "/" + name)) {
+        captures += " " + pristine.path() + "/" + name;
+      }
+    }
+    floor_seconds += TimeShell("LC_ALL=C sort " + pristine.path() + "/BENCH.FLS > /dev/null && cp" +
+                               captures + " " + copies.path());
+    for (const auto& entry : fs::directory_iterator(copies.path())) {
+      fs::remove(entry.path());
+    }
+    sync();
+  }
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["floor_ms"] = 1000.0 * floor_seconds / iterations;
+  state.counters["ratio"] = import_seconds / floor_seconds;
+  state.counters["peak_MB"] = peak / (1024.0 * 1024.0);
+  static std::map<int, double> average;  // seconds per import, by n
+  average[n] = import_seconds / iterations;
+  if (auto half = average.find(n / 2); half != average.end()) {
+    state.counters["growth"] = average[n] / half->second;
+  }
+}
+BENCHMARK(BM_StartToSystemList)
+    ->Args({50000, 10000})
+    ->Args({100000, 20000})
+    ->Args({500000, 100000})
+    ->Args({1000000, 200000})
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace twk
 
@@ -219,6 +343,7 @@ int main(int argc, char** argv) {
   }
   if (argc == 3 && std::string_view(argv[1]) == "--import-in") {
     twk::RunImport(argv[2]);
+    std::printf("%.0f\n", twk::PeakMemory());  // for the benchmark that started it
     return 0;
   }
   benchmark::Initialize(&argc, argv);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <span>
 
 #include "platform/text_field.h"
 #include "platform/val.h"
@@ -72,23 +74,146 @@ bool IsFileLine(std::string_view line) {
   return IsCountedLine(line) && !(line.size() >= 20 && line.find_first_not_of(' ') >= 20);
 }
 
-std::string FileNameOf(std::string_view line) {
+namespace {
+
+// The name field of a file line: the base name up to the first dot (or 7 characters when there is
+// none), cut or padded to 8, then the 3 characters after the dot (column 9 on when there is none).
+void PutNameOf(char* out, std::string_view line) {
   std::size_t dot = line.find('.');
-  std::size_t p = dot == std::string_view::npos ? 8 : dot + 1;
-  return Fixed(Fixed(line.substr(0, p - 1), 8) + std::string(Mid(line, p + 1, 3)),
-               file_record::kName.width);
+  std::size_t base = dot == std::string_view::npos ? 7 : dot;
+  PutFixed(out, line.substr(0, base), 8);
+  PutFixed(out + 8, Mid(line, base + 2, 3), 3);
+}
+
+// Whether any of the keywords occurs in a line that comes in pieces.
+class KeywordSearch {
+ public:
+  explicit KeywordSearch(std::span<const std::string_view> keywords) : keywords_(keywords) {}
+
+  void Feed(std::string_view piece) {
+    if (found_) {
+      return;
+    }
+    // A keyword may begin at the end of the last piece and run into this one.
+    std::string edge = carry_ + std::string(piece.substr(0, kTailLength));
+    for (std::string_view keyword : keywords_) {
+      found_ = found_ || edge.find(keyword) != std::string::npos ||
+               piece.find(keyword) != std::string_view::npos;
+    }
+    carry_ = piece.size() >= kTailLength
+                 ? std::string(piece.substr(piece.size() - kTailLength))
+                 : edge.substr(edge.size() - std::min(edge.size(), kTailLength));
+  }
+  bool found() const { return found_; }
+
+ private:
+  std::span<const std::string_view> keywords_;
+  std::string carry_;
+  bool found_ = false;
+};
+
+constexpr std::array<std::string_view, 1> kHeaderKeywords = {"Date: "};
+constexpr std::array<std::string_view, 4> kFirstHeaderKeywords = {
+    "Date: ", "From: ", "Number: ", "Subj: "};
+
+}  // namespace
+
+std::string FileNameOf(std::string_view line) {
+  std::string name(kFileNameLength, ' ');
+  PutNameOf(name.data(), line);
+  return name;
 }
 
 FileRecord FileRecordOf(std::string_view line) {
   FileRecord record;
   record.name = FileNameOf(line);
-  record.size = Fixed(Mid(line, 15, 7), file_record::kSize.width);
+  record.size = Fixed(Mid(line, 15, 7), 7);
   record.date = Fixed(
       std::string(Mid(line, 30, 2)) + std::string(Mid(line, 24, 2)) + std::string(Mid(line, 27, 2)),
-      file_record::kDate.width);
-  record.description =
-      Fixed(Mid(line, 34, std::string_view::npos), file_record::kDescription.width);
+      6);
+  record.description = Fixed(Mid(line, 34, std::string_view::npos), 47);
   return record;
+}
+
+void PutFileRecordOf(char* out, std::string_view name, std::string_view line) {
+  using namespace file_record;
+  PutFixed(out + kName.at, name, kName.width);
+  PutFixed(out + kSize.at, Mid(line, 15, 7), kSize.width);
+  // The date's parts follow each other, then blanks fill what short parts left.
+  std::size_t at = kDate.at;
+  for (std::size_t column : {30, 24, 27}) {
+    std::string_view part = Mid(line, column, 2);
+    std::copy_n(part.data(), part.size(), out + at);
+    at += part.size();
+  }
+  std::fill(out + at, out + kDate.end(), ' ');
+  PutFixed(out + kDescription.at, Mid(line, 34, std::string_view::npos), kDescription.width);
+  std::fill(out + kDataLength, out + kFileRecordLength, ' ');
+}
+
+bool FileCapture::Next(FileCaptureLine& line) {
+  TextIn::Piece piece;
+  if (!in_.NextPiece(piece)) {
+    return false;
+  }
+  line.offset = piece.offset;
+  if (!piece.last) {
+    TakeLongLine(piece, line);
+    return true;
+  }
+  line.counted = IsCountedLine(piece.text);
+  line.file_line = IsFileLine(piece.text);
+  if (line.file_line) {
+    PutNameOf(line.name.data(), piece.text);
+  }
+  return true;
+}
+
+void FileCapture::TakeLongLine(TextIn::Piece piece, FileCaptureLine& line) {
+  // The first piece fills the read block: it holds every column but perhaps the first dot.
+  std::string_view first = piece.text;
+  line.counted = true;
+  line.file_line = IsFileLine(first);
+  std::array<char, kFileNameLength> start{};
+  std::memcpy(start.data(), first.data(), start.size());
+  std::size_t dot = first.find('.');
+  std::array<char, 3> extension{};
+  std::size_t taken = 0;
+  auto take = [&](std::string_view text) {
+    for (; taken < extension.size() && !text.empty(); text.remove_prefix(1)) {
+      extension[taken++] = text.front();
+    }
+  };
+  std::size_t base = dot;
+  if (dot != std::string_view::npos) {
+    take(first.substr(dot + 1));
+  }
+  while (!piece.last && in_.NextPiece(piece)) {
+    if (base == std::string_view::npos) {
+      std::size_t at = piece.text.find('.');
+      if (at != std::string_view::npos) {
+        base = start.size();  // far beyond the 8 characters kept
+        take(piece.text.substr(at + 1));
+      }
+    } else {
+      take(piece.text);
+    }
+  }
+  if (!line.file_line) {
+    return;
+  }
+  std::string_view kept(start.data(), start.size());
+  if (base == std::string_view::npos) {
+    PutNameOf(line.name.data(), kept);  // no dot at all: the columns are in the first piece
+  } else {
+    PutFixed(line.name.data(), kept.substr(0, base), 8);
+    PutFixed(line.name.data() + 8, std::string_view(extension.data(), taken), 3);
+  }
+}
+
+void FileCapture::PutRecordAt(char* out, std::int64_t offset, std::string_view name) const {
+  std::array<char, kFileLineKept> head;
+  PutFileRecordOf(out, name, in_.LineStartAt(offset, head));
 }
 
 void HeaderBlock::Append(std::string_view line) {
@@ -99,34 +224,60 @@ void HeaderBlock::Append(std::string_view line) {
       f.value += line.substr(0, kKeywords[i].width - f.value.size());
     }
   }
-  // The end of the block so far and the new line, searched for the keywords not yet found: a
-  // keyword wholly inside the old end would have been found before.
-  std::string text = tail_ + std::string(line);
+  // The keywords not yet found: one that begins in the end of the block so far and runs into the
+  // new line, else one in the new line. A keyword wholly inside the old end was found before.
+  std::string edge = tail_ + std::string(line.substr(0, kTailLength));
   for (std::size_t i = 0; i < kKeywords.size(); ++i) {
     Found& f = found_[i];
     if (f.found) {
       continue;
     }
-    std::size_t at = text.find(kKeywords[i].text);
-    if (at != std::string::npos) {
-      f.found = true;
-      f.value = text.substr(at + kKeywords[i].text.size(), kKeywords[i].width);
+    std::string_view keyword = kKeywords[i].text;
+    std::size_t at = edge.find(keyword);
+    if (at != std::string::npos && at < tail_.size()) {
+      at = at + keyword.size() - tail_.size();
+    } else if ((at = line.find(keyword)) != std::string_view::npos) {
+      at += keyword.size();
+    } else {
+      continue;
     }
+    f.found = true;
+    f.value.assign(line.substr(std::min(at, line.size()), kKeywords[i].width));
   }
   if (head_.size() < kHeadLength) {
     head_ += line.substr(0, kHeadLength - head_.size());
   }
-  tail_ = text.substr(text.size() - std::min(text.size(), kTailLength));
+  if (line.size() >= kTailLength) {
+    tail_.assign(line.substr(line.size() - kTailLength));
+  } else {
+    tail_ = edge.substr(edge.size() - std::min(edge.size(), kTailLength));
+  }
 }
 
 MessageHeader HeaderBlock::Fields() const {
-  std::array<std::string, 5> values;
+  MessageHeader header;
+  FieldsInto(header);
+  return header;
+}
+
+void HeaderBlock::FieldsInto(MessageHeader& header) const {
+  std::string* values[] = {&header.number, &header.date, &header.to, &header.from, &header.subject};
   for (std::size_t i = 0; i < kKeywords.size(); ++i) {
-    values[i] = found_[i].found
-                    ? found_[i].value
-                    : std::string(Mid(head_, kKeywords[i].text.size(), kKeywords[i].width));
+    if (found_[i].found) {
+      values[i]->assign(found_[i].value);
+    } else {
+      values[i]->assign(Mid(head_, kKeywords[i].text.size(), kKeywords[i].width));
+    }
   }
-  return {values[0], values[1], values[2], values[3], values[4]};
+}
+
+void HeaderBlock::Clear() {
+  for (Found& f : found_) {
+    f.found = false;
+    f.value.clear();
+  }
+  head_.clear();
+  tail_.clear();
 }
 
 bool BeginsHeader(std::string_view line) {
@@ -139,49 +290,104 @@ bool BeginsFirstHeader(std::string_view line) {
 }
 
 std::optional<MessageHeader> MessageCapture::NextMessage() {
+  MessageHeader header;
+  if (!NextMessage(header)) {
+    return std::nullopt;
+  }
+  return header;
+}
+
+bool MessageCapture::NextMessage(MessageHeader& header) {
   // Text lines the caller left unread belong to the current message.
   while (in_text_ && NextText()) {
   }
-  std::optional<std::string> first = std::move(header_);
-  header_.reset();
-  if (!first) {
+  if (!next_header_) {
     if (started_) {
-      return std::nullopt;  // the last message ended with the capture
+      return false;  // the last message ended with the capture
     }
-    while (auto line = in_.NextLine()) {
-      if (BeginsFirstHeader(*line)) {
-        first = std::move(line);
-        break;
+    do {
+      if (!ReadLine(Scan::kFirstHeader)) {
+        return false;
       }
-    }
-    if (!first) {
-      return std::nullopt;
-    }
+    } while (!begins_header_);
   }
+  next_header_ = false;
   started_ = true;
-  HeaderBlock block;
-  block.Append(*first);
-  while (auto line = in_.NextLine()) {
-    if (*line == kSeparator) {
-      break;
-    }
-    block.Append(*line);
+  while (ReadLine(Scan::kHeader) && !separator_) {
   }
   in_text_ = true;
-  return block.Fields();
+  block_.FieldsInto(header);
+  return true;
 }
 
-std::optional<std::string> MessageCapture::NextText() {
+std::optional<std::string_view> MessageCapture::NextText() {
   if (!in_text_) {
     return std::nullopt;
   }
-  auto line = in_.NextLine();
-  if (!line || BeginsHeader(*line)) {
+  if (!ReadLine(Scan::kText)) {
     in_text_ = false;
-    header_ = std::move(line);
     return std::nullopt;
   }
-  return line;
+  if (begins_header_) {
+    in_text_ = false;
+    next_header_ = true;
+    return std::nullopt;
+  }
+  return text_;
+}
+
+bool MessageCapture::ReadLine(Scan scan) {
+  TextIn::Piece piece;
+  if (!in_.NextPiece(piece)) {
+    return false;
+  }
+  if (!piece.last) {
+    ReadLongLine(scan, piece);
+    return true;
+  }
+  std::string_view line = piece.text;
+  if (scan == Scan::kHeader) {
+    separator_ = line == kSeparator;
+    if (!separator_) {
+      block_.Append(line);
+    }
+    return true;
+  }
+  begins_header_ = scan == Scan::kText ? BeginsHeader(line) : BeginsFirstHeader(line);
+  if (begins_header_) {
+    block_.Clear();
+    block_.Append(line);
+  }
+  text_ = line.substr(0, kTextLineKept);
+  return true;
+}
+
+void MessageCapture::ReadLongLine(Scan scan, TextIn::Piece piece) {
+  if (scan == Scan::kHeader) {
+    separator_ = false;  // far longer than the separator
+    block_.Append(piece.text);
+    while (!piece.last && in_.NextPiece(piece)) {
+      block_.Append(piece.text);
+    }
+    return;
+  }
+  // Whether the line begins a header is known only at its end: until then it goes into a block
+  // of its own, and only the characters a text record keeps are held.
+  std::size_t kept = std::min(piece.text.size(), long_text_.size());
+  std::copy_n(piece.text.data(), kept, long_text_.data());
+  text_ = std::string_view(long_text_.data(), kept);
+  KeywordSearch search(scan == Scan::kText
+                           ? std::span<const std::string_view>(kHeaderKeywords)
+                           : std::span<const std::string_view>(kFirstHeaderKeywords));
+  HeaderBlock line_block;
+  for (bool more = true; more; more = !piece.last && in_.NextPiece(piece)) {
+    search.Feed(piece.text);
+    line_block.Append(piece.text);
+  }
+  begins_header_ = search.found();
+  if (begins_header_) {
+    block_ = std::move(line_block);
+  }
 }
 
 }  // namespace twk

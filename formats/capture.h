@@ -3,7 +3,8 @@
 // The three captures the dialer leaves per system, named by the system key: the user capture
 // (.USR, 13 lines of account values), the file capture (.FLS, one line per file offered, mixed
 // with headings and continuation lines) and the message capture (.MSG, headers and text lines).
-// Every reader takes its capture line by line; none holds a capture whole.
+// Every reader takes its capture line by line; none holds a capture whole, nor a whole line: only
+// the characters a record keeps are held, however long a line is.
 
 #include <array>
 #include <cstdint>
@@ -45,6 +46,45 @@ std::string FileNameOf(std::string_view line);
 // The file record a file line becomes.
 FileRecord FileRecordOf(std::string_view line);
 
+// The characters of a file line that its record's size, date and description come from.
+inline constexpr std::size_t kFileLineKept = 80;
+inline constexpr std::size_t kFileNameLength = file_record::kName.width;
+
+// Writes the file record of a file line at `out` (kFileRecordLength bytes), as
+// FileRecordOf(line).Encode() does, with the name field given; the line needs only its first
+// kFileLineKept characters.
+void PutFileRecordOf(char* out, std::string_view name, std::string_view line);
+
+// One line of a file capture, as the import takes it.
+struct FileCaptureLine {
+  bool counted = false;                      // IsCountedLine
+  bool file_line = false;                    // IsFileLine
+  std::array<char, kFileNameLength> name{};  // FileNameOf, for a file line
+  std::int64_t offset = 0;                   // where the line begins in the capture
+
+  std::string_view Name() const { return {name.data(), name.size()}; }
+};
+
+// The lines of a file capture, read once from start to end. A line of any length streams past:
+// only its first characters and its first dot count. The fields of a file line's record are
+// read again, by where the line begins, when the record is written.
+class FileCapture {
+ public:
+  explicit FileCapture(TextIn in) : in_(std::move(in)) {}
+
+  // The next line; false at the end of the capture.
+  bool Next(FileCaptureLine& line);
+  // Writes the record of the file line that begins at `offset`, with its name field, at `out`
+  // (kFileRecordLength bytes).
+  void PutRecordAt(char* out, std::int64_t offset, std::string_view name) const;
+  const std::string& name() const { return in_.name(); }
+
+ private:
+  void TakeLongLine(TextIn::Piece piece, FileCaptureLine& line);
+
+  TextIn in_;
+};
+
 // The header fields of one captured message; the text link is left to the writer.
 struct MessageHeader {
   std::string number;   // 6 characters after "Number: "
@@ -60,8 +100,14 @@ struct MessageHeader {
 // fields need is kept, whatever the length of the block.
 class HeaderBlock {
  public:
+  // Takes the next line of the block, or the next piece of one: the block is the lines joined
+  // end to end, so a long line may come in pieces.
   void Append(std::string_view line);
   MessageHeader Fields() const;
+  // The same into `header`, whose strings keep their room.
+  void FieldsInto(MessageHeader& header) const;
+  // Makes the block empty again, keeping the room of its strings.
+  void Clear();
 
  private:
   struct Found {
@@ -73,8 +119,12 @@ class HeaderBlock {
   std::array<Found, 5> found_{};
 };
 
+// The characters of a text line that its record keeps.
+inline constexpr std::size_t kTextLineKept = 80;
+
 // The messages of a message capture, one at a time: NextMessage moves to the next header and
-// answers its fields, NextText answers the text lines of that message one by one.
+// answers its fields, NextText answers the text lines of that message one by one. A line of any
+// length streams past; only what a record keeps is held.
 class MessageCapture {
  public:
   explicit MessageCapture(TextIn in) : in_(std::move(in)) {}
@@ -82,15 +132,30 @@ class MessageCapture {
   // The next message's header, or nothing when the capture holds no further message. Lines
   // before the first header are skipped; a header runs to the line of 79 blanks or to the end.
   std::optional<MessageHeader> NextMessage();
-  // The next text line of the current message (whole, as captured), or nothing when the message
-  // is over: at the next line holding "Date: " (which begins the next header) or at the end.
-  std::optional<std::string> NextText();
+  // The same into `header`; false when the capture holds no further message.
+  bool NextMessage(MessageHeader& header);
+  // The next text line of the current message, cut to kTextLineKept characters (valid until the
+  // next call), or nothing when the message is over: at the next line holding "Date: " (which
+  // begins the next header) or at the end.
+  std::optional<std::string_view> NextText();
 
  private:
+  enum class Scan { kFirstHeader, kHeader, kText };
+  // Reads one line for what is being looked for; false at the end of the capture. Sets
+  // begins_header_ (kFirstHeader, kText) or separator_ (kHeader) and, in kText, text_. A line
+  // that begins a header, and every header line but the separator, goes into block_.
+  bool ReadLine(Scan scan);
+  void ReadLongLine(Scan scan, TextIn::Piece piece);
+
   TextIn in_;
-  bool started_ = false;               // the first header has been found
-  bool in_text_ = false;               // text lines of the current message may follow
-  std::optional<std::string> header_;  // a line holding "Date: " that ended the last message
+  bool started_ = false;      // the first header has been found
+  bool in_text_ = false;      // text lines of the current message may follow
+  bool next_header_ = false;  // a line holding "Date: " ended the last message; block_ has it
+  bool begins_header_ = false;
+  bool separator_ = false;
+  std::string_view text_;                        // the kept characters of the text line just read
+  std::array<char, kTextLineKept> long_text_{};  // text_ of a line that came in pieces
+  HeaderBlock block_;
 };
 
 // True when the line begins a later header; the first header may begin at any of the keywords.

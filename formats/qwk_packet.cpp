@@ -22,7 +22,27 @@ constexpr std::size_t kValueLimit = 128;  // more of a value than any record fie
 constexpr char kStandIn = '?';
 // The bytes that need a look of their own in a message's text: blanks and NULs (padding at
 // its end), the line end 0xE3.
-constexpr std::string_view kSpecial{" \0\xe3", 3};
+constexpr bool IsSpecial(char c) {
+  return c == ' ' || c == '\0' || static_cast<unsigned char>(c) == 0xE3;
+}
+
+// The length of the run of text at the start of the bytes that goes into the current line as it
+// is: up to a line end or a NUL, and up to a blank that may be padding (one that is not followed
+// by more text in the bytes at hand).
+std::size_t PlainRun(std::string_view text) {
+  std::size_t n = 0;
+  while (n < text.size()) {
+    char c = text[n];
+    if (c == ' ' && n + 1 < text.size() && !IsSpecial(text[n + 1])) {
+      n += 2;
+    } else if (IsSpecial(c)) {
+      break;
+    } else {
+      ++n;
+    }
+  }
+  return n;
+}
 
 // Header block fields: offset and width.
 struct Field {
@@ -468,10 +488,33 @@ std::string Utf8ToCp437(std::string_view text) {
 }
 
 MessageText::MessageText(std::string_view to, std::string_view from, std::string_view subject,
-                         bool utf8)
-    : fields_{std::string(TrimmedView(to)), std::string(TrimmedView(from)),
-              std::string(TrimmedView(subject))},
-      utf8_(utf8) {}
+                         bool utf8) {
+  Start(to, from, subject, utf8);
+}
+
+void MessageText::Start(std::string_view to, std::string_view from, std::string_view subject,
+                        bool utf8) {
+  fields_[0].assign(TrimmedView(to));
+  fields_[1].assign(TrimmedView(from));
+  fields_[2].assign(TrimmedView(subject));
+  utf8_ = utf8;
+  blanks_ = 0;
+  line_open_ = false;
+  at_top_ = true;
+  deciding_ = true;
+  start_.clear();
+  kludge_line_ = -1;
+  kludge_seen_ = false;
+  for (auto& value : kludge_) {
+    value.reset();
+  }
+  utf8_pending_.clear();
+  piece_.clear();
+  wrapped_ = false;
+  ready_.clear();
+  ends_.clear();
+  taken_ = 0;
+}
 
 void MessageText::Add(std::string_view bytes) {
   Reclaim();
@@ -479,7 +522,7 @@ void MessageText::Add(std::string_view bytes) {
     // The common case, a run of plain text in the middle of a line, goes in at once.
     std::size_t run = 0;
     if (!utf8_ && !deciding_ && kludge_line_ < 0 && (line_open_ || blanks_ > 0)) {
-      run = std::min(bytes.find_first_of(kSpecial), bytes.size());
+      run = PlainRun(bytes);
     }
     if (run == 0) {
       Byte(static_cast<unsigned char>(bytes.front()));
@@ -719,9 +762,9 @@ bool PacketMessages::FeedBlock() {
     throw CutShort();
   }
   --blocks_left_;
-  text_->Add(*block);
+  text_.Add(*block);
   if (blocks_left_ == 0) {
-    text_->Finish();
+    text_.Finish();
   }
   return true;
 }
@@ -736,7 +779,7 @@ void PacketMessages::SkipText() {
   } catch (const ArchiveError& e) {
     throw Damaged(e);
   }
-  text_.reset();
+  in_message_ = false;
 }
 
 std::optional<std::string> PacketMessages::NextRecord(std::int64_t& offset) {
@@ -784,6 +827,14 @@ bool PacketMessages::SkipMessage() {
   }
 }
 
+bool PacketMessages::NextMessage(MessageHeader& header) {
+  auto next = NextMessage();
+  if (next) {
+    header = std::move(*next);
+  }
+  return next.has_value();
+}
+
 std::optional<MessageHeader> PacketMessages::NextMessage() {
   try {
     std::int64_t offset = 0;
@@ -799,13 +850,14 @@ std::optional<MessageHeader> PacketMessages::NextMessage() {
     bool utf8 = section && section->utf8;
     auto conference = static_cast<int>(static_cast<unsigned char>(block[kConference]) |
                                        (static_cast<unsigned char>(block[kConference + 1]) << 8));
-    text_.emplace(FieldOf(block, kTo), FieldOf(block, kFrom), FieldOf(block, kSubject), utf8);
-    text_->AddLine(control_.ConferenceLine(conference));
+    text_.Start(FieldOf(block, kTo), FieldOf(block, kFrom), FieldOf(block, kSubject), utf8);
+    in_message_ = true;
+    text_.AddLine(control_.ConferenceLine(conference));
     if (blocks_left_ == 0) {
-      text_->Finish();
+      text_.Finish();
     }
     // The kludge lines at the top of the text may hold the full header values.
-    while (text_->AtTop() && FeedBlock()) {
+    while (text_.AtTop() && FeedBlock()) {
     }
     // HEADERS.DAT has the fullest values, then the kludge lines, then the header block.
     auto pick = [&](const std::optional<std::string>& full,
@@ -822,9 +874,9 @@ std::optional<MessageHeader> PacketMessages::NextMessage() {
     MessageHeader header;
     header.number = TrimmedView(FieldOf(block, kNumber));
     header.date = FieldOf(block, kDate);
-    header.to = pick(section ? section->to : std::nullopt, text_->to(), kTo);
-    header.from = pick(section ? section->from : std::nullopt, text_->from(), kFrom);
-    header.subject = pick(section ? section->subject : std::nullopt, text_->subject(), kSubject);
+    header.to = pick(section ? section->to : std::nullopt, text_.to(), kTo);
+    header.from = pick(section ? section->from : std::nullopt, text_.from(), kFrom);
+    header.subject = pick(section ? section->subject : std::nullopt, text_.subject(), kSubject);
     return header;
   } catch (const ArchiveError& e) {
     throw Damaged(e);
@@ -832,11 +884,11 @@ std::optional<MessageHeader> PacketMessages::NextMessage() {
 }
 
 std::optional<std::string_view> PacketMessages::NextText() {
-  if (!text_) {
+  if (!in_message_) {
     return std::nullopt;
   }
   try {
-    while (!text_->HasLine()) {
+    while (!text_.HasLine()) {
       if (!FeedBlock()) {
         return std::nullopt;
       }
@@ -844,7 +896,7 @@ std::optional<std::string_view> PacketMessages::NextText() {
   } catch (const ArchiveError& e) {
     throw Damaged(e);
   }
-  return text_->NextLine();
+  return text_.NextLine();
 }
 
 }  // namespace twk

@@ -150,6 +150,8 @@ class MessageText {
   // The message's header fields from MESSAGES.DAT (To, From, Subject, 25 characters each): a
   // kludge line counts as one only when its value begins with the field.
   MessageText(std::string_view to, std::string_view from, std::string_view subject, bool utf8);
+  // The same for the next message, keeping the room of the strings.
+  void Start(std::string_view to, std::string_view from, std::string_view subject, bool utf8);
 
   void Add(std::string_view bytes);
   void Finish();
@@ -180,7 +182,7 @@ class MessageText {
   void Ready(std::string_view line);
 
   std::array<std::string, 3> fields_;  // the header fields, trimmed
-  bool utf8_;
+  bool utf8_ = false;
   std::int64_t blanks_ = 0;  // blanks held back: padding unless more text follows
   bool line_open_ = false;   // the current line has received a byte
   bool at_top_ = true;
@@ -208,6 +210,8 @@ class PacketMessages {
                  std::unique_ptr<ArchiveIn> headers);
 
   std::optional<MessageHeader> NextMessage();
+  // The same into `header`; false when there is no further message.
+  bool NextMessage(MessageHeader& header);
   // The next text line, valid until the next call.
   std::optional<std::string_view> NextText();
   // Moves past the next message without reading its text; false when there is none.
@@ -224,7 +228,8 @@ class PacketMessages {
   const PacketControl& control_;
   std::optional<PacketBlocks> blocks_;
   std::optional<HeaderSections> headers_;
-  std::optional<MessageText> text_;
+  MessageText text_{"", "", "", false};  // of the current message, kept for its room
+  bool in_message_ = false;
   std::int64_t blocks_left_ = 0;  // text blocks of the current message not yet read
   bool started_ = false;          // block 0 has been passed
   bool ended_ = false;

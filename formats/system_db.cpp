@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "formats/system_db.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -53,12 +54,16 @@ std::string NumericText(std::int64_t value) {
   return (value < 0 ? "-" : " ") + std::to_string(value < 0 ? -value : value) + " ";
 }
 
-std::string EncodeLink(std::int64_t record) {
+void PutLink(char* out, std::int64_t record) {
   auto bits = std::bit_cast<std::uint64_t>(static_cast<double>(record));
-  std::string out(8, '\0');
   for (int i = 0; i < 8; ++i) {
-    out[static_cast<std::size_t>(i)] = static_cast<char>((bits >> (8 * i)) & 0xFF);
+    out[i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
   }
+}
+
+std::string EncodeLink(std::int64_t record) {
+  std::string out(8, '\0');
+  PutLink(out.data(), record);
   return out;
 }
 
@@ -127,11 +132,22 @@ FileRecord FileRecord::Decode(std::string_view record) {
           Slice(record, kDescription)};
 }
 
-std::string MessageRecord::Encode() const {
+void PutMessageRecord(char* out, std::string_view number, std::int64_t text_link,
+                      std::string_view date, std::string_view subject, std::string_view to,
+                      std::string_view from) {
   using namespace message_record;
-  std::string record = Put(number, kNumber) + EncodeLink(text_link) + Put(date, kDate) +
-                       Put(subject, kSubject) + Put(to, kTo) + Put(from, kFrom);
-  record.resize(kMessageRecordLength, ' ');
+  for (const auto& [text, field] :
+       {std::pair{number, kNumber}, std::pair{date, kDate}, std::pair{subject, kSubject},
+        std::pair{to, kTo}, std::pair{from, kFrom}}) {
+    PutFixed(out + field.at, text, field.width);
+  }
+  PutLink(out + kTextLink.at, text_link);
+  std::fill(out + kFrom.end(), out + kMessageRecordLength, ' ');
+}
+
+std::string MessageRecord::Encode() const {
+  std::string record(kMessageRecordLength, ' ');
+  PutMessageRecord(record.data(), number, text_link, date, subject, to, from);
   return record;
 }
 
@@ -147,8 +163,15 @@ MessageRecord MessageRecord::Decode(std::string_view record) {
   return m;
 }
 
+void PutTextRecord(char* out, std::string_view text, std::int64_t next) {
+  PutFixed(out + text_record::kText.at, text, text_record::kText.width);
+  PutLink(out + text_record::kNext.at, next);
+}
+
 std::string TextRecord::Encode() const {
-  return Put(text, text_record::kText) + EncodeLink(next);
+  std::string record(kTextRecordLength, ' ');
+  PutTextRecord(record.data(), text, next);
+  return record;
 }
 
 TextRecord TextRecord::Decode(std::string_view record) {

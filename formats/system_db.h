@@ -30,6 +30,8 @@ std::string MessageTextName(std::string_view key);
 std::string NumericText(std::int64_t value);
 // A record link as stored: the record number as an 8-byte little-endian double.
 std::string EncodeLink(std::int64_t record);
+// Writes the link of the record number at `out` (8 bytes).
+void PutLink(char* out, std::int64_t record);
 // The record number a stored link holds; 0 for a link that is not a whole positive number.
 std::int64_t DecodeLink(std::string_view bytes);
 
@@ -113,6 +115,13 @@ struct MessageRecord {
   std::string Encode() const;
   static MessageRecord Decode(std::string_view record);
 };
+
+// Writes a message index record at `out` (kMessageRecordLength bytes), as Encode does.
+void PutMessageRecord(char* out, std::string_view number, std::int64_t text_link,
+                      std::string_view date, std::string_view subject, std::string_view to,
+                      std::string_view from);
+// Writes a message text record at `out` (kTextRecordLength bytes), as Encode does.
+void PutTextRecord(char* out, std::string_view text, std::int64_t next);
 
 // One record of the message text file.
 struct TextRecord {

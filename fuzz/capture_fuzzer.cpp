@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The capture readers on any bytes: every line of the input as a file capture line and as a user
-// capture line 4, the input as a message capture; the header fields checked against the block
-// joined whole.
+// capture line 4, the input as a file capture read as the import reads it and as a message
+// capture; the header fields checked against the block joined whole.
 
 #include <cstdint>
 #include <cstdio>
@@ -59,6 +59,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(h.to == WholeField(whole, "To: ", 20));
     Check(h.from == WholeField(whole, "From: ", 20));
     Check(h.subject == WholeField(whole, "Subj: ", 23));
+  }
+  {
+    // The file capture read as the import reads it gives what the whole lines give.
+    twk::TextIn whole = Open(data, size);
+    twk::FileCapture capture(Open(data, size));
+    twk::FileCaptureLine line;
+    while (auto text = whole.NextLine()) {
+      Check(capture.Next(line));
+      Check(line.counted == twk::IsCountedLine(*text) && line.file_line == twk::IsFileLine(*text));
+      if (line.file_line) {
+        Check(line.Name() == twk::FileNameOf(*text));
+        std::string put(twk::kFileRecordLength, '\0');
+        capture.PutRecordAt(put.data(), line.offset, line.Name());
+        Check(put == twk::FileRecordOf(*text).Encode());
+      }
+    }
+    Check(!capture.Next(line));
   }
   twk::MessageCapture messages(Open(data, size));
   std::size_t seen = 0;

@@ -11,8 +11,13 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/runtime_error.h"
 #include "platform/val.h"
@@ -83,6 +88,54 @@ void SkipBlanks(const std::string& line, std::size_t& pos) {
   }
 }
 
+// The first line end (CR or LF) or byte 26 in [from, to); `to` when there is none.
+const char* FindLineEnd(const char* from, const char* to) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i eof = _mm_set1_epi8(kEndOfFileByte);
+  while (to - from >= 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)),
+                                _mm_cmpeq_epi8(bytes, eof));
+    if (int mask = _mm_movemask_epi8(hits); mask != 0) {
+      return from + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+    from += 16;
+  }
+#endif
+  for (; from < to; ++from) {
+    if (*from == '\r' || *from == '\n' || *from == kEndOfFileByte) {
+      return from;
+    }
+  }
+  return to;
+}
+
+// The read block for a file: the whole file and a byte more when it is small, so that opening a
+// small file costs little, else TextIn::kBlockSize. Never below what a line's record keeps.
+std::size_t BlockFor(std::FILE* file) {
+  constexpr std::size_t kSmallest = 4096;
+  struct stat st {};
+  int fd = fileno(file);
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    return TextIn::kBlockSize;
+  }
+  auto size = static_cast<std::size_t>(std::max<off_t>(st.st_size, 0));
+  return std::clamp(size + 1, kSmallest, TextIn::kBlockSize);
+}
+
+// Asks the system to start writing the range to the disk now, without waiting for it.
+void StartWriting(int fd, off_t offset, off_t length) {
+#if defined(__linux__)
+  sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)fd;
+  (void)offset;
+  (void)length;
+#endif
+}
+
 }  // namespace
 
 bool IsDosName(std::string_view name) {
@@ -116,7 +169,11 @@ bool MatchesDosPattern(std::string_view pattern, std::string_view name) {
 // TextIn
 
 TextIn::TextIn(std::FILE* file, std::string name, const std::function<void()>* poll)
-    : file_(file), name_(std::move(name)), poll_(poll) {}
+    : file_(file),
+      name_(std::move(name)),
+      capacity_(BlockFor(file)),
+      block_(new char[capacity_]),
+      poll_(poll) {}
 
 TextIn::~TextIn() {
   if (file_ != nullptr) {
@@ -127,39 +184,137 @@ TextIn::~TextIn() {
 TextIn::TextIn(TextIn&& other) noexcept
     : file_(std::exchange(other.file_, nullptr)),
       name_(std::move(other.name_)),
+      capacity_(other.capacity_),
+      block_(std::move(other.block_)),
+      begin_(other.begin_),
+      end_(other.end_),
+      block_offset_(other.block_offset_),
+      drained_(other.drained_),
       ended_(other.ended_),
+      after_cr_(other.after_cr_),
+      mid_line_(other.mid_line_),
       line_(std::move(other.line_)),
       pos_(other.pos_),
       in_line_(other.in_line_),
       poll_(other.poll_) {}
 
-int TextIn::Peek() {
-  if (ended_) {
-    return EOF;
-  }
-  int c = std::getc(file_);
-  if (c == EOF && std::ferror(file_)) {
-    // A read that fails is no end of file: what follows would be lost.
-    throw RuntimeError(CauseOfErrno(errno), name_);
-  }
-  if (c == EOF || c == kEndOfFileByte) {
-    ended_ = true;
-    return EOF;
-  }
-  std::ungetc(c, file_);
-  return c;
+void TextIn::ReadFailed() const {
+  throw RuntimeError(CauseOfErrno(errno), name_);
 }
 
-int TextIn::Get() {
-  int c = Peek();
-  if (c != EOF) {
-    std::getc(file_);
+bool TextIn::Fill() {
+  if (drained_) {
+    return false;
   }
-  return c;
+  CallPoll(poll_);
+  if (begin_ > 0) {
+    std::memmove(block_.get(), block_.get() + begin_, end_ - begin_);
+    block_offset_ += static_cast<std::int64_t>(begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  // The blocks go straight into block_: from the descriptor where there is one (the stream is
+  // never read then), else through the stream (a file in memory).
+  std::size_t got = 0;
+  if (int fd = fileno(file_); fd >= 0) {
+    ssize_t n;
+    while ((n = read(fd, block_.get() + end_, capacity_ - end_)) < 0 && errno == EINTR) {
+    }
+    if (n < 0) {
+      ReadFailed();
+    }
+    got = static_cast<std::size_t>(n);
+  } else {
+    got = std::fread(block_.get() + end_, 1, capacity_ - end_, file_);
+    if (got == 0 && std::ferror(file_)) {
+      ReadFailed();
+    }
+  }
+  if (got == 0) {
+    drained_ = true;
+    return false;
+  }
+  end_ += got;
+  return true;
+}
+
+bool TextIn::NextPiece(Piece& piece) {
+  if (ended_) {
+    return false;
+  }
+  if (after_cr_) {
+    if (begin_ == end_) {
+      Fill();
+    }
+    if (begin_ < end_ && block_[begin_] == '\n') {
+      ++begin_;
+    }
+    after_cr_ = false;
+  }
+  std::size_t scanned = begin_;  // no line end in block_[begin_, scanned)
+  for (;;) {
+    const char* from = block_.get() + scanned;
+    const char* at = FindLineEnd(from, block_.get() + end_);
+    std::size_t stop = static_cast<std::size_t>(at - block_.get());
+    if (stop < end_) {
+      char c = block_[stop];
+      if (c == kEndOfFileByte) {
+        ended_ = true;
+        if (stop == begin_ && !mid_line_) {
+          return false;  // no line before the end
+        }
+      }
+      piece = {std::string_view(block_.get() + begin_, stop - begin_),
+               block_offset_ + static_cast<std::int64_t>(begin_), !mid_line_, true};
+      begin_ = stop + 1;
+      after_cr_ = c == '\r';
+      mid_line_ = false;
+      return true;
+    }
+    if (end_ - begin_ == capacity_) {
+      // A line longer than the block: this piece of it now, the rest later.
+      piece = {std::string_view(block_.get() + begin_, end_ - begin_),
+               block_offset_ + static_cast<std::int64_t>(begin_), !mid_line_, false};
+      begin_ = end_;
+      mid_line_ = true;
+      return true;
+    }
+    std::size_t held = end_ - begin_;
+    if (!Fill()) {
+      ended_ = true;
+      if (held == 0 && !mid_line_) {
+        return false;
+      }
+      piece = {std::string_view(block_.get() + begin_, held),
+               block_offset_ + static_cast<std::int64_t>(begin_), !mid_line_, true};
+      begin_ = end_;
+      mid_line_ = false;
+      return true;
+    }
+    scanned = begin_ + held;
+  }
 }
 
 bool TextIn::AtEnd() {
-  return !in_line_ && Peek() == EOF;
+  if (in_line_ || mid_line_) {
+    return false;
+  }
+  if (ended_) {
+    return true;
+  }
+  if (after_cr_) {
+    if (begin_ == end_) {
+      Fill();
+    }
+    if (begin_ < end_ && block_[begin_] == '\n') {
+      ++begin_;
+    }
+    after_cr_ = false;
+  }
+  if (begin_ == end_ && !Fill()) {
+    return true;
+  }
+  return block_[begin_] == kEndOfFileByte;
 }
 
 std::optional<std::string> TextIn::NextLine() {
@@ -168,23 +323,48 @@ std::optional<std::string> TextIn::NextLine() {
     in_line_ = false;
     return line_.substr(std::min(pos_, line_.size()));
   }
-  if (Peek() == EOF) {
+  Piece piece;
+  if (!NextPiece(piece)) {
     return std::nullopt;
   }
-  std::string line;
-  for (int c = Get(); c != EOF; c = Get()) {
-    if (c == '\n') {
-      break;
-    }
-    if (c == '\r') {
-      if (Peek() == '\n') {
-        Get();
-      }
-      break;
-    }
-    line += static_cast<char>(c);
+  std::string line(piece.text);
+  while (!piece.last && NextPiece(piece)) {
+    line += piece.text;
   }
   return line;
+}
+
+std::string_view TextIn::LineStartAt(std::int64_t offset, std::span<char> out) const {
+  std::size_t got = 0;
+  int fd = fileno(file_);
+  if (fd >= 0) {
+    while (got < out.size()) {
+      ssize_t n = pread(fd, out.data() + got, out.size() - got,
+                        static_cast<off_t>(offset) + static_cast<off_t>(got));
+      if (n < 0 && errno == EINTR) {
+        continue;
+      }
+      if (n < 0) {
+        ReadFailed();
+      }
+      if (n == 0) {
+        break;
+      }
+      got += static_cast<std::size_t>(n);
+    }
+  } else {
+    // A stream without a descriptor (a file in memory): read there and come back.
+    off_t back = ftello(file_);
+    if (back < 0 || fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) {
+      ReadFailed();
+    }
+    got = std::fread(out.data(), 1, out.size(), file_);
+    if (std::ferror(file_) || fseeko(file_, back, SEEK_SET) != 0) {
+      ReadFailed();
+    }
+  }
+  const char* end = FindLineEnd(out.data(), out.data() + got);
+  return {out.data(), static_cast<std::size_t>(end - out.data())};
 }
 
 std::string TextIn::ReadLine() {
@@ -449,6 +629,16 @@ void SafeFile::WriteLine(std::string_view text) {
   Write("\r\n");
 }
 
+void SafeFile::StartWriteBack() {
+  if (file_ == nullptr) {
+    return;
+  }
+  if (std::fflush(file_) != 0) {
+    Fail(errno);
+  }
+  StartWriting(fileno(file_), 0, 0);
+}
+
 void SafeFile::Commit() {
   if (file_ == nullptr) {
     return;
@@ -533,11 +723,18 @@ std::optional<std::string> RecordFile::Get(std::int64_t n) const {
 }
 
 std::string RecordFile::GetRun(std::int64_t first, std::int64_t count) const {
+  std::string records;
+  GetRun(first, count, records);
+  return records;
+}
+
+void RecordFile::GetRun(std::int64_t first, std::int64_t count, std::string& records) const {
   CallPoll(poll_);
+  records.clear();
   if (first < 1 || count < 1) {
-    return {};
+    return;
   }
-  std::string records(static_cast<std::size_t>(count) * record_length_, '\0');
+  records.resize(static_cast<std::size_t>(count) * record_length_);
   auto offset = static_cast<off_t>((first - 1) * static_cast<std::int64_t>(record_length_));
   std::size_t done = 0;
   while (done < records.size()) {
@@ -555,7 +752,6 @@ std::string RecordFile::GetRun(std::int64_t first, std::int64_t count) const {
     done += static_cast<std::size_t>(got);
   }
   records.resize(done - done % record_length_);
-  return records;
 }
 
 void RecordFile::Put(std::int64_t n, std::string_view bytes) {
@@ -580,6 +776,28 @@ void RecordFile::Put(std::int64_t n, std::string_view bytes) {
   }
 }
 
+void RecordFile::PutRun(std::int64_t first, std::string_view records) {
+  CallPoll(poll_);
+  auto count = static_cast<std::int64_t>(records.size() / record_length_);
+  if (first < 1 || first > kMaxRecordNumber - count + 1) {
+    throw RuntimeError(ErrorCause::kBadRecordNumber, name_);
+  }
+  auto offset = static_cast<off_t>((first - 1) * static_cast<std::int64_t>(record_length_));
+  std::size_t done = 0;
+  while (done < records.size()) {
+    ssize_t put = pwrite(fd_, records.data() + done, records.size() - done,
+                         offset + static_cast<off_t>(done));
+    if (put < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      Fail(errno);
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  StartWriting(fd_, offset, static_cast<off_t>(records.size()));
+}
+
 void RecordFile::Sync() {
   if (hook_ != nullptr && *hook_) {
     (*hook_)(CommitStep::kSync, name_);
@@ -587,6 +805,32 @@ void RecordFile::Sync() {
   if (fsync(fd_) != 0) {
     Fail(errno);
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// RecordWriter
+
+RecordWriter::RecordWriter(RecordFile& file, std::int64_t first)
+    : file_(file),
+      first_(first),
+      buffer_(std::max<std::size_t>(1, kRunBytes / file.record_length()) * file.record_length()) {}
+
+std::span<char> RecordWriter::Next() {
+  if (used_ == buffer_.size()) {
+    Flush();
+  }
+  std::span<char> room(buffer_.data() + used_, file_.record_length());
+  used_ += file_.record_length();
+  return room;
+}
+
+void RecordWriter::Flush() {
+  if (used_ == 0) {
+    return;
+  }
+  file_.PutRun(first_, std::string_view(buffer_.data(), used_));
+  first_ += static_cast<std::int64_t>(used_ / file_.record_length());
+  used_ = 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -711,12 +955,16 @@ std::optional<Fingerprint> Dos::FingerprintOf(std::string_view name) const {
   }
   int fd = OpenRegular(PathOf(name), name);
   Fingerprint print;
-  std::string block(1 << 16, '\0');
+  std::string block(1 << 20, '\0');
   for (;;) {
-    ssize_t got = read(fd, block.data(), block.size());
-    if (got < 0 && errno == EINTR) {
-      continue;
+    // Every block but the last is filled whole, so the digest is that of the bytes in one go.
+    std::size_t held = 0;
+    ssize_t got = 0;
+    while (held < block.size() && ((got = read(fd, block.data() + held, block.size() - held)) > 0 ||
+                                   (got < 0 && errno == EINTR))) {
+      held += got > 0 ? static_cast<std::size_t>(got) : 0;
     }
+    print.Add(std::string_view(block).substr(0, held));
     if (got <= 0) {
       close(fd);
       if (got < 0) {
@@ -724,14 +972,20 @@ std::optional<Fingerprint> Dos::FingerprintOf(std::string_view name) const {
       }
       return print;
     }
-    print.Add(std::string_view(block).substr(0, static_cast<std::size_t>(got)));
   }
 }
 
 void Fingerprint::Add(std::string_view bytes) {
+  constexpr std::uint64_t kPrime = 0x100000001B3ULL;
   size += static_cast<std::int64_t>(bytes.size());
-  for (char c : bytes) {
-    digest = (digest ^ static_cast<unsigned char>(c)) * 0x100000001B3ULL;
+  std::size_t at = 0;
+  for (; at + 8 <= bytes.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + at, sizeof word);
+    digest = (digest ^ word) * kPrime;
+  }
+  for (; at < bytes.size(); ++at) {
+    digest = (digest ^ static_cast<unsigned char>(bytes[at])) * kPrime;
   }
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,8 +29,24 @@ inline constexpr int kDosPathNotFound = 3;
 inline constexpr int kDosNoMoreFiles = 18;
 
 // Lines of a text file: CR LF, a lone LF or a lone CR end a line; byte 26 ends the file.
+//
+// The file is read in blocks and its line ends are found by scanning the block, so a line comes
+// straight out of the block without a copy. A line longer than the block comes in pieces, each
+// as long as the block allows: a line of any length costs no more memory than the block.
 class TextIn {
  public:
+  // The largest read block; a small file gets a block of its size.
+  static constexpr std::size_t kBlockSize = 256 * 1024;
+
+  // A whole line, or a piece of a line longer than the block (at least 4096 bytes, then); its
+  // text is valid until the next read.
+  struct Piece {
+    std::string_view text;
+    std::int64_t offset = 0;  // of the piece's first byte in the file
+    bool first = true;        // the piece begins its line
+    bool last = true;         // the piece ends its line
+  };
+
   // `poll` (may be null) is called on every line read, so the screen can follow slow work.
   TextIn(std::FILE* file, std::string name, const std::function<void()>* poll = nullptr);
   ~TextIn();
@@ -43,6 +60,12 @@ class TextIn {
   std::string ReadLine();
   // The next line, or nothing at the end of the file.
   std::optional<std::string> NextLine();
+  // The next line or piece of a line, without its line end; false at the end of the file. Polls
+  // once per block read rather than per line.
+  bool NextPiece(Piece& piece);
+  // The first bytes (at most out.size()) of the line that begins at `offset`, read afresh from the
+  // file and cut at its line end; the sequential reading is not disturbed.
+  std::string_view LineStartAt(std::int64_t offset, std::span<char> out) const;
   // The next value under the comma and quote rules of the configuration files.
   std::string ReadValue();
   // The next numeric value: as far as its characters form a decimal number, else 0.
@@ -50,17 +73,25 @@ class TextIn {
   const std::string& name() const { return name_; }
 
  private:
-  int Peek();
-  int Get();
+  bool Fill();      // reads more of the file into the block; false when none is left
   void LoadLine();  // makes line_ the next line when the current one is used up
   [[noreturn]] void PastEnd() const;
+  [[noreturn]] void ReadFailed() const;
 
   std::FILE* file_;
   std::string name_;
-  bool ended_ = false;    // byte 26 or the end of the file was read
-  std::string line_;      // the line values are being read from
-  std::size_t pos_ = 0;   // position within line_
-  bool in_line_ = false;  // line_ holds a line not yet used up
+  std::size_t capacity_;  // of block_: a line longer than that comes in pieces
+  std::unique_ptr<char[]> block_;
+  std::size_t begin_ = 0;  // the unread bytes are block_[begin_, end_)
+  std::size_t end_ = 0;
+  std::int64_t block_offset_ = 0;  // where block_[0] stands in the file
+  bool drained_ = false;           // every byte of the file has been read into the block
+  bool ended_ = false;             // byte 26 or the end of the file was reached
+  bool after_cr_ = false;          // a CR ended the last line: a LF right after it belongs to it
+  bool mid_line_ = false;          // the last piece did not end its line
+  std::string line_;               // the line values are being read from
+  std::size_t pos_ = 0;            // position within line_
+  bool in_line_ = false;           // line_ holds a line not yet used up
   const std::function<void()>* poll_ = nullptr;
 };
 
@@ -92,6 +123,8 @@ class SafeFile {
   void Write(std::string_view bytes);
   // Writes the text and a line end (CR LF).
   void WriteLine(std::string_view text);
+  // Starts putting what is written so far on the disk, so that Commit has less to wait for.
+  void StartWriteBack();
   void Commit();
 
  private:
@@ -132,9 +165,14 @@ class RecordFile {
   // Records first to first + count - 1 in one read, as far as the file holds them whole: the
   // bytes of the whole records read (a multiple of the record length, empty past the end).
   std::string GetRun(std::int64_t first, std::int64_t count) const;
+  // The same into `records`, which keeps its room from one run to the next.
+  void GetRun(std::int64_t first, std::int64_t count, std::string& records) const;
   // Writes record n (bytes cut or padded with zero bytes to the record length); a record beyond
   // the end extends the file. n runs from 1 to kMaxRecordNumber.
   void Put(std::int64_t n, std::string_view bytes);
+  // Writes records first, first + 1, ... (the bytes of whole records) in one write, and starts
+  // putting them on the disk, so that a later Sync has little left to wait for.
+  void PutRun(std::int64_t first, std::string_view records);
   // Flushes the file's data to disk.
   void Sync();
   const std::string& name() const { return name_; }
@@ -149,6 +187,26 @@ class RecordFile {
   const CommitHook* hook_ = nullptr;
 };
 
+// Consecutive records written through a bounded buffer: one write per run of about a megabyte.
+// What the buffer holds reaches the file only by Flush; a writer left without it (an import
+// stopped by an error) writes nothing more.
+class RecordWriter {
+ public:
+  static constexpr std::size_t kRunBytes = 1 << 20;
+
+  RecordWriter(RecordFile& file, std::int64_t first);
+  // Room for the next record, to be filled whole; valid until the next call.
+  std::span<char> Next();
+  // Writes the records the buffer holds.
+  void Flush();
+
+ private:
+  RecordFile& file_;
+  std::int64_t first_;  // the record number of the buffer's first record
+  std::vector<char> buffer_;
+  std::size_t used_ = 0;
+};
+
 // What a name stands for in the working directory. A file that is there but cannot be read (no
 // permission, a directory, a FIFO, a device, a dangling link, an I/O error) is never absent.
 struct FileState {
@@ -160,13 +218,16 @@ struct FileState {
   bool Present() const { return kind != kAbsent; }
 };
 
-// The size and a 64-bit digest (FNV-1a) of a file's bytes, to know a file again.
+// The size and a 64-bit digest of a file's bytes, to know a file again. The digest is the FNV-1a
+// step taken on the bytes eight at a time (as a word in the machine's order), then one at a time
+// on the last ones, so that a large capture costs little more than reading it.
 struct Fingerprint {
   std::int64_t size = 0;
   std::uint64_t digest = 0xCBF29CE484222325ULL;  // the FNV-1a offset basis for no bytes
 
   bool operator==(const Fingerprint&) const = default;
-  // Takes further bytes into the size and the digest.
+  // Takes further bytes into the size and the digest. Bytes given in several calls give the
+  // digest of the same bytes in one call when every call but the last gives a multiple of 8.
   void Add(std::string_view bytes);
 };
 Fingerprint FingerprintOfBytes(std::string_view bytes);

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "platform/text_field.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace twk {
 
 std::string_view Mid(std::string_view text, std::size_t from, std::size_t count) {
@@ -22,6 +25,12 @@ std::string Fixed(std::string_view text, std::size_t width) {
   std::string out(text.substr(0, width));
   out.resize(width, ' ');
   return out;
+}
+
+void PutFixed(char* out, std::string_view text, std::size_t width) {
+  std::size_t kept = std::min(text.size(), width);
+  std::copy_n(text.data(), kept, out);
+  std::memset(out + kept, ' ', width - kept);
 }
 
 bool IsBlankText(std::string_view text) {

@@ -16,6 +16,8 @@ std::string_view Mid(std::string_view text, std::size_t from, std::size_t count)
 std::string Padded(std::string_view text, std::size_t width);
 // The text cut or padded with blanks on the right to exactly `width` characters.
 std::string Fixed(std::string_view text, std::size_t width);
+// Writes the text cut or padded with blanks to exactly `width` characters at `out`.
+void PutFixed(char* out, std::string_view text, std::size_t width);
 // True when the text holds nothing but blanks (code 32), or nothing at all.
 bool IsBlankText(std::string_view text);
 

@@ -11,6 +11,9 @@
 // there neither imports the captures a second time nor loses them.
 
 #include <algorithm>
+#include <array>
+#include <compare>
+#include <cstring>
 #include <numeric>
 #include <optional>
 
@@ -27,8 +30,7 @@ namespace twk {
 
 namespace {
 
-constexpr std::size_t kNameLength = file_record::kName.width;
-constexpr std::size_t kFileDataLength = file_record::kDataLength;
+constexpr std::size_t kNameLength = kFileNameLength;
 
 std::string CaptureName(std::string_view key, std::string_view extension) {
   return std::string(key) + std::string(extension);
@@ -56,89 +58,208 @@ void ShowDate(Viewer& viewer, int row, std::string_view date) {
   pc.console.PrintGlyphs(shown);
 }
 
-// The names of the stored file records in name order, without holding the records: the names
-// themselves, contiguous, and the record numbers in name order when the file is not in order.
-class StoredNames {
+// An 11-character name field packed into two words, so that comparing the words compares the
+// names byte by byte.
+struct PackedName {
+  std::uint64_t high = 0;  // bytes 1-8, the first in the top byte
+  std::uint32_t low = 0;   // bytes 9-11 in the low three bytes
+
+  explicit PackedName(std::string_view name) {
+    for (std::size_t i = 0; i < 8; ++i) {
+      high = (high << 8) | static_cast<unsigned char>(name[i]);
+    }
+    for (std::size_t i = 8; i < kNameLength; ++i) {
+      low = (low << 8) | static_cast<unsigned char>(name[i]);
+    }
+  }
+  PackedName(std::uint64_t h, std::uint32_t l) : high(h), low(l) {}
+  auto operator<=>(const PackedName&) const = default;
+};
+
+// A file line of the capture as the merge sorts it: its name field and where the line begins,
+// packed so that keys sort by name and, for equal names, in capture order.
+class NameKey {
  public:
-  void Load(const RecordFile& index) {
-    count_ = static_cast<std::size_t>(index.Count());
-    names_.reserve(count_ * kNameLength);
-    for (std::size_t n = 1; n <= count_; ++n) {
-      auto record = index.Get(static_cast<std::int64_t>(n));
-      if (record) {
-        names_.append(file_record::kName.In(*record));
-      } else {
-        names_.append(kNameLength, ' ');
+  static constexpr int kOffsetBits = 40;
+
+  NameKey(std::string_view name, std::int64_t offset) {
+    PackedName packed(name);
+    high_ = packed.high;
+    low_ = (std::uint64_t{packed.low} << kOffsetBits) | static_cast<std::uint64_t>(offset);
+  }
+  static bool Fits(std::int64_t offset) { return offset >= 0 && (offset >> kOffsetBits) == 0; }
+
+  PackedName Name() const { return {high_, static_cast<std::uint32_t>(low_ >> kOffsetBits)}; }
+  std::int64_t Offset() const {
+    return static_cast<std::int64_t>(low_ & ((std::uint64_t{1} << kOffsetBits) - 1));
+  }
+  std::array<char, kNameLength> NameBytes() const {
+    std::array<char, kNameLength> out;
+    std::uint64_t high = high_;
+    for (std::size_t i = 8; i-- > 0; high >>= 8) {
+      out[i] = static_cast<char>(high & 0xFF);
+    }
+    std::uint64_t low = low_ >> kOffsetBits;
+    for (std::size_t i = kNameLength; i-- > 8; low >>= 8) {
+      out[i] = static_cast<char>(low & 0xFF);
+    }
+    return out;
+  }
+  auto operator<=>(const NameKey&) const = default;
+
+ private:
+  std::uint64_t high_;
+  std::uint64_t low_;
+};
+
+// The file lines of the capture in name order, the first of equal names kept.
+std::vector<NameKey> SortedUnique(std::vector<NameKey> keys) {
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end(),
+                         [](const NameKey& a, const NameKey& b) { return a.Name() == b.Name(); }),
+             keys.end());
+  return keys;
+}
+
+// The new file index, written through a buffer of about a megabyte.
+class IndexOutput {
+ public:
+  explicit IndexOutput(SafeFile& file) : file_(file), buffer_(kRunRecords * kFileRecordLength) {}
+
+  char* Next() {
+    if (used_ == buffer_.size()) {
+      Flush();
+    }
+    char* room = buffer_.data() + used_;
+    used_ += kFileRecordLength;
+    ++written_;
+    return room;
+  }
+  void Flush() {
+    file_.Write(std::string_view(buffer_.data(), used_));
+    used_ = 0;
+  }
+  std::int64_t written() const { return written_; }
+
+ private:
+  static constexpr std::size_t kRunRecords = 8192;
+  SafeFile& file_;
+  std::vector<char> buffer_;
+  std::size_t used_ = 0;
+  std::int64_t written_ = 0;
+};
+
+// The stored records in the order the merge takes them: straight from the file in runs of
+// thousands, each read once, for an index in name order; else by the record numbers of a stable
+// sort of its names, one record at a time.
+class StoredRecords {
+ public:
+  static constexpr std::int64_t kRun = 8192;
+
+  explicit StoredRecords(const RecordFile* index)
+      : index_(index), count_(index ? index->Count() : 0) {}
+
+  // The next stored record, or false at the end; `unsorted` is set, and false answered, at the
+  // first record of a file read in order whose name is below the one before.
+  bool Next(std::string_view& record, bool& unsorted) {
+    if (!order_.empty()) {
+      if (next_ == count_) {
+        return false;
+      }
+      single_ = index_->Get(static_cast<std::int64_t>(order_[next_++]) + 1)
+                    .value_or(std::string(kFileRecordLength, ' '));
+      record = single_;
+      return true;
+    }
+    if (at_ == run_.size()) {
+      if (next_ == count_) {
+        return false;
+      }
+      index_->GetRun(next_ + 1, std::min(kRun, count_ - next_), run_);
+      at_ = 0;
+      if (run_.empty()) {
+        count_ = next_;  // the file ended early
+        return false;
       }
     }
-    bool sorted = true;
-    for (std::size_t i = 1; i < count_ && sorted; ++i) {
-      sorted = Name(i - 1) <= Name(i);
+    record = std::string_view(run_).substr(at_, kFileRecordLength);
+    at_ += kFileRecordLength;
+    ++next_;
+    PackedName name(record);
+    if (next_ > 1 && name < previous_) {
+      unsorted = true;
+      return false;
     }
-    if (!sorted) {
-      // An index out of order is put in order; records of equal names keep their order.
-      order_.resize(count_);
-      std::iota(order_.begin(), order_.end(), 0u);
-      std::stable_sort(order_.begin(), order_.end(),
-                       [this](std::size_t a, std::size_t b) { return Name(a) < Name(b); });
-    }
+    previous_ = name;
+    return true;
   }
 
-  std::size_t size() const { return count_; }
-  // The record number (from 1) of the i-th record in name order.
-  std::int64_t RecordAt(std::size_t i) const {
-    return static_cast<std::int64_t>(order_.empty() ? i : order_[i]) + 1;
-  }
-  std::string_view NameAt(std::size_t i) const { return Name(order_.empty() ? i : order_[i]); }
-  bool Contains(std::string_view name) const {
-    std::size_t low = 0;
-    std::size_t high = count_;
-    while (low < high) {
-      std::size_t mid = low + (high - low) / 2;
-      if (NameAt(mid) < name) {
-        low = mid + 1;
-      } else {
-        high = mid;
+  // Takes the records again from the first, in the order of a stable sort of their names.
+  void SortNames() {
+    std::string names;
+    names.reserve(static_cast<std::size_t>(count_) * kNameLength);
+    for (std::int64_t first = 1; first <= count_; first += kRun) {
+      index_->GetRun(first, std::min(kRun, count_ - first + 1), run_);
+      for (std::size_t at = 0; at < run_.size(); at += kFileRecordLength) {
+        names.append(run_, at, kNameLength);
       }
     }
-    return low < count_ && NameAt(low) == name;
+    run_.clear();
+    at_ = 0;
+    count_ = static_cast<std::int64_t>(names.size() / kNameLength);
+    auto name = [&](std::uint32_t i) {
+      return std::string_view(names).substr(i * kNameLength, kNameLength);
+    };
+    order_.resize(static_cast<std::size_t>(count_));
+    std::iota(order_.begin(), order_.end(), 0u);
+    std::stable_sort(order_.begin(), order_.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return name(a) < name(b); });
+    next_ = 0;
   }
 
  private:
-  std::string_view Name(std::size_t i) const {
-    return std::string_view(names_).substr(i * kNameLength, kNameLength);
-  }
-
-  std::size_t count_ = 0;
-  std::string names_;
+  const RecordFile* index_;
+  std::int64_t count_;
+  std::int64_t next_ = 0;  // records taken so far
+  std::string run_;
+  std::size_t at_ = 0;
+  PackedName previous_{0, 0};
   std::vector<std::uint32_t> order_;
+  std::string single_;
 };
 
-// The file records of the capture that the index does not hold yet, in capture order: only the
-// bytes that carry data, contiguous.
-class NewFiles {
- public:
-  void Add(const FileRecord& record) { data_ += record.Encode().substr(0, kFileDataLength); }
-
-  // Name order, the first of equal names kept.
-  std::vector<std::uint32_t> Sorted() const {
-    std::vector<std::uint32_t> order(data_.size() / kFileDataLength);
-    std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(),
-                     [this](std::size_t a, std::size_t b) { return Name(a) < Name(b); });
-    order.erase(std::unique(order.begin(), order.end(),
-                            [this](std::size_t a, std::size_t b) { return Name(a) == Name(b); }),
-                order.end());
-    return order;
+// Writes the merge of the stored records and the capture's new file lines: the stored records as
+// they are, and in name order among them the record of every new name that no stored record
+// has. Answers false, having written part, when the stored index turns out to be out of order.
+bool Merge(StoredRecords& stored, const std::vector<NameKey>& keys, const FileCapture& capture,
+           IndexOutput& out) {
+  std::size_t k = 0;
+  auto put_new = [&] {
+    std::array<char, kNameLength> name = keys[k].NameBytes();
+    capture.PutRecordAt(out.Next(), keys[k].Offset(), std::string_view(name.data(), name.size()));
+    ++k;
+  };
+  std::string_view record;
+  bool unsorted = false;
+  while (stored.Next(record, unsorted)) {
+    PackedName name(record);
+    while (k < keys.size() && keys[k].Name() < name) {
+      put_new();
+    }
+    while (k < keys.size() && keys[k].Name() == name) {
+      ++k;  // already stored
+    }
+    std::memcpy(out.Next(), record.data(), kFileRecordLength);
   }
-  std::string_view Name(std::size_t i) const { return file_record::kName.In(Data(i)); }
-  std::string_view Data(std::size_t i) const {
-    return std::string_view(data_).substr(i * kFileDataLength, kFileDataLength);
+  if (unsorted) {
+    return false;
   }
-
- private:
-  std::string data_;
-};
+  while (k < keys.size()) {
+    put_new();
+  }
+  out.Flush();
+  return true;
+}
 
 // A file of a system that is there but cannot serve its import, and why.
 struct Unusable {
@@ -195,26 +316,18 @@ bool FileStep(Viewer& viewer, SystemImport& system, std::optional<TextIn> listin
     ShowStatus(viewer, "");
     return false;
   }
-  // One pass counts the lines and keeps the file lines the index does not hold yet.
-  std::string index_name = FileIndexName(system.key);
-  std::optional<RecordFile> old_index;
-  StoredNames stored;
-  if (FileExists(pc, index_name)) {
-    old_index.emplace(pc.dos.OpenRecords(index_name, kFileRecordLength, false));
-    stored.Load(*old_index);
-  }
+  // One pass counts the lines and keeps the name and place of every file line.
+  FileCapture capture(std::move(*listing));
   std::int64_t counted = 0;
-  NewFiles found;
-  {
-    TextIn in = std::move(*listing);
-    while (auto line = in.NextLine()) {
-      counted += IsCountedLine(*line) ? 1 : 0;
-      if (IsFileLine(*line)) {
-        FileRecord record = FileRecordOf(*line);
-        if (!stored.Contains(record.name)) {
-          found.Add(record);
-        }
+  std::vector<NameKey> keys;
+  FileCaptureLine line;
+  while (capture.Next(line)) {
+    counted += line.counted ? 1 : 0;
+    if (line.file_line) {
+      if (!NameKey::Fits(line.offset)) {
+        throw RuntimeError(ErrorCause::kFileAccess, capture.name());
       }
+      keys.emplace_back(line.Name(), line.offset);
     }
   }
   if (counted == 0) {
@@ -224,24 +337,27 @@ bool FileStep(Viewer& viewer, SystemImport& system, std::optional<TextIn> listin
   }
   ShowStatus(viewer, std::to_string(counted) + " new files found");
   ShowStatus(viewer, "Appending new files");
-  std::vector<std::uint32_t> order = found.Sorted();
+  keys = SortedUnique(std::move(keys));
 
-  system.file_index.emplace(pc.dos.Replace(index_name));
-  SafeFile& out = *system.file_index;
-  const std::string padding(kFileRecordLength - kFileDataLength, ' ');
-  std::size_t old_at = 0;
-  std::size_t new_at = 0;
-  while (old_at < stored.size() || new_at < order.size()) {
-    if (new_at == order.size() ||
-        (old_at < stored.size() && stored.NameAt(old_at) < found.Name(order[new_at]))) {
-      auto record = old_index->Get(stored.RecordAt(old_at++));
-      out.Write(record ? *record : std::string(kFileRecordLength, ' '));
+  std::string index_name = FileIndexName(system.key);
+  std::optional<RecordFile> old_index;
+  if (FileExists(pc, index_name)) {
+    old_index.emplace(pc.dos.OpenRecords(index_name, kFileRecordLength, false));
+  }
+  StoredRecords stored(old_index ? &*old_index : nullptr);
+  for (bool merged = false; !merged;) {
+    system.file_index.emplace(pc.dos.Replace(index_name));
+    IndexOutput out(*system.file_index);
+    merged = Merge(stored, keys, capture, out);
+    if (!merged) {
+      // An index out of order is put in order; records of equal names keep their order.
+      stored.SortNames();
     } else {
-      out.Write(found.Data(order[new_at++]));
-      out.Write(padding);
+      system.next_file_record = out.written() + 1;
     }
   }
-  system.next_file_record = static_cast<std::int64_t>(stored.size() + order.size()) + 1;
+  // The disk can take the new index while the messages are read.
+  system.file_index->StartWriteBack();
   ShowStatus(viewer, "");
   return true;
 }
@@ -254,23 +370,44 @@ void AppendMessages(Pc& pc, SystemImport& system, Messages& messages) {
   RecordFile text = pc.dos.OpenRecords(MessageTextName(system.key), kTextRecordLength);
   std::int64_t& count = system.message_count;
   std::int64_t& lines = system.text_line_count;
-  while (auto header = messages.NextMessage()) {
-    MessageRecord record{header->number,  lines + 1,  header->date,
-                         header->subject, header->to, header->from};
-    index.Put(++count, record.Encode());
+  RecordWriter index_out(index, count + 1);
+  RecordWriter text_out(text, lines + 1);
+  MessageHeader header;
+  auto next_message = [&] {
+    if constexpr (requires { messages.NextMessage(header); }) {
+      return messages.NextMessage(header);  // the header's strings keep their room
+    } else {
+      auto next = messages.NextMessage();
+      if (next) {
+        header = std::move(*next);
+      }
+      return next.has_value();
+    }
+  };
+  std::array<char, kTextLineKept> pending;
+  while (next_message()) {
+    PutMessageRecord(index_out.Next().data(), header.number, lines + 1, header.date, header.subject,
+                     header.to, header.from);
+    ++count;
     // Each line is written once its successor is known; the last one links to 0. A message
     // without a text line gets one blank line, so its text link names a record of its own.
-    std::optional<std::string> pending;
+    std::size_t pending_length = 0;
+    bool has_pending = false;
     while (auto line = messages.NextText()) {
-      if (pending) {
+      if (has_pending) {
         ++lines;
-        text.Put(lines, TextRecord{*pending, lines + 1}.Encode());
+        PutTextRecord(text_out.Next().data(), std::string_view(pending.data(), pending_length),
+                      lines + 1);
       }
-      pending = std::move(line);
+      pending_length = std::min(line->size(), pending.size());
+      std::copy_n(line->data(), pending_length, pending.data());
+      has_pending = true;
     }
     ++lines;
-    text.Put(lines, TextRecord{pending.value_or(""), 0}.Encode());
+    PutTextRecord(text_out.Next().data(), std::string_view(pending.data(), pending_length), 0);
   }
+  index_out.Flush();
+  text_out.Flush();
   index.Sync();
   text.Sync();
 }
@@ -401,52 +538,31 @@ void ImportSystem(Viewer& viewer, const std::string& entry) {
   CommitSystem(pc, system, updated, inputs);
 }
 
-// A packet that stays where it is, nothing of it stored: the status window and the notes say why.
-void LeavePacket(Viewer& viewer, const std::string& entry, const std::string& cause,
-                 const std::string& detail) {
-  ShowStatus(viewer, entry);
+// A packet that stays where it is, nothing of it stored: the status window shows the file at
+// fault (the packet, or a file of its board) and the cause; the notes say it again.
+void LeavePacket(Viewer& viewer, const std::string& entry, const std::string& file,
+                 const std::string& cause, const std::string& detail) {
+  ShowStatus(viewer, file);
   ShowStatus(viewer, cause);
   ShowStatus(viewer, "Packet left in place");
   ShowStatus(viewer, "");
   viewer.notes.push_back(entry + ": " + detail + ", packet left in place");
 }
 
-// A board's packet, imported like a call of the dialer: the board is the system named by
-// CONTROL.DAT, its messages and new files are appended, and the packet is the one input consumed.
-// The whole packet is read once before anything is written, so that a damaged one is left as it
-// is with nothing of it stored.
-void ImportPacket(Viewer& viewer, const std::string& entry) {
-  Pc& pc = viewer.pc;
-  if (FileState state = pc.dos.Examine(entry); state.kind == FileState::kUnreadable) {
-    LeavePacket(viewer, entry, MessageOf(state.cause), MessageOf(state.cause));
-    return;
-  }
-  std::optional<QwkPacket> packet;
-  std::int64_t messages = 0;
-  try {
-    packet.emplace(pc.dos, entry);
-  } catch (const PacketError& e) {
-    LeavePacket(viewer, entry, e.what(), e.detail());
-    return;
-  }
-  SystemImport system;
-  system.key = BoardKey(packet->board());
-  if (auto unusable = FirstUnusable(pc.dos, {}, system.key)) {
-    ShowStatus(viewer, unusable->name);
-    LeavePacket(viewer, entry, unusable->cause, unusable->name + ": " + unusable->cause);
-    return;
-  }
-  // Values a packet does not carry stay as the system file has them, or 0 for a new system.
+// The board's system file as the packet leaves it, but for the counters, which go into
+// `system`. Since the last call means since the last packet: the latest update the system file
+// held becomes the last connect date. What a packet does not carry stays as the system file has
+// it, or 0 for a new system.
+SystemFile PacketSystemFile(Pc& pc, const QwkPacket& packet, SystemImport& system) {
   SystemFile updated;
   updated.lines.fill("0");
-  updated.Line(1) = packet->board();
-  updated.Line(2) = packet->control().date;
+  updated.Line(1) = packet.board();
+  updated.Line(2) = packet.control().date;
   std::string system_file = SystemFileName(system.key);
   if (FileExists(pc, system_file)) {
     SystemFile old = ReadSystemFile(pc.dos, system_file);
     updated = old;
     updated.Line(1) = Trimmed(old.Line(1));
-    // Since the last packet: its date is the one the new packet's messages are new after.
     if (!old.Line(11).empty()) {
       updated.Line(2) = old.Line(11);
     }
@@ -454,36 +570,65 @@ void ImportPacket(Viewer& viewer, const std::string& entry) {
     system.text_line_count = old.TextLineCount();
     system.next_file_record = old.NextFileRecord();
   }
-  updated.Line(11) = packet->control().date;
-  updated.Line(12) = packet->control().time;
+  updated.Line(11) = packet.control().date;
+  updated.Line(12) = packet.control().time;
+  return updated;
+}
+
+// The file step and the message step of a packet that has been read through: `messages` is the
+// number it holds.
+void StorePacket(Viewer& viewer, QwkPacket& packet, SystemImport& system, std::int64_t messages) {
+  FileStep(
+      viewer, system,
+      packet.HasNewFiles() ? std::optional<TextIn>(packet.NewFiles()->Extract()) : std::nullopt);
+  ShowStatus(viewer, "Searching for new messages");
+  if (messages == 0) {
+    ShowStatus(viewer, "No new messages available");
+    return;
+  }
+  ShowStatus(viewer, std::to_string(messages) + " new messages found");
+  ShowStatus(viewer, "Appending new messages");
+  PacketMessages source = packet.Messages();
+  AppendMessages(viewer.pc, system, source);
+}
+
+// A board's packet, imported like a call of the dialer: the board is the system named by
+// CONTROL.DAT, its messages and new files are appended, and the packet is the one input consumed.
+// The whole packet is read through before anything is written, so that a damaged one is left as
+// it is with nothing of it stored.
+void ImportPacket(Viewer& viewer, const std::string& entry) {
+  Pc& pc = viewer.pc;
+  if (FileState state = pc.dos.Examine(entry); state.kind == FileState::kUnreadable) {
+    LeavePacket(viewer, entry, entry, MessageOf(state.cause), MessageOf(state.cause));
+    return;
+  }
+  std::optional<QwkPacket> packet;
+  try {
+    packet.emplace(pc.dos, entry);
+  } catch (const PacketError& e) {
+    LeavePacket(viewer, entry, entry, e.what(), e.detail());
+    return;
+  }
+  SystemImport system;
+  system.key = BoardKey(packet->board());
+  if (auto unusable = FirstUnusable(pc.dos, {}, system.key)) {
+    LeavePacket(viewer, entry, unusable->name, unusable->cause,
+                unusable->name + ": " + unusable->cause);
+    return;
+  }
+  SystemFile updated = PacketSystemFile(pc, *packet, system);
   ShowDate(viewer, 16, updated.Line(2));
   ShowDate(viewer, 20, updated.Line(11));
   ShowSystemName(viewer, packet->board());
   try {
-    messages = packet->Verify();
+    StorePacket(viewer, *packet, system, packet->Verify());
   } catch (const PacketError& e) {
-    LeavePacket(viewer, entry, e.what(), e.detail());
-    return;
-  }
-  try {
-    FileStep(viewer, system,
-             packet->HasNewFiles() ? std::optional<TextIn>(packet->NewFiles()->Extract())
-                                   : std::nullopt);
-    ShowStatus(viewer, "Searching for new messages");
-    if (messages == 0) {
-      ShowStatus(viewer, "No new messages available");
-    } else {
-      ShowStatus(viewer, std::to_string(messages) + " new messages found");
-      ShowStatus(viewer, "Appending new messages");
-      PacketMessages source = packet->Messages();
-      AppendMessages(pc, system, source);
-    }
-  } catch (const PacketError& e) {
-    // The packet changed since it was read through: what was written lies beyond the counters.
-    LeavePacket(viewer, entry, e.what(), e.detail());
+    // Found before anything is written; later only when the packet changed meanwhile, and then
+    // what was written lies beyond the old counters.
+    LeavePacket(viewer, entry, entry, e.what(), e.detail());
     return;
   } catch (const ArchiveError& e) {
-    LeavePacket(viewer, entry, "Damaged archive", e.what());
+    LeavePacket(viewer, entry, entry, "Damaged archive", e.what());
     return;
   }
   ShowStatus(viewer, "");

@@ -121,8 +121,9 @@ void ReadRecords(const RecordFile& file, std::int64_t count,
                  const std::function<void(std::string_view)>& use) {
   constexpr std::int64_t kRun = 4096;
   const std::size_t length = file.record_length();
+  std::string run;
   for (std::int64_t first = 1; first <= count; first += kRun) {
-    std::string run = file.GetRun(first, std::min(kRun, count - first + 1));
+    file.GetRun(first, std::min(kRun, count - first + 1), run);
     for (std::size_t at = 0; at < run.size(); at += length) {
       use(std::string_view(run).substr(at, length));
     }

@@ -301,7 +301,8 @@ def big_packet(count):
                 for _ in range(rng.randint(2, 9))]
         records.append(message(i + 1, D, USER if i % 7 == 0 else "ALL", "ADA QUILL",
                                "Big packet message %d" % i, lines(*body), conference=i % 5))
-    return zip_bytes([("CONTROL.DAT", control_dat("Big Board", "BIGBRD", USER, CONFS)),
+    confs = [(n, "Conference %d" % n) for n in range(5)]
+    return zip_bytes([("CONTROL.DAT", control_dat("Big Board", "BIGBRD", USER, confs)),
                       ("MESSAGES.DAT", messages_dat(*records))])
 
 

@@ -51,7 +51,58 @@ TEST(FileCaptureTest, LinesBecomeRecordFields) {
     EXPECT_EQ(r.date, Fixed(c.date, 6)) << c.line;
     EXPECT_EQ(r.description, Fixed(c.description, 47)) << c.line;
     EXPECT_TRUE(IsFileLine(c.line)) << c.line;
+    std::string put(kFileRecordLength, '\0');
+    PutFileRecordOf(put.data(), r.name, c.line);
+    EXPECT_EQ(put, r.Encode()) << c.line;
   }
+}
+
+// The capture as the import reads it, each line in pieces no longer than the read block, gives
+// what the same lines held whole give.
+TEST(FileCaptureTest, LinesOfAnyLengthGiveWhatTheWholeLineGives) {
+  constexpr std::size_t kBlock = TextIn::kBlockSize;
+  constexpr std::size_t kText = 33;  // where the description begins in a line
+  const std::string lines[] = {
+      FileLine("ARCHIVE.ZIP", "12345", "01-05-89", "A description"),
+      // The first dot far beyond the first block, and where a block ends right after it, in it,
+      // or in its extension.
+      FileLine("HUGE", "1", "01-01-90", std::string(kBlock + 100, 'd') + ".EXT rest"),
+      FileLine("EDGE", "2", "02-02-90", std::string(kBlock - kText - 1, 'e') + ".XYZ"),
+      FileLine("EDGE", "3", "02-02-90", std::string(kBlock - kText - 2, 'e') + ".XYZ"),
+      FileLine("EDGE", "4", "02-02-90", std::string(2 * kBlock - kText - 2, 'e') + ".XY"),
+      FileLine("EDGE", "5", "02-02-90", std::string(2 * kBlock - kText - 1, 'e') + "."),
+      FileLine("NAME.TXT", "6", "03-03-90", std::string(3 * kBlock, 'n')),
+      std::string(kBlock + 5, 'N'),                         // no dot at all
+      std::string(20, ' ') + std::string(2 * kBlock, 'c'),  // a long continuation line
+      "",
+      " ",
+      "LAST.ZIP",
+  };
+  std::string bytes;
+  for (const std::string& line : lines) {
+    bytes += line + "\r\n";
+  }
+  test::ScratchDir dir;
+  dir.Write("KEY.FLS", bytes);
+  Dos dos(dir.path());
+  FileCapture capture(dos.OpenInput("KEY.FLS"));
+  FileCaptureLine line;
+  std::int64_t offset = 0;
+  for (const std::string& whole : lines) {
+    const std::string what = whole.substr(0, 20) + "... of " + std::to_string(whole.size());
+    ASSERT_TRUE(capture.Next(line)) << what;
+    EXPECT_EQ(line.offset, offset) << what;
+    EXPECT_EQ(line.counted, IsCountedLine(whole)) << what;
+    EXPECT_EQ(line.file_line, IsFileLine(whole)) << what;
+    if (line.file_line) {
+      EXPECT_EQ(line.Name(), FileNameOf(whole)) << what;
+      std::string put(kFileRecordLength, '\0');
+      capture.PutRecordAt(put.data(), line.offset, line.Name());
+      EXPECT_EQ(put, FileRecordOf(whole).Encode()) << what;
+    }
+    offset += static_cast<std::int64_t>(whole.size() + 2);
+  }
+  EXPECT_FALSE(capture.Next(line));
 }
 
 TEST(FileCaptureTest, EmptyBlankAndContinuationLines) {
@@ -162,7 +213,7 @@ std::string Messages(std::string_view capture) {
   while (auto h = messages.NextMessage()) {
     out += "[" + h->number + "|" + h->date + "|" + h->to + "|" + h->from + "|" + h->subject + "]";
     while (auto line = messages.NextText()) {
-      out += "(" + *line + ")";
+      out += "(" + std::string(*line) + ")";
     }
   }
   return out;
@@ -200,6 +251,23 @@ TEST(MessageCaptureTest, HeadersAndTextLines) {
   for (const Case& c : cases) {
     EXPECT_EQ(Messages(c.capture), c.messages) << c.what;
   }
+}
+
+// Lines longer than the read block come in pieces: keywords across the end of a block are found,
+// a header line is joined whole, and a text line keeps its first 80 characters.
+TEST(MessageCaptureTest, LinesOfAnyLengthAsWhenHeldWhole) {
+  constexpr std::size_t kBlock = TextIn::kBlockSize;
+  const std::string sep = std::string(79, ' ') + "\r\n";
+  const std::string far(2 * kBlock, 'f');
+  const std::string capture =
+      std::string(2 * kBlock - 2, 'f') + "Subj: \r\n" +            // begins the first header
+      "To: FAR" + far + "From: AWAY\r\n" + sep +                   // one header line in pieces
+      std::string(kBlock - 3, 't') + "Date: 03-03-90\r\n" + sep +  // a header at once
+      std::string(kBlock + 10, 'x') + "\r\nshort\r\n";
+  EXPECT_EQ(Messages(capture), "[ffffff|ffffffff|FAR" + std::string(17, 'f') + "|AWAY|To: FAR" +
+                                   std::string(16, 'f') + "][tttttt|03-03-90|" +
+                                   std::string(20, 't') + "|" + std::string(20, 't') + "|" +
+                                   std::string(23, 't') + "](" + std::string(80, 'x') + ")(short)");
 }
 
 TEST(MessageCaptureTest, UnreadTextLinesAreSkipped) {

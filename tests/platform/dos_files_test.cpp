@@ -6,6 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
+#include <span>
+#include <string>
+#include <vector>
+
 #include "platform/headless/scratch_dir.h"
 #include "platform/runtime_error.h"
 #include "tests/support/as_nobody.h"
@@ -17,6 +22,32 @@ namespace {
 
 using test::FatalErrorOf;
 using test::ScratchDir;
+
+// A line as reading the text one byte at a time finds it: where it begins and its text.
+struct ByteLine {
+  std::int64_t offset;
+  std::string text;
+  bool operator==(const ByteLine&) const = default;
+};
+
+// The lines of a text read one byte at a time: CR LF, a lone LF or a lone CR end a line, and
+// byte 26 ends the text.
+std::vector<ByteLine> LinesByByte(std::string_view bytes) {
+  std::vector<ByteLine> lines;
+  std::size_t i = 0;
+  auto at_end = [&] { return i >= bytes.size() || bytes[i] == 26; };
+  while (!at_end()) {
+    ByteLine line{static_cast<std::int64_t>(i), ""};
+    while (!at_end() && bytes[i] != '\n' && bytes[i] != '\r') {
+      line.text += bytes[i++];
+    }
+    if (!at_end() && bytes[i++] == '\r' && !at_end() && bytes[i] == '\n') {
+      ++i;
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
 
 TEST(DosFilesTest, NamesResolveCaseInsensitivelyInsideTheDirectoryOnly) {
   ScratchDir dir;
@@ -99,6 +130,65 @@ TEST(DosFilesTest, TextLinesEndWithAnyLineEndAndControlZEndsTheFile) {
   EXPECT_EQ(FatalErrorOf([&] { in.ReadLine(); }).cause, ErrorCause::kInputPastEnd);
 }
 
+// The reader takes the file in blocks: line ends and byte 26 on either side of a block's end, and
+// lines longer than a block, give the lines of reading one byte at a time.
+TEST(DosFilesTest, BlockReadingFindsTheLinesOfByteByByteReading) {
+  constexpr std::size_t kBlock = TextIn::kBlockSize;
+  const std::string endings[] = {"\r\n",   "\n",     "\r",   "\x1a",
+                                 "\r\x1a", "\r\r\n", "\n\r", "\r\n\x1a"};
+  std::vector<std::string> texts;
+  for (const std::string& ending : endings) {
+    for (std::size_t before : {kBlock - 2, kBlock - 1, kBlock, kBlock + 1}) {
+      // The ending straddles or touches the end of the first block.
+      texts.push_back("a\r\n" + std::string(before - 3, 'x') + ending + "next\r\nlast");
+    }
+  }
+  for (std::size_t length : {kBlock - 1, kBlock, kBlock + 1, 2 * kBlock, 3 * kBlock + 7}) {
+    // Lines longer than a block, ending with a line end, byte 26 or the file.
+    const std::string line(length, 'y');
+    texts.push_back("short\n" + line + "\r\n" + line + "\n\r" + line + "\x1a" + "after");
+    texts.push_back(line + "\r" + line);
+  }
+  texts.push_back("");
+  texts.push_back("\x1a");
+  texts.push_back("\r\n\n\r");
+  for (std::size_t t = 0; t < texts.size(); ++t) {
+    ScratchDir dir;
+    dir.Write("T.TXT", texts[t]);
+    Dos dos(dir.path());
+    const std::vector<ByteLine> expected = LinesByByte(texts[t]);
+
+    TextIn whole = dos.OpenInput("T.TXT");
+    std::vector<ByteLine> lines;
+    while (auto line = whole.NextLine()) {
+      lines.push_back({0, std::move(*line)});
+    }
+    ASSERT_EQ(lines.size(), expected.size()) << "text " << t;
+    TextIn pieces = dos.OpenInput("T.TXT");
+    std::vector<ByteLine> joined;
+    TextIn::Piece piece;
+    while (pieces.NextPiece(piece)) {
+      EXPECT_LE(piece.text.size(), kBlock) << "text " << t;
+      if (piece.first) {
+        joined.push_back({piece.offset, ""});
+      } else {
+        ASSERT_FALSE(joined.empty());
+        EXPECT_EQ(piece.offset,
+                  joined.back().offset + static_cast<std::int64_t>(joined.back().text.size()));
+      }
+      joined.back().text += piece.text;
+    }
+    EXPECT_TRUE(piece.last) << "text " << t;
+    EXPECT_EQ(joined, expected) << "text " << t;
+    std::array<char, 100> start;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(lines[i].text, expected[i].text) << "text " << t << ", line " << i;
+      EXPECT_EQ(pieces.LineStartAt(expected[i].offset, start), expected[i].text.substr(0, 100))
+          << "text " << t << ", line " << i;
+    }
+  }
+}
+
 TEST(DosFilesTest, ValuesFollowTheCommaAndQuoteRules) {
   struct Case {
     const char* file;
@@ -168,6 +258,33 @@ TEST(DosFilesTest, ARunOfRecordsReadsTheWholeRecordsTheFileHolds) {
   EXPECT_EQ(records.GetRun(4, 1), "");
   EXPECT_EQ(records.GetRun(0, 1), "");
   EXPECT_EQ(records.GetRun(1, 0), "");
+}
+
+TEST(DosFilesTest, RecordRunsAreWrittenInOneGoFromTheBuffer) {
+  ScratchDir dir;
+  Dos dos(dir.path());
+  RecordFile records = dos.OpenRecords("R.002", 4);
+  records.Put(1, "keep");
+  records.PutRun(2, "bbbbcccc");
+  EXPECT_EQ(dir.Read("R.002"), "keepbbbbcccc");
+  {
+    // More records than one run holds, from record 3 on; the last ones reach the file by Flush.
+    RecordWriter writer(records, 3);
+    const std::size_t count = RecordWriter::kRunBytes / 4 + 2;
+    for (std::size_t i = 0; i < count; ++i) {
+      std::span<char> room = writer.Next();
+      std::string text = std::to_string(i % 10000);
+      text.resize(4, '.');
+      std::copy(text.begin(), text.end(), room.begin());
+    }
+    EXPECT_EQ(records.Count(), static_cast<std::int64_t>(2 + count - 2));
+    writer.Flush();
+    EXPECT_EQ(records.Count(), static_cast<std::int64_t>(2 + count));
+  }
+  EXPECT_EQ(*records.Get(2), "bbbb");
+  EXPECT_EQ(*records.Get(3), "0...");
+  EXPECT_EQ(*records.Get(3 + 12345), "2345");
+  EXPECT_EQ(FatalErrorOf([&] { records.PutRun(0, "xxxx"); }).cause, ErrorCause::kBadRecordNumber);
 }
 
 TEST(DosFilesTest, ReadOnlyRecordFilesStillRead) {
