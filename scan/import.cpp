@@ -461,10 +461,21 @@ void CommitSystem(Pc& pc, SystemImport& system, const SystemFile& updated,
   FinishImport(pc.dos, system.key, note);
 }
 
+std::string KeyOf(std::string_view entry) {
+  return std::string(entry.substr(0, entry.find('.')));
+}
+
+// The line for stderr of a system whose captures stay because one of its files is unusable.
+void NoteLeftInPlace(Viewer& viewer, std::string_view name, std::string_view cause,
+                     std::string_view key) {
+  viewer.notes.push_back(std::string(name) + ": " + std::string(cause) + ", captures of " +
+                         std::string(key) + " left in place");
+}
+
 void ImportSystem(Viewer& viewer, const std::string& entry) {
   Pc& pc = viewer.pc;
   SystemImport system;
-  system.key = entry.substr(0, entry.find('.'));
+  system.key = KeyOf(entry);
   if (auto unusable = FirstUnusable(
           pc.dos, {entry, CaptureName(system.key, ".FLS"), CaptureName(system.key, ".MSG")},
           system.key)) {
@@ -473,8 +484,7 @@ void ImportSystem(Viewer& viewer, const std::string& entry) {
     ShowStatus(viewer, unusable->cause);
     ShowStatus(viewer, "Captures left in place");
     ShowStatus(viewer, "");
-    viewer.notes.push_back(unusable->name + ": " + unusable->cause + ", captures of " + system.key +
-                           " left in place");
+    NoteLeftInPlace(viewer, unusable->name, unusable->cause, system.key);
     return;
   }
   UserCapture user = ReadUserCapture(pc.dos, entry);
@@ -538,6 +548,11 @@ void ImportSystem(Viewer& viewer, const std::string& entry) {
   CommitSystem(pc, system, updated, inputs);
 }
 
+void NotePacketLeft(Viewer& viewer, std::string_view entry, std::string_view detail) {
+  viewer.notes.push_back(std::string(entry) + ": " + std::string(detail) +
+                         ", packet left in place");
+}
+
 // A packet that stays where it is, nothing of it stored: the status window shows the file at
 // fault (the packet, or a file of its board) and the cause; the notes say it again.
 void LeavePacket(Viewer& viewer, const std::string& entry, const std::string& file,
@@ -546,7 +561,7 @@ void LeavePacket(Viewer& viewer, const std::string& entry, const std::string& fi
   ShowStatus(viewer, cause);
   ShowStatus(viewer, "Packet left in place");
   ShowStatus(viewer, "");
-  viewer.notes.push_back(entry + ": " + detail + ", packet left in place");
+  NotePacketLeft(viewer, entry, detail);
 }
 
 // The board's system file as the packet leaves it, but for the counters, which go into
@@ -655,13 +670,49 @@ std::vector<std::string> FindPackets(Viewer& viewer) {
   return packets;
 }
 
-void ImportCaptures(Viewer& viewer, bool captures_found, const std::vector<std::string>& packets) {
+namespace {
+
+// The names of the pattern that are there but no file (`wanted` of them, when given) join the
+// names the search found, in name order. A user capture or packet that is no file is a system
+// too: its import stops at its first check, with the cause, and leaves it in place.
+std::vector<std::string> WithNonFiles(const Pc& pc, std::vector<std::string> names,
+                                      std::string_view pattern,
+                                      bool (*wanted)(std::string_view) = nullptr) {
+  std::size_t found = names.size();
+  for (std::string& name : pc.dos.FindNonFiles(pattern)) {
+    if ((wanted == nullptr || wanted(name)) &&
+        std::find(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(found), name) ==
+            names.begin() + static_cast<std::ptrdiff_t>(found)) {
+      names.push_back(std::move(name));
+    }
+  }
+  if (names.size() > found) {
+    std::sort(names.begin(), names.end());
+  }
+  return names;
+}
+
+}  // namespace
+
+void NoteCapturesThatAreNoFiles(Viewer& viewer) {
+  Pc& pc = viewer.pc;
+  for (const std::string& entry : WithNonFiles(pc, {}, "*.usr")) {
+    NoteLeftInPlace(viewer, entry, MessageOf(pc.dos.Examine(entry).cause), KeyOf(entry));
+  }
+  for (const std::string& entry : WithNonFiles(pc, {}, "*.qw?", IsPacketName)) {
+    NotePacketLeft(viewer, entry, MessageOf(pc.dos.Examine(entry).cause));
+  }
+}
+
+void ImportCaptures(Viewer& viewer, bool captures_found, const std::vector<std::string>& found) {
   Pc& pc = viewer.pc;
   ShowStatus(viewer, "Searching for systems");
   std::vector<std::string> captures;
   if (captures_found) {
     captures = FoundNames(pc, viewer.find);
   }
+  captures = WithNonFiles(pc, std::move(captures), "*.usr");
+  std::vector<std::string> packets = WithNonFiles(pc, found, "*.qw?", IsPacketName);
   ShowStatus(viewer, std::to_string(captures.size() + packets.size()) + " systems found");
   ShowStatus(viewer, "");
   for (std::string& entry : captures) {

@@ -79,6 +79,8 @@ int RunViewer(Pc& pc, std::vector<std::string>& notes) {
       viewer.captures_found = true;
       DrawImportScreen(viewer);
       ImportCaptures(viewer, captures, packets);
+    } else {
+      NoteCapturesThatAreNoFiles(viewer);
     }
     RunSystemList(viewer);
   } catch (const EndProgram& end) {

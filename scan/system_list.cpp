@@ -168,7 +168,8 @@ void RunSystemList(Viewer& viewer) {
   pc.console.Locate(13, 31);
   pc.console.PrintLine("Searching for Systems");
   if (FindFirst(pc, viewer.find, "*.001", 0) != 0) {
-    if (!viewer.captures_found) {
+    // Unless a note says already what was there and why it stays.
+    if (!viewer.captures_found && viewer.notes.empty()) {
       viewer.notes.push_back("no captures or system files in " + pc.dos.directory() +
                              "; see twk-captures(5)");
     }

@@ -71,6 +71,9 @@ std::vector<std::string> FindPackets(Viewer& viewer);
 // directory search for "*.usr" stands on its first match. The import screen is drawn.
 void ImportCaptures(Viewer& viewer, bool captures_found = true,
                     const std::vector<std::string>& packets = {});
+// Notes the user captures the search for files passed over (a FIFO, a directory, a dangling
+// link), when no import runs: their captures stay in place.
+void NoteCapturesThatAreNoFiles(Viewer& viewer);
 // Builds the system list and runs it until the program ends.
 [[noreturn]] void RunSystemList(Viewer& viewer);
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "lib/screen.h"
 #include "platform/runtime_error.h"
@@ -80,6 +81,7 @@ TEST(ViewerStartupTest, NotesSayWhatStayedInPlaceOrThatNothingWasThere) {
     std::vector<std::pair<std::string, std::string>> files;
     std::vector<std::string> notes;  // "DIR" stands for the scratch directory
     std::vector<std::string> left;   // captures still there afterwards
+    const char* fifo = nullptr;      // a name made a FIFO
   };
   const Case cases[] = {
       {"nothing at all", {}, {"no captures or system files in DIR; see twk-captures(5)"}, {}},
@@ -94,12 +96,26 @@ TEST(ViewerStartupTest, NotesSayWhatStayedInPlaceOrThatNothingWasThere) {
         "BRAMBLEW.MSG: BRAMBLEW.USR announces no new messages, left in place"},
        {"BRAMBLEW.FLS", "BRAMBLEW.MSG"}},
       {"a user capture alone is all imported", {{"BRAMBLEW.USR", user_none}}, {}, {}},
+      // The search for captures passes over what is no file; nothing else is there to import.
+      {"a user capture that is a FIFO",
+       {{"BRAMBLEW.FLS", "A.ZIP\r\n"}},
+       {"BRAMBLEW.USR: Path/File access error, captures of BRAMBLEW left in place"},
+       {"BRAMBLEW.FLS", "BRAMBLEW.USR"},
+       "BRAMBLEW.USR"},
+      {"a packet that is a FIFO",
+       {},
+       {"FERNHOLM.QWK: Path/File access error, packet left in place"},
+       {"FERNHOLM.QWK"},
+       "FERNHOLM.QWK"},
   };
   for (const Case& c : cases) {
     TestPc t("<Esc>");  // leaves the system list where there is one
     t.dir.Write("twk.dt1", "JOHN\r\nDOE\r\n");
     for (const auto& [name, bytes] : c.files) {
       t.dir.Write(name, bytes);
+    }
+    if (c.fifo != nullptr) {
+      ASSERT_EQ(mkfifo(t.dir.PathOf(c.fifo).c_str(), 0666), 0);
     }
     std::vector<std::string> notes;
     EXPECT_EQ(RunViewer(t.pc, notes), 0) << c.what;

@@ -90,6 +90,28 @@ TEST(UnreadableTest, ASystemWithAFileThatCannotBeReadIsLeftAsItWas) {
          move_aside(dir, name);
          symlink("aside-gone", dir.PathOf(name).c_str());
        }},
+      // A user capture that is no file is passed over by the directory search, yet its system
+      // is reported and its captures stay; a FIFO is never opened.
+      {"ALPHA.USR", "Path/File access error", false,
+       [&](const ScratchDir& dir, const std::string& name) {
+         move_aside(dir, name);
+         mkfifo(dir.PathOf(name).c_str(), 0666);
+       }},
+      {"ALPHA.USR", "Path/File access error", false,
+       [&](const ScratchDir& dir, const std::string& name) {
+         move_aside(dir, name);
+         mkdir(dir.PathOf(name).c_str(), 0777);
+       }},
+      {"ALPHA.USR", "Path not found", false,
+       [&](const ScratchDir& dir, const std::string& name) {
+         move_aside(dir, name);
+         symlink("aside-gone", dir.PathOf(name).c_str());
+       }},
+      {"ALPHA.USR", "Path/File access error", false,
+       [&](const ScratchDir& dir, const std::string& name) {
+         move_aside(dir, name);
+         symlink("/dev/null", dir.PathOf(name).c_str());
+       }},
       // A database file that is a link into another folder is never written through.
       {"ALPHA.003", "Is a symbolic link", false,
        [&](const ScratchDir& dir, const std::string& name) {
@@ -120,8 +142,7 @@ TEST(UnreadableTest, ASystemWithAFileThatCannotBeReadIsLeftAsItWas) {
               std::string::npos)
         << *status;
     // Nothing of ALPHA changed; BRAVO was imported.
-    if (fs::is_symlink(dir.PathOf(c.name)) || fs::is_fifo(dir.PathOf(c.name)) ||
-        fs::is_directory(dir.PathOf(c.name))) {
+    if (!fs::is_regular_file(fs::symlink_status(dir.PathOf(c.name)))) {
       fs::remove(dir.PathOf(c.name));
       fs::rename(fs::exists(dir.PathOf("aside")) ? dir.PathOf("aside") : elsewhere.PathOf(c.name),
                  dir.PathOf(c.name));
