@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
       "another twksetup runs in this directory, 2 on a usage error or when not started in\n"
       "a terminal that can show the screen. See twksetup(1).\n",
       "TWKSETUP.LCK", Init};
-  return twk::RunInTerminal(
-      argc, argv, info, [](twk::Pc& pc, std::vector<std::string>&) { return twk::RunSetup(pc); });
+  return twk::RunInTerminal(argc, argv, info, [](twk::Pc& pc, std::vector<std::string>& notes) {
+    return twk::RunSetup(pc, notes);
+  });
 }

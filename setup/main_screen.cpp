@@ -83,13 +83,16 @@ void ShowHiddenNotice(Setup& setup) {
 
 // When twk.dt1 cannot be read or written, the program ends with the error, as every failing
 // file operation ends it; the directory changes confirmed before are written first, as Esc
-// would have written them, so that they are not lost with it.
+// would have written them, so that they are not lost with it, and the user is told so.
 void OpenUserParameters(Setup& setup) {
   try {
     RunUserParameters(setup);
   } catch (const RuntimeError&) {
     if (setup.modified) {
       SaveDirectory(setup);
+      if (setup.notes != nullptr) {
+        setup.notes->push_back("the changes to the dialing directory were saved in twk.dt2 first");
+      }
     }
     throw;
   }
@@ -146,7 +149,13 @@ void DrawMainScreen(Setup& setup) {
 }
 
 int RunSetup(Pc& pc) {
+  std::vector<std::string> notes;
+  return RunSetup(pc, notes);
+}
+
+int RunSetup(Pc& pc, std::vector<std::string>& notes) {
   Setup setup(pc);
+  setup.notes = &notes;
   try {
     pc.console.Cls();
     DrawBanner(pc, 19, "Tarnwick System Manager -- Version " TWK_VERSION " (Linux)");
