@@ -10,12 +10,9 @@
 #include <string_view>
 
 #include "formats/capture.h"
+#include "platform/text_field.h"
 
 namespace {
-
-std::string_view Mid(std::string_view text, std::size_t from, std::size_t count) {
-  return from < 1 || from > text.size() ? std::string_view{} : text.substr(from - 1, count);
-}
 
 // A field of a header block held whole: the characters after the keyword's first occurrence, or
 // from the position of the keyword's length when it is missing.

@@ -28,8 +28,8 @@ constexpr StatisticsRow kStatisticsRows[] = {
 
 void ShowStatistics(Viewer& viewer) {
   Pc& pc = viewer.pc;
-  DrawBox(pc, 26, 16, 56, 24, " Statistics ", 2, 0, 11, 0, 0);
-  pc.console.Color(12, 0);
+  DrawWindow(pc, {26, 16, 56, 24}, " Statistics ", kFrameColor);
+  pc.console.Color(kTitleColor);
   for (const StatisticsRow& r : kStatisticsRows) {
     pc.console.Locate(r.row, 27);
     pc.console.Print(r.label);
@@ -38,7 +38,7 @@ void ShowStatistics(Viewer& viewer) {
   // but stops at the end of its row: printed on, it would wrap over the rows below, and on the
   // last one scroll the whole screen.
   SystemFile file = ReadSystemFile(pc.dos, CurrentSystem(viewer).file_name);
-  pc.console.Color(13, 0);
+  pc.console.Color(kTextColor);
   for (const StatisticsRow& r : kStatisticsRows) {
     pc.console.Locate(r.row, kValueColumn);
     pc.console.PrintGlyphs(file.Line(r.line).substr(0, kColumns - kValueColumn + 1));

@@ -11,9 +11,17 @@
 #include <vector>
 
 #include "formats/config_files.h"
+#include "lib/screen.h"
 #include "platform/pc.h"
 
 namespace twk {
+
+// The System Manager's colours.
+inline constexpr ColorPair kWindowColor{color::kLightMagenta, color::kBlack};  // its two windows
+inline constexpr ColorPair kPromptColor{color::kLightCyan, color::kBlack};  // prompts, list lines
+inline constexpr ColorPair kHelpColor{color::kWhite, color::kBlack};        // the key help rows
+inline constexpr ColorPair kLabelColor{color::kLightGreen, color::kBlack};  // headings, labels
+inline constexpr ColorPair kValueColor{color::kYellow, color::kBlack};      // values, notices
 
 inline constexpr int kDirectorySlots = 100;
 

@@ -171,7 +171,7 @@ TEST(ViewerStartupTest, ASystemFileThatCannotBeReadIsLeftOutAndNoted) {
 }
 
 struct StatusScreen : ::testing::Test {
-  StatusScreen() { DrawBox(t.pc, 43, 12, 75, 20, " Status ", 2, 0, 11, 0, 0); }
+  StatusScreen() { DrawWindow(t.pc, kStatusWindow, " Status ", kFrameColor); }
   TestPc t;
   Viewer viewer{t.pc};
 };
