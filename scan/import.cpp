@@ -22,6 +22,7 @@
 #include "formats/qwk_packet.h"
 #include "formats/system_db.h"
 #include "platform/runtime_error.h"
+#include "platform/text_field.h"
 #include "platform/val.h"
 #include "scan/viewer.h"
 
@@ -33,13 +34,6 @@ constexpr std::size_t kNameLength = kFileNameLength;
 
 std::string CaptureName(std::string_view key, std::string_view extension) {
   return std::string(key) + std::string(extension);
-}
-
-std::string_view Mid(std::string_view text, std::size_t from, std::size_t count) {
-  if (from < 1 || from > text.size()) {
-    return {};
-  }
-  return text.substr(from - 1, count);
 }
 
 // A mm-dd-yy date as the import shows it: "January 5, 1989".
@@ -665,11 +659,12 @@ std::vector<std::string> FindPackets(Viewer& viewer) {
   Pc& pc = viewer.pc;
   std::vector<std::string> packets;
   FindRecord find;
-  for (int status = FindFirst(pc, find, "*.qw?", 0); status == 0; status = FindNext(pc, find)) {
-    std::string buffer(12, ' ');
-    buffer.resize(static_cast<std::size_t>(std::max(FoundName(find, buffer), 0)));
-    if (IsPacketName(buffer)) {
-      packets.push_back(std::move(buffer));
+  if (FindFirst(pc, find, "*.qw?", 0) != 0) {
+    return packets;
+  }
+  for (std::string& name : FoundNames(pc, find)) {
+    if (IsPacketName(name)) {
+      packets.push_back(std::move(name));
     }
   }
   return packets;
@@ -713,12 +708,8 @@ void ImportCaptures(Viewer& viewer, bool captures_found, const std::vector<std::
   Pc& pc = viewer.pc;
   ShowStatus(viewer, "Searching for systems");
   std::vector<std::string> captures;
-  while (captures_found) {
-    std::string buffer(12, ' ');
-    int length = FoundName(viewer.find, buffer);
-    buffer.resize(static_cast<std::size_t>(std::max(length, 0)));
-    captures.push_back(std::move(buffer));
-    captures_found = FindNext(pc, viewer.find) == 0;
+  if (captures_found) {
+    captures = FoundNames(pc, viewer.find);
   }
   captures = WithNonFiles(pc, std::move(captures), "*.usr");
   std::vector<std::string> packets = WithNonFiles(pc, found, "*.qw?", IsPacketName);

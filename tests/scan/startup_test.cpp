@@ -5,6 +5,7 @@
 #include "lib/screen.h"
 #include "platform/runtime_error.h"
 #include "scan/viewer.h"
+#include "tests/support/as_nobody.h"
 #include "tests/support/fatal_error.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/test_pc.h"
@@ -13,6 +14,7 @@ namespace twk {
 namespace {
 
 using test::Attr;
+using test::ScratchDir;
 using test::ScreenText;
 using test::TestPc;
 
@@ -133,8 +135,43 @@ TEST(ViewerStartupTest, NotesSayWhatStayedInPlaceOrThatNothingWasThere) {
   }
 }
 
+// A system file that cannot be read is left out of the list, and the note says which and why.
+// Root reads every file, so the run is made as an unprivileged user.
+TEST(ViewerStartupTest, ASystemFileThatCannotBeReadIsLeftOutAndNoted) {
+  ScratchDir dir;
+  dir.Write("twk.dt1", "JOHN\r\nDOE\r\n");
+  for (const char* name : {"ALPHA", "BRAVO"}) {
+    std::string lines = std::string(name) + " BBS\r\n01-15-89\r\n";
+    for (int line = 3; line <= 13; ++line) {
+      lines += " 0 \r\n";
+    }
+    dir.Write(std::string(name) + ".001", lines);
+  }
+  test::GiveToNobody(dir.path());
+  chmod(dir.PathOf("ALPHA.001").c_str(), 0);
+  // Answers the notes and the first two rows of the Systems box, as the list showed them.
+  auto run = test::AsNobody([&] {
+    test::HeadlessBackend keys("");
+    Pc pc(keys, dir.path());
+    std::vector<std::string> notes;
+    try {
+      RunViewer(pc, notes);
+    } catch (const test::ScriptExhausted&) {
+    }
+    std::string out;
+    for (const std::string& note : notes) {
+      out += note + "\n";
+    }
+    return out + test::TextAt(pc.video, 8, 5, 9) + "|" + test::TextAt(pc.video, 9, 5, 9);
+  });
+  if (!run) {
+    GTEST_SKIP() << "cannot run as an unprivileged user (uid " << test::kNobody << ")";
+  }
+  EXPECT_EQ(*run, "ALPHA.001: Permission denied, left out of the system list\nBRAVO BBS|         ");
+}
+
 struct StatusScreen : ::testing::Test {
-  StatusScreen() { DrawBox(t.pc, 43, 12, 75, 20, " Status ", 2, 0, 11, 0, 0); }
+  StatusScreen() { DrawWindow(t.pc, kStatusWindow, " Status ", kFrameColor); }
   TestPc t;
   Viewer viewer{t.pc};
 };
