@@ -6,6 +6,7 @@
 #include <cstring>
 #include <span>
 
+#include "platform/text_field.h"
 #include "platform/val.h"
 
 namespace twk {
@@ -17,13 +18,13 @@ struct Keyword {
   std::size_t width;
 };
 
-// In the order of MessageHeader's fields.
+// In the order of MessageHeader's fields, each as wide as the message record's field it fills.
 constexpr std::array<Keyword, 5> kKeywords = {{
-    {"Number: ", 6},
-    {"Date: ", 8},
-    {"To: ", 20},
-    {"From: ", 20},
-    {"Subj: ", 23},
+    {"Number: ", message_record::kNumber.width},
+    {"Date: ", message_record::kDate.width},
+    {"To: ", message_record::kTo.width},
+    {"From: ", message_record::kFrom.width},
+    {"Subj: ", message_record::kSubject.width},
 }};
 
 // Enough of the block's start for every missing keyword's field, and of its end for a keyword
@@ -34,13 +35,6 @@ constexpr std::size_t kTailLength = 7;
 const std::string kSeparator(79, ' ');
 
 // Characters from position `from` (counted from 1), at most `count` of them.
-std::string_view Mid(std::string_view text, std::size_t from, std::size_t count) {
-  if (from < 1 || from > text.size()) {
-    return {};
-  }
-  return text.substr(from - 1, count);
-}
-
 bool Contains(std::string_view line, std::string_view keyword) {
   return line.find(keyword) != std::string_view::npos;
 }

@@ -20,29 +20,6 @@ constexpr std::size_t kReadAhead = 64 * 1024;
 constexpr std::size_t kKludgeStart = 64;
 constexpr std::size_t kValueLimit = 128;  // more of a value than any record field can take
 constexpr char kStandIn = '?';
-// The bytes that need a look of their own in a message's text: blanks and NULs (padding at
-// its end), the line end 0xE3.
-constexpr bool IsSpecial(char c) {
-  return c == ' ' || c == '\0' || static_cast<unsigned char>(c) == 0xE3;
-}
-
-// The length of the run of text at the start of the bytes that goes into the current line as it
-// is: up to a line end or a NUL, and up to a blank that may be padding (one that is not followed
-// by more text in the bytes at hand).
-std::size_t PlainRun(std::string_view text) {
-  std::size_t n = 0;
-  while (n < text.size()) {
-    char c = text[n];
-    if (c == ' ' && n + 1 < text.size() && !IsSpecial(text[n + 1])) {
-      n += 2;
-    } else if (IsSpecial(c)) {
-      break;
-    } else {
-      ++n;
-    }
-  }
-  return n;
-}
 
 // Header block fields: offset and width.
 struct Field {
@@ -519,22 +496,72 @@ void MessageText::Start(std::string_view to, std::string_view from, std::string_
 void MessageText::Add(std::string_view bytes) {
   Reclaim();
   while (!bytes.empty()) {
-    // The common case, a run of plain text in the middle of a line, goes in at once.
-    std::size_t run = 0;
-    if (!utf8_ && !deciding_ && kludge_line_ < 0 && (line_open_ || blanks_ > 0)) {
-      run = PlainRun(bytes);
-    }
-    if (run == 0) {
+    std::size_t taken = AddText(bytes);
+    if (taken == 0) {
       Byte(static_cast<unsigned char>(bytes.front()));
-      bytes.remove_prefix(1);
-      continue;
+      taken = 1;
     }
-    for (; blanks_ > 0; --blanks_) {
-      Glyph(' ');
+    bytes.remove_prefix(taken);
+  }
+}
+
+std::size_t MessageText::AddText(std::string_view bytes) {
+  // The common case goes in a line at a time: what stands before a line end is all the line's,
+  // and only blanks at the end of what is at hand may be padding.
+  std::size_t end = std::min(bytes.find(static_cast<char>(kLineEnd)), bytes.size());
+  std::string_view line = bytes.substr(0, end);
+  bool first = !line_open_ && blanks_ == 0;
+  if (line.find('\0') != std::string_view::npos || (first && !line.empty() && line[0] == 0x01)) {
+    return 0;  // a NUL, or a control line: byte by byte
+  }
+  std::size_t kept = end < bytes.size() ? line.size() : line.find_last_not_of(' ') + 1;
+  if (kept > 0) {
+    PutBlanks();
+    Put(line.substr(0, kept));
+  }
+  blanks_ += static_cast<std::int64_t>(line.size() - kept);
+  if (end == bytes.size()) {
+    return end;
+  }
+  PutBlanks();
+  line_open_ = true;
+  EndLine();
+  return end + 1;
+}
+
+void MessageText::PutBlanks() {
+  static constexpr std::string_view kBlanks = "                                ";
+  for (; blanks_ > 0; blanks_ -= std::min<std::int64_t>(blanks_, kBlanks.size())) {
+    Put(kBlanks.substr(0,
+                       static_cast<std::size_t>(std::min<std::int64_t>(blanks_, kBlanks.size()))));
+  }
+}
+
+void MessageText::Put(std::string_view run) {
+  line_open_ = true;
+  while (!run.empty()) {
+    if (kludge_line_ >= 0) {
+      if (kludge_line_ < 3 && start_.size() < kValueLimit) {
+        start_.append(run.substr(0, kValueLimit - start_.size()));
+      }
+      return;
     }
-    line_open_ = true;
-    Glyphs(bytes.substr(0, run));
-    bytes.remove_prefix(run);
+    if (!deciding_) {
+      if (!utf8_) {
+        Glyphs(run);
+        return;
+      }
+      for (char c : run) {
+        TextByte(static_cast<unsigned char>(c));
+      }
+      return;
+    }
+    std::size_t take = std::min(run.size(), kKludgeStart - start_.size());
+    start_.append(run.substr(0, take));
+    run.remove_prefix(take);
+    if (start_.size() >= kKludgeStart) {
+      Decide(false);
+    }
   }
 }
 
@@ -639,10 +666,9 @@ void MessageText::Decide(bool at_line_end) {
       return;
     }
   }
-  std::string held = std::exchange(start_, std::string());
-  for (char c : held) {
-    TextByte(static_cast<unsigned char>(c));
-  }
+  held_.swap(start_);
+  start_.clear();
+  Put(held_);  // no longer deciding: into the line
 }
 
 void MessageText::EndLine() {

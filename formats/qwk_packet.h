@@ -168,6 +168,9 @@ class MessageText {
   const std::optional<std::string>& subject() const { return kludge_[2]; }
 
  private:
+  std::size_t AddText(std::string_view bytes);  // the bytes it took, 0 for none
+  void Put(std::string_view run);               // what LineByte does, for a run of bytes
+  void PutBlanks();                             // the blanks held back, into the line
   void Byte(unsigned char byte);
   void LineByte(unsigned char byte);
   void EndLine();
@@ -188,6 +191,7 @@ class MessageText {
   bool at_top_ = true;
   bool deciding_ = true;  // the start of the line is held to tell a kludge line
   std::string start_;     // that start
+  std::string held_;      // the start of a line that is text, on its way in
   int kludge_line_ = -1;  // the line being dropped: -1 none, 0-2 To/From/Subject, 3 other
   bool kludge_seen_ = false;
   std::array<std::optional<std::string>, 3> kludge_;

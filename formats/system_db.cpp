@@ -50,18 +50,6 @@ std::string MessageTextName(std::string_view key) {
   return std::string(key) + ".004";
 }
 
-std::string Fixed(std::string_view text, std::size_t width) {
-  std::string out(text.substr(0, width));
-  out.resize(width, ' ');
-  return out;
-}
-
-void PutFixed(char* out, std::string_view text, std::size_t width) {
-  std::size_t kept = std::min(text.size(), width);
-  std::copy_n(text.data(), kept, out);
-  std::memset(out + kept, ' ', width - kept);
-}
-
 std::string NumericText(std::int64_t value) {
   return (value < 0 ? "-" : " ") + std::to_string(value < 0 ? -value : value) + " ";
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/dos_files.h"
+#include "platform/text_field.h"
 
 namespace twk {
 
@@ -25,10 +26,6 @@ std::string FileIndexName(std::string_view key);
 std::string MessageIndexName(std::string_view key);
 std::string MessageTextName(std::string_view key);
 
-// A text cut or padded with blanks on the right to a fixed width.
-std::string Fixed(std::string_view text, std::size_t width);
-// Writes the text cut or padded with blanks to the width at `out`.
-void PutFixed(char* out, std::string_view text, std::size_t width);
 // A number in the numeric text form: a blank (a minus sign when negative), the digits, a blank.
 std::string NumericText(std::int64_t value);
 // A record link as stored: the record number as an 8-byte little-endian double.

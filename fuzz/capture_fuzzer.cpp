@@ -10,19 +10,16 @@
 #include <string_view>
 
 #include "formats/capture.h"
+#include "platform/text_field.h"
 
 namespace {
-
-std::string_view Mid(std::string_view text, std::size_t from, std::size_t count) {
-  return from < 1 || from > text.size() ? std::string_view{} : text.substr(from - 1, count);
-}
 
 // A field of a header block held whole: the characters after the keyword's first occurrence, or
 // from the position of the keyword's length when it is missing.
 std::string WholeField(std::string_view block, std::string_view keyword, std::size_t width) {
   std::size_t at = block.find(keyword);
   std::size_t from = at == std::string_view::npos ? keyword.size() : at + 1 + keyword.size();
-  return std::string(Mid(block, from, width));
+  return std::string(twk::Mid(block, from, width));
 }
 
 void Check(bool condition) {

@@ -68,6 +68,14 @@ std::string FoundName(const FindRecord& record) {
   return buffer;
 }
 
+std::vector<std::string> FoundNames(Pc& pc, FindRecord& record) {
+  std::vector<std::string> names;
+  do {
+    names.push_back(FoundName(record));
+  } while (FindNext(pc, record) == 0);
+  return names;
+}
+
 FoundSizeHalves FoundSize(const FindRecord& record) {
   using find_record::kSize;
   return {static_cast<std::int16_t>(find_record::WordAt(record.bytes, kSize)),

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/pc.h"
 
@@ -38,6 +39,9 @@ int FoundAttr(const FindRecord& record);
 int FoundName(const FindRecord& record, std::string& buffer);
 // The found name in its upper-case 8.3 form.
 std::string FoundName(const FindRecord& record);
+// The names a search finds, in its order: the one the record holds (FindFirst answered 0), then
+// each FindNext finds.
+std::vector<std::string> FoundNames(Pc& pc, FindRecord& record);
 
 struct FoundSizeHalves {
   std::int16_t low;

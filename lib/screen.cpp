@@ -152,6 +152,20 @@ void DrawBox(Pc& pc, int left, int top, int right, int bottom, std::string_view 
   } while (l != left || r != right || t != top || b != bottom);
 }
 
+void DrawWindow(Pc& pc, const Window& window, std::string_view title, ColorPair frame,
+                int border_style) {
+  DrawBox(pc, window.left, window.top, window.right, window.bottom, title, border_style, 0,
+          frame.foreground, frame.background, 0);
+}
+
+void ScrollUp(Pc& pc, const Window& window, int lines) {
+  ScrollUp(pc, window.left, window.top, window.right, window.bottom, lines);
+}
+
+void ScrollDown(Pc& pc, const Window& window, int lines) {
+  ScrollDown(pc, window.left, window.top, window.right, window.bottom, lines);
+}
+
 void ScrollUp(Pc& pc, int left, int top, int right, int bottom, int lines) {
   Scroll(pc, left, top, right, bottom, lines, true);
 }

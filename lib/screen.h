@@ -21,11 +21,24 @@ inline constexpr int kBoxGrowing = 1;  // box options bit 0: the frame grows fro
 // such values look as they did.
 void DrawBox(Pc& pc, int left, int top, int right, int bottom, std::string_view title,
              int border_style, int options, int foreground, int background, int page);
+// The inside of a window (its frame lies one cell outside), 1-based.
+struct Window {
+  int left, top, right, bottom;
+};
+inline constexpr int kSingleBorder = 1;
+inline constexpr int kDoubleBorder = 2;
+// A window as both programs draw every one of theirs: DrawBox with no options on page 0, the
+// frame in the given colours, a double border unless told otherwise.
+void DrawWindow(Pc& pc, const Window& window, std::string_view title, ColorPair frame,
+                int border_style = kDoubleBorder);
+
 // Scroll the window's contents by `lines` rows (0 blanks it), filling with the attribute of the
 // window's top-left cell. The hardware cursor is left at (top, left). Arguments are taken as
 // their low bytes, as DrawBox's are.
 void ScrollUp(Pc& pc, int left, int top, int right, int bottom, int lines);
 void ScrollDown(Pc& pc, int left, int top, int right, int bottom, int lines);
+void ScrollUp(Pc& pc, const Window& window, int lines);
+void ScrollDown(Pc& pc, const Window& window, int lines);
 // Blanks the cursor's row from the cursor on, in the attribute already under the cursor.
 void ClearToEol(Pc& pc);
 // For each row first..last: the text cursor to `column`, then ClearToEol.

@@ -12,12 +12,41 @@
 
 namespace twk {
 
+// The PC's sixteen text colours by number, as COLOR and DrawBox take them. A foreground of 16-31
+// is the colour n - 16 blinking; backgrounds are 0-7.
+namespace color {
+inline constexpr int kBlack = 0;
+inline constexpr int kBlue = 1;
+inline constexpr int kGreen = 2;
+inline constexpr int kCyan = 3;
+inline constexpr int kRed = 4;
+inline constexpr int kMagenta = 5;
+inline constexpr int kBrown = 6;
+inline constexpr int kLightGray = 7;
+inline constexpr int kDarkGray = 8;
+inline constexpr int kLightBlue = 9;
+inline constexpr int kLightGreen = 10;
+inline constexpr int kLightCyan = 11;
+inline constexpr int kLightRed = 12;
+inline constexpr int kLightMagenta = 13;
+inline constexpr int kYellow = 14;
+inline constexpr int kWhite = 15;
+inline constexpr int kBlinking = 16;  // added to a foreground
+}  // namespace color
+
+// A foreground on a background, as the screens name the colours they write in.
+struct ColorPair {
+  int foreground;
+  int background;
+};
+
 class Console {
  public:
   explicit Console(Video& video) : video_(video) {}
 
   void Locate(int row, int column);
   void Color(int foreground, int background);
+  void Color(ColorPair pair) { Color(pair.foreground, pair.background); }
   // Clears the screen in the current colour and puts the cursor home.
   void Cls();
 

@@ -1156,6 +1156,26 @@ int Dos::FindFirst(std::string_view pattern, int attributes, FindRecordBytes& re
   return found_.empty() ? kDosFileNotFound : FindNext(record);
 }
 
+std::vector<std::string> Dos::FindNonFiles(std::string_view pattern) const {
+  std::vector<std::string> names;
+  DIR* dir = opendir(directory_.c_str());
+  if (dir == nullptr) {
+    return names;
+  }
+  while (dirent* entry = readdir(dir)) {
+    std::string_view name = entry->d_name;
+    struct stat st {};
+    if (IsDosName(name) && MatchesDosPattern(pattern, name) &&
+        (stat((directory_ + "/" + std::string(name)).c_str(), &st) != 0 || !S_ISREG(st.st_mode))) {
+      names.push_back(UpperName(name));
+    }
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
+}
+
 int Dos::FindNext(FindRecordBytes& record) {
   using namespace find_record;
   std::uint32_t next = LongAt(record, kNextEntry);

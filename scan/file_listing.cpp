@@ -22,14 +22,10 @@ constexpr int kWindowLines = kWindowBottom - kWindowTop + 1;
 // Draws the listing's box and headings; answers the next file record number of the system file.
 std::int64_t OpenListing(Viewer& viewer, std::string_view title) {
   Pc& pc = viewer.pc;
-  pc.console.Color(13, 0);
-  DrawBox(pc, 2, 8, 79, 23, title, 2, 0, 11, 0, 0);
-  const std::pair<int, std::string_view> headings[] = {
-      {3, "Filename"}, {16, "Description"}, {63, "Size"}, {73, "Date"}};
-  for (const auto& [column, text] : headings) {
-    pc.console.Locate(9, column);
-    pc.console.Print(text);
-  }
+  pc.console.Color(kTextColor);
+  DrawListingFrame(pc, title);
+  const Heading headings[] = {{3, "Filename"}, {16, "Description"}, {63, "Size"}, {73, "Date"}};
+  WriteHeadings(pc, headings);
   const SystemEntry& system = CurrentSystem(viewer);
   return ReadSystemFile(pc.dos, system.file_name).NextFileRecord();
 }
@@ -39,16 +35,6 @@ void WriteCounter(Pc& pc, std::int64_t count) {
   out << "[ " << std::setw(6) << count << " ] Available Files";
   pc.console.Locate(8, 49);
   pc.console.Print(out.str());
-}
-
-void ShowNoFiles(Pc& pc) {
-  DrawBox(pc, 28, 14, 52, 15, "", 1, 0, 11, 0, 0);
-  pc.console.Color(13, 0);
-  pc.console.Locate(14, 32);
-  pc.console.Print("No Files Available");
-  pc.console.Locate(15, 29);
-  pc.console.Print("Hit any key to continue");
-  pc.keyboard.WaitKey();
 }
 
 void WriteFileLine(Pc& pc, const FileRecord& file, int row) {
@@ -74,8 +60,7 @@ void RunFileWindow(Pc& pc, std::int64_t count,
   std::int64_t top = 1;
   for (;;) {
     bool more_below = top + (kWindowLines - 1) < count;
-    WriteAt(pc, more_below ? "\x19" : "\xBA", kWindowBottom, 80, more_below ? 0x60 : 0x0B);
-    WriteAt(pc, top > 1 ? "\x18" : "\xBA", kWindowTop, 80, top > 1 ? 0x60 : 0x0B);
+    WriteScrollMarks(pc, top > 1, more_below);
     PcKey k = pc.keyboard.WaitKey();
     if (k == PcKey::Char(key::kEsc)) {
       return;
@@ -86,12 +71,12 @@ void RunFileWindow(Pc& pc, std::int64_t count,
     if (k.scan == key::kUp && top > 1) {
       --top;
       ScrollDown(pc, 3, kWindowTop, 78, kWindowBottom, 1);
-      pc.console.Color(13, 0);
+      pc.console.Color(kTextColor);
       WriteFileLine(pc, line(top), kWindowTop);
     } else if (k.scan == key::kDown && top + (kWindowLines - 1) < count) {
       ++top;
       ScrollUp(pc, 3, kWindowTop, 78, kWindowBottom, 1);
-      pc.console.Color(13, 0);
+      pc.console.Color(kTextColor);
       WriteFileLine(pc, line(top + kWindowLines - 1), kWindowBottom);
     }
   }
@@ -109,7 +94,7 @@ void ListNewFiles(Viewer& viewer) {
           OpenExistingRecords(viewer, FileIndexName(SystemKey(system)), kFileRecordLength)) {
     ReadRecords(*index, next - 1, [&](std::string_view record) {
       // The date (bytes 19-24) decides; only new files are decoded whole.
-      if (cut_off <= record.substr(18, 6)) {
+      if (cut_off <= file_record::kDate.In(record)) {
         new_files.push_back(FileRecord::Decode(record));
       }
     });
@@ -117,7 +102,7 @@ void ListNewFiles(Viewer& viewer) {
   auto count = static_cast<std::int64_t>(new_files.size());
   WriteCounter(pc, count);
   if (count == 0) {
-    ShowNoFiles(pc);
+    ShowNothingAvailable(pc, "No Files Available", 32);
     return;
   }
   RunFileWindow(pc, count,
@@ -133,7 +118,7 @@ void ListAllFiles(Viewer& viewer) {
   std::int64_t count = next > 0 ? std::min(next - 1, index ? index->Count() : 0) : 0;
   WriteCounter(pc, count);
   if (next == 0) {
-    ShowNoFiles(pc);
+    ShowNothingAvailable(pc, "No Files Available", 32);
     return;
   }
   RunFileWindow(pc, count, [&](std::int64_t n) {

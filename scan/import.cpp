@@ -25,6 +25,7 @@
 #include "formats/qwk_packet.h"
 #include "formats/system_db.h"
 #include "platform/runtime_error.h"
+#include "platform/text_field.h"
 #include "platform/val.h"
 #include "scan/viewer.h"
 
@@ -36,13 +37,6 @@ constexpr std::size_t kNameLength = kFileNameLength;
 
 std::string CaptureName(std::string_view key, std::string_view extension) {
   return std::string(key) + std::string(extension);
-}
-
-std::string_view Mid(std::string_view text, std::size_t from, std::size_t count) {
-  if (from < 1 || from > text.size()) {
-    return {};
-  }
-  return text.substr(from - 1, count);
 }
 
 // A mm-dd-yy date as the import shows it: "January 5, 1989".
@@ -531,10 +525,21 @@ void CommitSystem(Pc& pc, SystemImport& system, const SystemFile& updated,
   FinishImport(pc.dos, system.key, note);
 }
 
+std::string KeyOf(std::string_view entry) {
+  return std::string(entry.substr(0, entry.find('.')));
+}
+
+// The line for stderr of a system whose captures stay because one of its files is unusable.
+void NoteLeftInPlace(Viewer& viewer, std::string_view name, std::string_view cause,
+                     std::string_view key) {
+  viewer.notes.push_back(std::string(name) + ": " + std::string(cause) + ", captures of " +
+                         std::string(key) + " left in place");
+}
+
 void ImportSystem(Viewer& viewer, const std::string& entry) {
   Pc& pc = viewer.pc;
   SystemImport system;
-  system.key = entry.substr(0, entry.find('.'));
+  system.key = KeyOf(entry);
   if (auto unusable = FirstUnusable(
           pc.dos, {entry, CaptureName(system.key, ".FLS"), CaptureName(system.key, ".MSG")},
           system.key)) {
@@ -543,8 +548,7 @@ void ImportSystem(Viewer& viewer, const std::string& entry) {
     ShowStatus(viewer, unusable->cause);
     ShowStatus(viewer, "Captures left in place");
     ShowStatus(viewer, "");
-    viewer.notes.push_back(unusable->name + ": " + unusable->cause + ", captures of " + system.key +
-                           " left in place");
+    NoteLeftInPlace(viewer, unusable->name, unusable->cause, system.key);
     return;
   }
   UserCapture user = ReadUserCapture(pc.dos, entry);
@@ -614,6 +618,11 @@ void ImportSystem(Viewer& viewer, const std::string& entry) {
   CommitSystem(pc, system, updated, inputs);
 }
 
+void NotePacketLeft(Viewer& viewer, std::string_view entry, std::string_view detail) {
+  viewer.notes.push_back(std::string(entry) + ": " + std::string(detail) +
+                         ", packet left in place");
+}
+
 // A packet that stays where it is, nothing of it stored: the status window shows the file at
 // fault (the packet, or a file of its board) and the cause; the notes say it again.
 void LeavePacket(Viewer& viewer, const std::string& entry, const std::string& file,
@@ -622,7 +631,7 @@ void LeavePacket(Viewer& viewer, const std::string& entry, const std::string& fi
   ShowStatus(viewer, cause);
   ShowStatus(viewer, "Packet left in place");
   ShowStatus(viewer, "");
-  viewer.notes.push_back(entry + ": " + detail + ", packet left in place");
+  NotePacketLeft(viewer, entry, detail);
 }
 
 // The board's system file as the packet leaves it, but for the counters, which go into
@@ -720,27 +729,60 @@ std::vector<std::string> FindPackets(Viewer& viewer) {
   Pc& pc = viewer.pc;
   std::vector<std::string> packets;
   FindRecord find;
-  for (int status = FindFirst(pc, find, "*.qw?", 0); status == 0; status = FindNext(pc, find)) {
-    std::string buffer(12, ' ');
-    buffer.resize(static_cast<std::size_t>(std::max(FoundName(find, buffer), 0)));
-    if (IsPacketName(buffer)) {
-      packets.push_back(std::move(buffer));
+  if (FindFirst(pc, find, "*.qw?", 0) != 0) {
+    return packets;
+  }
+  for (std::string& name : FoundNames(pc, find)) {
+    if (IsPacketName(name)) {
+      packets.push_back(std::move(name));
     }
   }
   return packets;
 }
 
-void ImportCaptures(Viewer& viewer, bool captures_found, const std::vector<std::string>& packets) {
+namespace {
+
+// The names of the pattern that are there but no file (`wanted` of them, when given) join the
+// names the search found, in name order. A user capture or packet that is no file is a system
+// too: its import stops at its first check, with the cause, and leaves it in place.
+std::vector<std::string> WithNonFiles(const Pc& pc, std::vector<std::string> names,
+                                      std::string_view pattern,
+                                      bool (*wanted)(std::string_view) = nullptr) {
+  std::size_t found = names.size();
+  for (std::string& name : pc.dos.FindNonFiles(pattern)) {
+    if ((wanted == nullptr || wanted(name)) &&
+        std::find(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(found), name) ==
+            names.begin() + static_cast<std::ptrdiff_t>(found)) {
+      names.push_back(std::move(name));
+    }
+  }
+  if (names.size() > found) {
+    std::sort(names.begin(), names.end());
+  }
+  return names;
+}
+
+}  // namespace
+
+void NoteCapturesThatAreNoFiles(Viewer& viewer) {
+  Pc& pc = viewer.pc;
+  for (const std::string& entry : WithNonFiles(pc, {}, "*.usr")) {
+    NoteLeftInPlace(viewer, entry, MessageOf(pc.dos.Examine(entry).cause), KeyOf(entry));
+  }
+  for (const std::string& entry : WithNonFiles(pc, {}, "*.qw?", IsPacketName)) {
+    NotePacketLeft(viewer, entry, MessageOf(pc.dos.Examine(entry).cause));
+  }
+}
+
+void ImportCaptures(Viewer& viewer, bool captures_found, const std::vector<std::string>& found) {
   Pc& pc = viewer.pc;
   ShowStatus(viewer, "Searching for systems");
   std::vector<std::string> captures;
-  while (captures_found) {
-    std::string buffer(12, ' ');
-    int length = FoundName(viewer.find, buffer);
-    buffer.resize(static_cast<std::size_t>(std::max(length, 0)));
-    captures.push_back(std::move(buffer));
-    captures_found = FindNext(pc, viewer.find) == 0;
+  if (captures_found) {
+    captures = FoundNames(pc, viewer.find);
   }
+  captures = WithNonFiles(pc, std::move(captures), "*.usr");
+  std::vector<std::string> packets = WithNonFiles(pc, found, "*.qw?", IsPacketName);
   ShowStatus(viewer, std::to_string(captures.size() + packets.size()) + " systems found");
   ShowStatus(viewer, "");
   for (std::string& entry : captures) {

@@ -6,6 +6,7 @@
 
 #include "formats/system_db.h"
 #include "lib/screen.h"
+#include "platform/text_field.h"
 #include "scan/viewer.h"
 
 namespace twk {
@@ -27,14 +28,6 @@ ListedMessage FromRecord(const MessageRecord& record, bool keep_number) {
                record.subject,         record.date, record.text_link};
   m.shown_number = keep_number ? record.number : m.message.number;
   return m;
-}
-
-std::string Padded(std::string_view text, std::size_t width) {
-  std::string out(text);
-  if (out.size() < width) {
-    out.resize(width, ' ');
-  }
-  return out;
 }
 
 std::string MonthSlashDay(std::string_view date) {
@@ -65,7 +58,7 @@ class MessageList {
     count_field_ = CountField(count_text);
     DrawFrame(option_ == 5 ? " New Messages for " + system.name + " "
                            : " Messages for " + system.name + " ",
-              14);
+              kEmphasisColor);
     if (auto index = OpenExistingRecords(viewer_, MessageIndexName(SystemKey(system)),
                                          kMessageRecordLength)) {
       index_.emplace(std::move(*index));
@@ -77,12 +70,12 @@ class MessageList {
       Select(total);
       index_.reset();
       count_field_ = CountField(" " + std::to_string(count_));
-      WriteCountLine(option_ == 5 ? 13 : 14);
-      pc_.console.Color(13, 0);
+      WriteCountLine(option_ == 5 ? kTextColor : kEmphasisColor);
+      pc_.console.Color(kTextColor);
     }
     if (count_ == 0) {
       index_.reset();
-      ShowNoMessages();
+      ShowNothingAvailable(pc_, "No Messages Available", 30);
       return;
     }
     WriteFirstPage();
@@ -92,20 +85,17 @@ class MessageList {
   }
 
  private:
-  void DrawFrame(const std::string& title, int count_colour) {
-    DrawBox(pc_, 2, 8, 79, 23, title, 2, 0, 11, 0, 0);
+  void DrawFrame(const std::string& title, ColorPair count_colour) {
+    DrawListingFrame(pc_, title);
     WriteCountLine(count_colour);
-    pc_.console.Color(13, 0);
-    const std::pair<int, std::string_view> headings[] = {
+    pc_.console.Color(kTextColor);
+    const Heading headings[] = {
         {3, "Msg #"}, {10, "From"}, {30, "To"}, {50, "Subject"}, {74, "Date"}};
-    for (const auto& [column, text] : headings) {
-      pc_.console.Locate(9, column);
-      pc_.console.Print(text);
-    }
+    WriteHeadings(pc_, headings);
   }
 
-  void WriteCountLine(int colour) {
-    pc_.console.Color(colour, 0);
+  void WriteCountLine(ColorPair colour) {
+    pc_.console.Color(colour);
     pc_.console.Locate(8, 47);
     pc_.console.Print("[ " + count_field_ + " ] Available Messages");
   }
@@ -170,8 +160,8 @@ class MessageList {
   // After the reader: the frame, now always titled " Messages for ...", and the rows around the
   // bar as they were.
   void Redraw() {
-    pc_.console.Color(13, 0);
-    DrawFrame(" Messages for " + CurrentSystem(viewer_).name + " ", 13);
+    pc_.console.Color(kTextColor);
+    DrawFrame(" Messages for " + CurrentSystem(viewer_).name + " ", kTextColor);
     for (int row = kListTop; row < bar_row_; ++row) {
       WriteEntryLine(Entry(selected_ - (bar_row_ - row)), row);
     }
@@ -183,24 +173,14 @@ class MessageList {
     }
   }
 
-  void ShowNoMessages() {
-    DrawBox(pc_, 28, 14, 52, 15, "", 1, 0, 11, 0, 0);
-    pc_.console.Locate(14, 30);
-    pc_.console.Print("No Messages Available");
-    pc_.console.Locate(15, 29);
-    pc_.console.Print("Hit any key to continue");
-    pc_.keyboard.WaitKey();
-  }
-
   void Loop() {
     for (;;) {
-      pc_.console.Color(0, 7);
+      pc_.console.Color(kBarColor);
       const ListedMessage& current = Entry(selected_);
       WriteEntryLine(current, bar_row_);
       bool more_below = selected_ + (kListBottom - bar_row_) < count_;
-      WriteAt(pc_, more_below ? "\x19" : "\xBA", kListBottom, 80, more_below ? 0x60 : 0x0B);
       bool more_above = selected_ - (bar_row_ - kListTop) != 1;
-      WriteAt(pc_, more_above ? "\x18" : "\xBA", kListTop, 80, more_above ? 0x60 : 0x0B);
+      WriteScrollMarks(pc_, more_above, more_below);
       std::int64_t previous = selected_;
       int previous_row = bar_row_;
       PcKey k;
@@ -230,7 +210,7 @@ class MessageList {
         --bar_row_;
       }
       selected_ = std::clamp<std::int64_t>(selected_, 1, count_);
-      pc_.console.Color(13, 0);
+      pc_.console.Color(kTextColor);
       // Option 6 takes the previous line from the read buffer, which still holds its record.
       WriteEntryLine(option_ == 6 ? buffer_ : Entry(previous), previous_row);
       if (bar_row_ == kListTop - 1) {

@@ -8,6 +8,7 @@
 
 #include "formats/system_db.h"
 #include "lib/screen.h"
+#include "platform/text_field.h"
 #include "scan/viewer.h"
 
 namespace twk {
@@ -17,19 +18,6 @@ namespace {
 constexpr int kTextTop = 9;
 constexpr int kTextBottom = 22;
 constexpr int kTextRows = kTextBottom - kTextTop + 1;
-
-std::string Padded(std::string_view text, std::size_t width) {
-  std::string out(text);
-  if (out.size() < width) {
-    out.resize(width, ' ');
-  }
-  return out;
-}
-
-// Made only of blanks (code 32): a line of form feeds or tabs is text like any other.
-bool IsBlankLine(std::string_view line) {
-  return line.find_first_not_of(' ') == std::string_view::npos;
-}
 
 // The title on the frame's top line, between its corners at columns 1 and 80: the system name is
 // cut so that the message number always shows.
@@ -71,9 +59,10 @@ std::vector<std::string> LoadMessage(Viewer& viewer, const MessageEntry& message
 void ReadMessage(Viewer& viewer, const MessageEntry& message, int option) {
   Pc& pc = viewer.pc;
   std::vector<std::string> lines = LoadMessage(viewer, message);
-  // Blank lines at the end are neither shown nor scrolled to; line 3 stops the search.
+  // Blank lines at the end (code 32 only: a line of form feeds or tabs is text like any other)
+  // are neither shown nor scrolled to; line 3 stops the search.
   auto last = static_cast<std::int64_t>(lines.size());
-  while (last > 3 && IsBlankLine(lines[static_cast<std::size_t>(last - 1)])) {
+  while (last > 3 && IsBlankText(lines[static_cast<std::size_t>(last - 1)])) {
     --last;
   }
   auto line = [&](std::int64_t n) -> const std::string& {
@@ -81,7 +70,7 @@ void ReadMessage(Viewer& viewer, const MessageEntry& message, int option) {
   };
 
   const std::string title = ReaderTitle(CurrentSystem(viewer).name, message.number);
-  pc.console.Color(11, 0);
+  pc.console.Color(kFrameColor);
   ClearRows(pc, 8, 23, 1);
   const std::tuple<int, int, char> corners[] = {
       {7, 1, '\xC9'}, {7, 80, '\xBB'}, {24, 1, '\xC8'}, {24, 80, '\xBC'}};
@@ -91,7 +80,7 @@ void ReadMessage(Viewer& viewer, const MessageEntry& message, int option) {
   }
   pc.console.Locate(7, 2);
   pc.console.PrintGlyphs(title);
-  pc.console.Color(13, 0);
+  pc.console.Color(kTextColor);
   for (std::int64_t n = 1; n <= last && n <= kTextRows; ++n) {
     pc.console.Locate(kTextTop - 1 + static_cast<int>(n), 1);
     pc.console.PrintGlyphs(line(n));
@@ -99,7 +88,7 @@ void ReadMessage(Viewer& viewer, const MessageEntry& message, int option) {
   if (option == 6) {
     // The view of all messages writes its title once more, and its colour stays in force for
     // the lines that scrolling brings in.
-    pc.console.Color(11, 0);
+    pc.console.Color(kFrameColor);
     pc.console.Locate(7, 2);
     pc.console.PrintGlyphs(title);
   }

@@ -6,6 +6,7 @@
 
 #include "formats/config_files.h"
 #include "formats/import_note.h"
+#include "lib/banner.h"
 #include "lib/screen.h"
 #include "platform/runtime_error.h"
 #include "platform/version.h"
@@ -28,27 +29,15 @@ constexpr std::array<std::string_view, 8> kMenuOptions = {"",
                                                           "(6) Scan All Messages",
                                                           "(7) Display Statistics"};
 
-struct BannerLine {
-  int row, column;
-  std::string_view text;
-};
-
-constexpr BannerLine kBanner[] = {
-    {2, 22, "T a r n w i c k"},
-    {3, 18, "PCBoard User Utility by the Tarnwick Team, 2026"},
-    {4, 19, "Copyright 2026 Tarnwick - All Rights Reserved."},
-    {5, 23, "Tarnwick Viewer -- Version " TWK_VERSION " (Linux)"},
-};
-
 }  // namespace
 
 void DrawImportScreen(Viewer& viewer) {
   Pc& pc = viewer.pc;
   ClearRows(pc, 12, 14, 27);
-  DrawBox(pc, 43, 12, 75, 20, " Status ", 2, 0, 11, 0, 0);
-  DrawBox(pc, 5, 12, 37, 12, " System ", 2, 0, 11, 0, 0);
-  DrawBox(pc, 5, 16, 37, 16, " Last Update ", 2, 0, 11, 0, 0);
-  DrawBox(pc, 5, 20, 37, 20, " Latest Update ", 2, 0, 11, 0, 0);
+  DrawWindow(pc, kStatusWindow, " Status ", kFrameColor);
+  DrawWindow(pc, {5, 12, 37, 12}, " System ", kFrameColor);
+  DrawWindow(pc, {5, 16, 37, 16}, " Last Update ", kFrameColor);
+  DrawWindow(pc, {5, 20, 37, 20}, " Latest Update ", kFrameColor);
   pc.console.Locate(8, 15);
   pc.console.PrintLine("Conversion in progress... Please wait until completed");
 }
@@ -79,12 +68,8 @@ int RunViewer(Pc& pc, std::vector<std::string>& notes) {
     FinishInterruptedImports(pc.dos);
     UserNameLines lines = ReadUserNameLines(pc.dos);
     viewer.user_name = Trimmed(lines.first_name) + " " + Trimmed(lines.last_name);
-    pc.console.Color(12, 0);
-    for (const BannerLine& line : kBanner) {
-      pc.console.Locate(line.row, line.column);
-      pc.console.PrintLine(line.text);
-    }
-    DrawBox(pc, 28, 13, 54, 13, "", 2, 0, 11, 0, 0);
+    DrawBanner(pc, 23, "Tarnwick Viewer -- Version " TWK_VERSION " (Linux)");
+    DrawWindow(pc, {28, 13, 54, 13}, "", kFrameColor);
     pc.console.Locate(13, 29);
     pc.console.PrintLine("Searching for New Systems");
     // Packets are looked for first: the capture search must stand on its first match.
@@ -94,6 +79,8 @@ int RunViewer(Pc& pc, std::vector<std::string>& notes) {
       viewer.captures_found = true;
       DrawImportScreen(viewer);
       ImportCaptures(viewer, captures, packets);
+    } else {
+      NoteCapturesThatAreNoFiles(viewer);
     }
     RunSystemList(viewer);
   } catch (const EndProgram& end) {
@@ -109,9 +96,9 @@ int RunViewer(Pc& pc) {
 
 void ShowStatus(Viewer& viewer, std::string_view message) {
   Pc& pc = viewer.pc;
-  ScrollUp(pc, 43, 12, 75, 20, 1);
-  pc.console.Locate(20, 44);
-  pc.console.Color(11, 0);
+  ScrollUp(pc, kStatusWindow, 1);
+  pc.console.Locate(kStatusWindow.bottom, kStatusWindow.left + 1);
+  pc.console.Color(kFrameColor);
   pc.console.PrintGlyphs(message.substr(0, 26));
   pc.console.LineEnd();
 }
@@ -126,15 +113,15 @@ void ShowSystemName(Viewer& viewer, std::string_view full_name) {
   // The same centring as the dates' below it (see ShowDate), spelt differently.
   int column = 12 + RoundHalfEven((20.0 - static_cast<double>(name.size())) / 2.0);
   pc.console.Locate(12, column);
-  pc.console.Color(14, 0);
+  pc.console.Color(kEmphasisColor);
   pc.console.PrintGlyphs(name);
 }
 
 void Farewell(Viewer& viewer) {
   Pc& pc = viewer.pc;
   ClearRows(pc, 7, 23, 1);
-  DrawBox(pc, 11, 12, 69, 12, "", 2, 0, 11, 0, 0);
-  pc.console.Color(12, 0);
+  DrawWindow(pc, {11, 12, 69, 12}, "", kFrameColor);
+  pc.console.Color(kTitleColor);
   pc.console.Locate(12, 21);
   pc.console.Print("Thank you for using Tarnwick");
   pc.console.Locate(17, 1);

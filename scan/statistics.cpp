@@ -15,6 +15,8 @@ struct StatisticsRow {
   int line;  // of the system file
 };
 
+constexpr int kValueColumn = 48;
+
 constexpr StatisticsRow kStatisticsRows[] = {
     {16, "Last Connect Date  :", 2},  {17, "Last Connect Time  :", 12},
     {18, "Last Time On-Line  :", 13}, {20, "Total Uploads      :", 9},
@@ -26,18 +28,20 @@ constexpr StatisticsRow kStatisticsRows[] = {
 
 void ShowStatistics(Viewer& viewer) {
   Pc& pc = viewer.pc;
-  DrawBox(pc, 26, 16, 56, 24, " Statistics ", 2, 0, 11, 0, 0);
-  pc.console.Color(12, 0);
+  DrawWindow(pc, {26, 16, 56, 24}, " Statistics ", kFrameColor);
+  pc.console.Color(kTitleColor);
   for (const StatisticsRow& r : kStatisticsRows) {
     pc.console.Locate(r.row, 27);
     pc.console.Print(r.label);
   }
-  // Lines a short system file lacks show as empty values.
+  // Lines a short system file lacks show as empty values. A long value runs on over the frame
+  // but stops at the end of its row: printed on, it would wrap over the rows below, and on the
+  // last one scroll the whole screen.
   SystemFile file = ReadSystemFile(pc.dos, CurrentSystem(viewer).file_name);
-  pc.console.Color(13, 0);
+  pc.console.Color(kTextColor);
   for (const StatisticsRow& r : kStatisticsRows) {
-    pc.console.Locate(r.row, 48);
-    pc.console.PrintGlyphs(file.Line(r.line));
+    pc.console.Locate(r.row, kValueColumn);
+    pc.console.PrintGlyphs(file.Line(r.line).substr(0, kColumns - kValueColumn + 1));
   }
   pc.keyboard.WaitKey();
 }

@@ -16,7 +16,7 @@ constexpr int kFirstRow = 8;
 constexpr int kLastRow = 18;
 
 void DrawSystemsBox(Pc& pc) {
-  DrawBox(pc, 4, 8, 40, 18, " Systems ", 2, 0, 11, 0, 0);
+  DrawWindow(pc, {4, 8, 40, 18}, " Systems ", kFrameColor);
 }
 
 // The date as the box shows it, in its 8 columns before the right side.
@@ -37,7 +37,7 @@ void DrawBar(Viewer& viewer) {
   const SystemEntry& entry = CurrentSystem(viewer);
   std::string_view name = ShownSystemName(entry.name);
   pc.console.Locate(viewer.list_row, 4);
-  pc.console.Color(0, 7);
+  pc.console.Color(kBarColor);
   pc.console.PrintGlyphs(" " + std::string(name) +
                          std::string(kShownNameLength - name.size(), ' ') +
                          std::string(ShownDate(entry)) + " ");
@@ -50,13 +50,7 @@ int Count(const Viewer& viewer) {
 // Reads the names and dates of the systems the search finds, in the order it finds them.
 void CollectSystems(Viewer& viewer) {
   Pc& pc = viewer.pc;
-  std::vector<std::string> names;
-  do {
-    std::string buffer(12, ' ');
-    int length = FoundName(viewer.find, buffer);
-    names.push_back(buffer.substr(0, static_cast<std::size_t>(std::max(length, 0))));
-  } while (FindNext(pc, viewer.find) == 0);
-  for (const std::string& name : names) {
+  for (const std::string& name : FoundNames(pc, viewer.find)) {
     try {
       SystemFile file = ReadSystemFile(pc.dos, name);
       viewer.systems.push_back({file.Line(1), file.Line(2), name});
@@ -83,7 +77,7 @@ void DrawStep(Viewer& viewer) {
     viewer.list_row = viewer.previous_row;
   } else {
     const SystemEntry& previous = viewer.systems[static_cast<std::size_t>(viewer.previous - 1)];
-    pc.console.Color(13, 0);
+    pc.console.Color(kTextColor);
     pc.console.Locate(viewer.previous_row, 4);
     pc.console.Print(std::string(30, ' '));
     pc.console.Locate(viewer.previous_row, 5);
@@ -102,7 +96,7 @@ void DrawStep(Viewer& viewer) {
   }
   viewer.previous = viewer.current;
   viewer.previous_row = viewer.list_row;
-  pc.console.Color(13, 0);
+  pc.console.Color(kTextColor);
 }
 
 }  // namespace
@@ -117,8 +111,13 @@ std::string SystemKey(const SystemEntry& entry) {
 
 std::optional<RecordFile> OpenExistingRecords(Viewer& viewer, std::string_view name,
                                               std::size_t record_length) {
-  if (!viewer.pc.dos.CanOpen(name)) {
+  // One that is there but cannot be read is no empty file: its cause ends the program.
+  FileState state = viewer.pc.dos.Examine(name);
+  if (state.kind == FileState::kAbsent) {
     return std::nullopt;
+  }
+  if (state.kind == FileState::kUnreadable) {
+    throw RuntimeError(state.cause, std::string(name));
   }
   return viewer.pc.dos.OpenRecords(name, record_length, false);
 }
@@ -149,7 +148,7 @@ void ClearLowerScreen(Viewer& viewer) {
 
 void RedrawSystemList(Viewer& viewer) {
   Pc& pc = viewer.pc;
-  pc.console.Color(13, 0);
+  pc.console.Color(kTextColor);
   DrawSystemsBox(pc);
   for (int row = kFirstRow; row < viewer.list_row; ++row) {
     int n = viewer.current - (viewer.list_row - row);
@@ -164,17 +163,18 @@ void RedrawSystemList(Viewer& viewer) {
     }
   }
   DrawBar(viewer);
-  pc.console.Color(13, 0);
+  pc.console.Color(kTextColor);
 }
 
 void RunSystemList(Viewer& viewer) {
   Pc& pc = viewer.pc;
   ClearRows(pc, 6, 22, 1);
-  DrawBox(pc, 30, 13, 52, 13, "", 2, 0, 11, 0, 0);
+  DrawWindow(pc, {30, 13, 52, 13}, "", kFrameColor);
   pc.console.Locate(13, 31);
   pc.console.PrintLine("Searching for Systems");
   if (FindFirst(pc, viewer.find, "*.001", 0) != 0) {
-    if (!viewer.captures_found) {
+    // Unless a note says already what was there and why it stays.
+    if (!viewer.captures_found && viewer.notes.empty()) {
       viewer.notes.push_back("no captures or system files in " + pc.dos.directory() +
                              "; see twk-captures(5)");
     }
@@ -186,7 +186,7 @@ void RunSystemList(Viewer& viewer) {
   }
   ClearRows(pc, 12, 14, 27);
   DrawSystemsBox(pc);
-  pc.console.Color(13, 0);
+  pc.console.Color(kTextColor);
   for (int w = 1; w <= kLastRow - kFirstRow + 1 && w <= Count(viewer); ++w) {
     WriteEntry(pc, viewer.systems[static_cast<std::size_t>(w - 1)], w + 7);
   }

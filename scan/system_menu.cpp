@@ -12,14 +12,14 @@ void DrawMenuBar(Viewer& viewer) {
   Pc& pc = viewer.pc;
   std::string_view text = MenuOption(viewer.selected_option);
   pc.console.Locate(12 + viewer.selected_option, 15);
-  pc.console.Color(0, 7);
+  pc.console.Color(kBarColor);
   pc.console.Print(" " + std::string(text) + std::string(32 - text.size(), ' ') + " ");
-  pc.console.Color(13, 0);
+  pc.console.Color(kTextColor);
 }
 
 void DrawMenu(Viewer& viewer) {
   Pc& pc = viewer.pc;
-  DrawBox(pc, 15, 12, 48, 20, " " + CurrentSystem(viewer).name + " ", 2, 0, 11, 0, 0);
+  DrawWindow(pc, {15, 12, 48, 20}, " " + CurrentSystem(viewer).name + " ", kFrameColor);
   for (int option = 1; option <= 7; ++option) {
     pc.console.Locate(12 + option, 16);
     pc.console.Print(MenuOption(option));
@@ -34,7 +34,7 @@ void MoveMenuBar(Viewer& viewer) {
   } else if (viewer.selected_option > 7) {
     viewer.selected_option = 1;
   }
-  pc.console.Color(13, 0);
+  pc.console.Color(kTextColor);
   pc.console.Locate(12 + viewer.previous_option, 15);
   pc.console.Print(std::string(34, ' '));
   pc.console.Locate(12 + viewer.previous_option, 16);

@@ -6,14 +6,27 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "lib/banner.h"
 #include "lib/dosfile.h"
+#include "lib/screen.h"
 #include "platform/pc.h"
 
 namespace twk {
+
+// The Viewer's colours and fixed windows.
+inline constexpr ColorPair kFrameColor{color::kLightCyan, color::kBlack};  // every window
+inline constexpr ColorPair kTextColor{color::kLightMagenta, color::kBlack};
+inline constexpr ColorPair kBarColor{color::kBlack, color::kLightGray};  // the highlight bar
+// The System box's name, and the message count of a view until its own count replaces it.
+inline constexpr ColorPair kEmphasisColor{color::kYellow, color::kBlack};
+// The farewell and the statistics' labels, in the banner's colour.
+inline constexpr ColorPair kTitleColor = kBannerColor;
+inline constexpr Window kStatusWindow{43, 12, 75, 20};
 
 // One system of the system list.
 struct SystemEntry {
@@ -58,6 +71,9 @@ std::vector<std::string> FindPackets(Viewer& viewer);
 // directory search for "*.usr" stands on its first match. The import screen is drawn.
 void ImportCaptures(Viewer& viewer, bool captures_found = true,
                     const std::vector<std::string>& packets = {});
+// Notes the user captures the search for files passed over (a FIFO, a directory, a dangling
+// link), when no import runs: their captures stay in place.
+void NoteCapturesThatAreNoFiles(Viewer& viewer);
 // Builds the system list and runs it until the program ends.
 [[noreturn]] void RunSystemList(Viewer& viewer);
 
@@ -96,13 +112,29 @@ struct MessageEntry {
 // Reads the message's text chain and shows it until Esc.
 void ReadMessage(Viewer& viewer, const MessageEntry& message, int option);
 // Opens one of the record files of a system for reading when it exists; a missing file is not
-// created (the Viewer writes nothing after the import) and reads as holding no record.
+// created (the Viewer writes nothing after the import) and reads as holding no record. One that
+// is there but cannot be read ends the program with the cause.
 std::optional<RecordFile> OpenExistingRecords(Viewer& viewer, std::string_view name,
                                               std::size_t record_length);
 // Reads records 1 to `count` in one pass of large reads and hands each record's bytes to `use`;
 // stops where the file ends, so a file shorter than its counter gives the records it holds.
 void ReadRecords(const RecordFile& file, std::int64_t count,
                  const std::function<void(std::string_view)>& use);
+
+// The frame the file and message views share: the box of rows 8-23 with its title, and on row 9
+// the column headings (column, text), written in the colour in force.
+struct Heading {
+  int column;
+  std::string_view text;
+};
+void DrawListingFrame(Pc& pc, std::string_view title);
+void WriteHeadings(Pc& pc, std::span<const Heading> headings);
+// The marks in column 80 of the rows that scroll (11 and 23): an arrow where more lines lie
+// above or below, the frame's side where none do.
+void WriteScrollMarks(Pc& pc, bool more_above, bool more_below);
+// The notice of a view with nothing to show ("No Files Available", its text at the column that
+// centres it), until any key.
+void ShowNothingAvailable(Pc& pc, std::string_view text, int column);
 
 // Writes one progress line into the status window of the import screen.
 void ShowStatus(Viewer& viewer, std::string_view message);

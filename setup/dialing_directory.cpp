@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "formats/system_db.h"
 #include "lib/dosfile.h"
 #include "lib/screen.h"
 #include "platform/runtime_error.h"
+#include "platform/text_field.h"
 #include "platform/val.h"
 #include "setup/setup_state.h"
 
@@ -25,9 +25,9 @@ constexpr int kListColumn = 6;
 // this width, so it leaves no tail of the one it replaces; a longer one (a delay from the file
 // longer than its column) is written whole, as direct video writes run on.
 constexpr std::size_t kListWidth = 72;
-constexpr int kListAttribute = 11;
-constexpr int kFrameAttribute = 13;
-constexpr int kScreenAttribute = 7;
+const int kListAttribute = AttributeOf(kPromptColor.foreground, kPromptColor.background);
+const int kFrameAttribute = AttributeOf(kWindowColor.foreground, kWindowColor.background);
+const int kScreenAttribute = AttributeOf(color::kLightGray, color::kBlack);
 
 // A slot is in use while its name reads back as a name: a name of blanks is no name.
 int CountInUse(const Setup& setup) {
@@ -58,7 +58,7 @@ std::string SlotNumber(int slot) {
 
 // Draws a one-row prompt window on row 13 and puts the cursor where typing starts.
 void OpenPrompt(Pc& pc, int left, int right, std::string_view title, int column) {
-  DrawBox(pc, left, 13, right, 13, title, 2, 0, 11, 0, 0);
+  DrawWindow(pc, {left, 13, right, 13}, title, kPromptColor);
   pc.console.Locate(13, column);
 }
 
@@ -109,7 +109,7 @@ void ShowPage(Setup& setup) {
   Pc& pc = setup.pc;
   // WriteAt brings its own attribute; the colour is set for what follows: it stays in force, and
   // the prompts of Add and Delete echo what is typed in it.
-  pc.console.Color(11, 0);
+  pc.console.Color(kPromptColor);
   RestoreWindowSides(pc);
   for (int row = kFirstListRow; row < kFirstListRow + 10; ++row) {
     std::size_t slot = static_cast<std::size_t>((setup.page - 1) * 10 + (row - kFirstListRow));

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "lib/banner.h"
 #include "lib/dosfile.h"
 #include "lib/screen.h"
 #include "platform/runtime_error.h"
@@ -14,18 +15,6 @@ namespace twk {
 
 namespace {
 
-struct BannerLine {
-  int row, column;
-  std::string_view text;
-};
-
-constexpr BannerLine kBanner[] = {
-    {2, 22, "T a r n w i c k"},
-    {3, 18, "PCBoard User Utility by the Tarnwick Team, 2026"},
-    {4, 19, "Copyright 2026 Tarnwick - All Rights Reserved."},
-    {5, 19, "Tarnwick System Manager -- Version " TWK_VERSION " (Linux)"},
-};
-
 constexpr int kMissingFileStatus = 1;
 
 // The error line for a configuration file that is missing or cannot be read, on row 9 below the
@@ -35,15 +24,16 @@ constexpr int kMissingFileStatus = 1;
   for (int i = 0; i < 3; ++i) {
     console.LineEnd();
   }
-  console.Color(26, 0);
+  using namespace color;
+  console.Color(kLightGreen + kBlinking, kBlack);
   console.Print("ERROR");
-  console.Color(12, 0);
+  console.Color(kLightRed, kBlack);
   console.Print(" - " + std::string(cause) + " ");
-  console.Color(10, 0);
+  console.Color(kLightGreen, kBlack);
   console.Print(" it is ");
-  console.Color(12, 0);
+  console.Color(kLightRed, kBlack);
   console.PrintLine(upper_name);
-  console.Color(7, 0);
+  console.Color(kLightGray, kBlack);
   console.LineEnd();
   console.LineEnd();
   throw EndProgram{kMissingFileStatus};
@@ -83,7 +73,7 @@ void ShowHiddenNotice(Setup& setup) {
     return;
   }
   Console& console = setup.pc.console;
-  console.Color(14, 0);
+  console.Color(kValueColor);
   console.Locate(22, 7);
   std::size_t count = setup.hidden.size();
   console.Print("TWK.DT2 holds " + std::to_string(count) +
@@ -93,13 +83,16 @@ void ShowHiddenNotice(Setup& setup) {
 
 // When twk.dt1 cannot be read or written, the program ends with the error, as every failing
 // file operation ends it; the directory changes confirmed before are written first, as Esc
-// would have written them, so that they are not lost with it.
+// would have written them, so that they are not lost with it, and the user is told so.
 void OpenUserParameters(Setup& setup) {
   try {
     RunUserParameters(setup);
   } catch (const RuntimeError&) {
     if (setup.modified) {
       SaveDirectory(setup);
+      if (setup.notes != nullptr) {
+        setup.notes->push_back("the changes to the dialing directory were saved in twk.dt2 first");
+      }
     }
     throw;
   }
@@ -143,27 +136,29 @@ void OpenUserParameters(Setup& setup) {
 
 void DrawMainScreen(Setup& setup) {
   Pc& pc = setup.pc;
-  pc.console.Color(15, 0);
+  pc.console.Color(kHelpColor);
   pc.console.Locate(23, 7);
   pc.console.PrintLine("[A]: Add Entry         [D]: Delete Entry          [C]: Change User");
   pc.console.Locate(24, 7);
   pc.console.Print("[PgDn]: Next Page      [PgUp]: Previous Page      [ESC]: Save & Exit");
-  DrawBox(pc, 3, 8, 77, 20, " Dialing Directory ", 2, 0, 13, 0, 0);
-  pc.console.Color(10, 0);
+  DrawWindow(pc, {3, 8, 77, 20}, " Dialing Directory ", kWindowColor);
+  pc.console.Color(kLabelColor);
   pc.console.Locate(8, 6);
   pc.console.Print("Entry  Name                         Phone #        Baud Rate    Delay");
   ShowHiddenNotice(setup);
 }
 
 int RunSetup(Pc& pc) {
+  std::vector<std::string> notes;
+  return RunSetup(pc, notes);
+}
+
+int RunSetup(Pc& pc, std::vector<std::string>& notes) {
   Setup setup(pc);
+  setup.notes = &notes;
   try {
     pc.console.Cls();
-    pc.console.Color(12, 0);
-    for (const BannerLine& line : kBanner) {
-      pc.console.Locate(line.row, line.column);
-      pc.console.PrintLine(line.text);
-    }
+    DrawBanner(pc, 19, "Tarnwick System Manager -- Version " TWK_VERSION " (Linux)");
     // What a process killed half-way through a save left is removed first.
     pc.dos.RemoveStaleTemporaries();
     CheckConfigurationFile(pc, kUserParametersFile, "TWK.DT1");

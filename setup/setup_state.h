@@ -11,9 +11,17 @@
 #include <vector>
 
 #include "formats/config_files.h"
+#include "lib/screen.h"
 #include "platform/pc.h"
 
 namespace twk {
+
+// The System Manager's colours.
+inline constexpr ColorPair kWindowColor{color::kLightMagenta, color::kBlack};  // its two windows
+inline constexpr ColorPair kPromptColor{color::kLightCyan, color::kBlack};  // prompts, list lines
+inline constexpr ColorPair kHelpColor{color::kWhite, color::kBlack};        // the key help rows
+inline constexpr ColorPair kLabelColor{color::kLightGreen, color::kBlack};  // headings, labels
+inline constexpr ColorPair kValueColor{color::kYellow, color::kBlack};      // values, notices
 
 inline constexpr int kDirectorySlots = 100;
 
@@ -32,10 +40,14 @@ struct Setup {
   // entry whose name reads back empty (which ends the directory). They are not shown or edited,
   // and a saved change writes them back as they were; the main screen says that they are there.
   std::vector<DirectoryEntry> hidden;
+  // Where the lines for stderr go, shown after the terminal is restored (may be null).
+  std::vector<std::string>* notes = nullptr;
 };
 
 // Runs the System Manager from start-up to Save & Exit; answers the exit status: 0 after Save &
-// Exit, 1 when a configuration file is missing.
+// Exit, 1 when a configuration file is missing. `notes` receives, however the run ends, what the
+// user should read once the screen is gone.
+int RunSetup(Pc& pc, std::vector<std::string>& notes);
 int RunSetup(Pc& pc);
 
 // What --init did, in words for the user.

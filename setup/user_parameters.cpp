@@ -28,9 +28,9 @@ bool IsTwoDigits(std::string_view text) {
 }
 
 void ShowParameters(Pc& pc, const UserParameters& current) {
-  DrawBox(pc, 23, 10, 58, 15, " User Parameters ", 2, 0, 13, 0, 0);
+  DrawWindow(pc, {23, 10, 58, 15}, " User Parameters ", kWindowColor);
   Console& console = pc.console;
-  console.Color(10, 0);
+  console.Color(kLabelColor);
   console.Locate(11, 26);
   console.Print("First Name   :");
   console.Locate(12, 26);
@@ -39,10 +39,10 @@ void ShowParameters(Pc& pc, const UserParameters& current) {
   console.Print("Password     :");
   console.Locate(14, 26);
   console.Print("Dialing Time : ");
-  console.Color(15, 0);
+  console.Color(kHelpColor);
   console.Locate(23, 13);
   console.PrintLine("[D]: Dialing Directory     [C]: Change User Parameters");
-  console.Color(14, 0);
+  console.Color(kValueColor);
   ShowValue(console, 11, current.first_name);
   ShowValue(console, 12, current.last_name);
   ShowValue(console, 13, std::string(current.password.size(), '*'));
@@ -51,7 +51,7 @@ void ShowParameters(Pc& pc, const UserParameters& current) {
 
 std::optional<std::string> AskParameter(Pc& pc, std::string_view title, std::size_t max_length,
                                         bool masked) {
-  DrawBox(pc, 25, 13, 52, 13, title, 2, 0, 11, 0, 0);
+  DrawWindow(pc, {25, 13, 52, 13}, title, kPromptColor);
   pc.console.Locate(13, 26);
   std::optional<std::string> typed = EditField(pc, max_length, false, masked);
   if (typed) {

@@ -500,6 +500,28 @@ TEST(StatisticsTest, SevenValuesOfTheSystemFile) {
   EXPECT_EQ(TextAt(v, 22, 26, 31), std::string(31, ' '));
 }
 
+// Values longer than the row run over the frame up to column 80 and no further: neither onto
+// the rows below nor, from the last row, scrolling the banner away.
+TEST(StatisticsTest, LongValuesStopAtTheEndOfTheirRow) {
+  TestPc t;
+  test::WriteUser(t);
+  const std::string long_value = "LONG" + std::string(60, '9');
+  SystemFile file;
+  file.lines = {
+      "STATS", "01-15-89" + long_value, "", "", "", "", long_value, "", "", "", "", "12:34", ""};
+  WriteSystemFile(t.pc.dos, "STATS.001", file);
+  RunUntilScriptEnds(t, "<Enter>7<Enter>");
+  const Video& v = t.pc.video;
+  EXPECT_EQ(TextAt(v, 2, 22, 15), "T a r n w i c k");
+  EXPECT_RUN(v, 15, 25, "╔[ Statistics ]═", kFrame);
+  EXPECT_RUN(v, 16, 48, ("01-15-89" + long_value).substr(0, 33), kText);
+  EXPECT_RUN(v, 17, 27, "Last Connect Time  :", Attr(12, 0));
+  EXPECT_EQ(TextAt(v, 17, 48, 33), "12:34    ║" + std::string(23, ' '));
+  EXPECT_RUN(v, 24, 48, long_value.substr(0, 33), kText);
+  EXPECT_RUN(v, 25, 25, "╚", kFrame);
+  EXPECT_EQ(TextAt(v, 25, 1, 24), std::string(24, ' '));
+}
+
 TEST(StatisticsTest, AShortSystemFileShowsEmptyValuesAndAnyKeyReturns) {
   TestPc t;
   test::WriteUser(t);

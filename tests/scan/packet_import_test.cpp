@@ -156,6 +156,8 @@ TEST(PacketImportTest, APacketThatCannotBeReadStaysAndTheImportGoesOn) {
       {"DAMAGED.QWK", "Damaged archive", false},
       {"NESTED.QWK", "Packet inside a packet", false},
       {"LHA.QWK", "Permission denied", true},
+      // No file, so the search for packets passes over it; it is never opened.
+      {"FIFO.QWK", "Path/File access error", false},
   };
   const bool unprivileged = test::AsNobody([] { return std::string(); }).has_value();
   for (const Case& c : cases) {
@@ -165,8 +167,13 @@ TEST(PacketImportTest, APacketThatCannotBeReadStaysAndTheImportGoesOn) {
       continue;
     }
     ScratchDir dir;
-    const std::string bytes = Fixture(c.packet);
-    dir.Write(c.packet, bytes);
+    const bool fifo = c.packet == "FIFO.QWK";
+    const std::string bytes = fifo ? "" : Fixture(c.packet);
+    if (fifo) {
+      ASSERT_EQ(mkfifo(dir.PathOf(c.packet).c_str(), 0666), 0);
+    } else {
+      dir.Write(c.packet, bytes);
+    }
     dir.Write("lower.qw1", Fixture("LOWER.QWK"));  // any case, a repeated download's name
     test::GiveToNobody(dir.path());
     if (c.unreadable) {
@@ -190,7 +197,9 @@ TEST(PacketImportTest, APacketThatCannotBeReadStaysAndTheImportGoesOn) {
     EXPECT_NE(status->find("note: " + c.packet + ": "), std::string::npos) << *status;
     // Nothing of it is written; the other packet is imported.
     chmod(dir.PathOf(c.packet).c_str(), 0644);
-    EXPECT_EQ(dir.Read(c.packet), bytes);
+    if (!fifo) {
+      EXPECT_EQ(dir.Read(c.packet), bytes);
+    }
     EXPECT_EQ(dir.Names(),
               (std::vector<std::string>{c.packet, "Test_Boa.001", "Test_Boa.003", "Test_Boa.004"}));
   }

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "lib/screen.h"
 #include "platform/runtime_error.h"
 #include "scan/viewer.h"
+#include "tests/support/as_nobody.h"
 #include "tests/support/fatal_error.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/test_pc.h"
@@ -12,6 +14,7 @@ namespace twk {
 namespace {
 
 using test::Attr;
+using test::ScratchDir;
 using test::ScreenText;
 using test::TestPc;
 
@@ -80,6 +83,7 @@ TEST(ViewerStartupTest, NotesSayWhatStayedInPlaceOrThatNothingWasThere) {
     std::vector<std::pair<std::string, std::string>> files;
     std::vector<std::string> notes;  // "DIR" stands for the scratch directory
     std::vector<std::string> left;   // captures still there afterwards
+    const char* fifo = nullptr;      // a name made a FIFO
   };
   const Case cases[] = {
       {"nothing at all", {}, {"no captures or system files in DIR; see twk-captures(5)"}, {}},
@@ -94,12 +98,26 @@ TEST(ViewerStartupTest, NotesSayWhatStayedInPlaceOrThatNothingWasThere) {
         "BRAMBLEW.MSG: BRAMBLEW.USR announces no new messages, left in place"},
        {"BRAMBLEW.FLS", "BRAMBLEW.MSG"}},
       {"a user capture alone is all imported", {{"BRAMBLEW.USR", user_none}}, {}, {}},
+      // The search for captures passes over what is no file; nothing else is there to import.
+      {"a user capture that is a FIFO",
+       {{"BRAMBLEW.FLS", "A.ZIP\r\n"}},
+       {"BRAMBLEW.USR: Path/File access error, captures of BRAMBLEW left in place"},
+       {"BRAMBLEW.FLS", "BRAMBLEW.USR"},
+       "BRAMBLEW.USR"},
+      {"a packet that is a FIFO",
+       {},
+       {"FERNHOLM.QWK: Path/File access error, packet left in place"},
+       {"FERNHOLM.QWK"},
+       "FERNHOLM.QWK"},
   };
   for (const Case& c : cases) {
     TestPc t("<Esc>");  // leaves the system list where there is one
     t.dir.Write("twk.dt1", "JOHN\r\nDOE\r\n");
     for (const auto& [name, bytes] : c.files) {
       t.dir.Write(name, bytes);
+    }
+    if (c.fifo != nullptr) {
+      ASSERT_EQ(mkfifo(t.dir.PathOf(c.fifo).c_str(), 0666), 0);
     }
     std::vector<std::string> notes;
     EXPECT_EQ(RunViewer(t.pc, notes), 0) << c.what;
@@ -117,8 +135,43 @@ TEST(ViewerStartupTest, NotesSayWhatStayedInPlaceOrThatNothingWasThere) {
   }
 }
 
+// A system file that cannot be read is left out of the list, and the note says which and why.
+// Root reads every file, so the run is made as an unprivileged user.
+TEST(ViewerStartupTest, ASystemFileThatCannotBeReadIsLeftOutAndNoted) {
+  ScratchDir dir;
+  dir.Write("twk.dt1", "JOHN\r\nDOE\r\n");
+  for (const char* name : {"ALPHA", "BRAVO"}) {
+    std::string lines = std::string(name) + " BBS\r\n01-15-89\r\n";
+    for (int line = 3; line <= 13; ++line) {
+      lines += " 0 \r\n";
+    }
+    dir.Write(std::string(name) + ".001", lines);
+  }
+  test::GiveToNobody(dir.path());
+  chmod(dir.PathOf("ALPHA.001").c_str(), 0);
+  // Answers the notes and the first two rows of the Systems box, as the list showed them.
+  auto run = test::AsNobody([&] {
+    test::HeadlessBackend keys("");
+    Pc pc(keys, dir.path());
+    std::vector<std::string> notes;
+    try {
+      RunViewer(pc, notes);
+    } catch (const test::ScriptExhausted&) {
+    }
+    std::string out;
+    for (const std::string& note : notes) {
+      out += note + "\n";
+    }
+    return out + test::TextAt(pc.video, 8, 5, 9) + "|" + test::TextAt(pc.video, 9, 5, 9);
+  });
+  if (!run) {
+    GTEST_SKIP() << "cannot run as an unprivileged user (uid " << test::kNobody << ")";
+  }
+  EXPECT_EQ(*run, "ALPHA.001: Permission denied, left out of the system list\nBRAVO BBS|         ");
+}
+
 struct StatusScreen : ::testing::Test {
-  StatusScreen() { DrawBox(t.pc, 43, 12, 75, 20, " Status ", 2, 0, 11, 0, 0); }
+  StatusScreen() { DrawWindow(t.pc, kStatusWindow, " Status ", kFrameColor); }
   TestPc t;
   Viewer viewer{t.pc};
 };

@@ -257,6 +257,21 @@ TEST(DirectoryTest, AnUnreadableUserFileKeepsTheDirectoryChanges) {
   EXPECT_EQ(s.Read("twk.dt2"), EntryLines("B"));  // the Delete was saved first
   EXPECT_THROW(s.Run("c"), RuntimeError);
   EXPECT_TRUE(s.Untouched());  // nothing changed, nothing written
+  // Once the screen is gone the user reads that the changes were saved, and only then.
+  for (const char* keys : {"d1<Enter>c", "c"}) {
+    TestPc t(keys);
+    t.dir.Write("twk.dt1", "JOHN\r\n");
+    t.dir.Write("twk.dt2", EntryLines("A") + EntryLines("B"));
+    std::vector<std::string> notes;
+    EXPECT_THROW(RunSetup(t.pc, notes), RuntimeError);
+    EXPECT_EQ(
+        notes,
+        std::string_view(keys) == "c"
+            ? std::vector<std::string>{}
+            : std::vector<
+                  std::string>{"the changes to the dialing directory were saved in twk.dt2 first"})
+        << keys;
+  }
 }
 
 }  // namespace

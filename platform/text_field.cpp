@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: MIT
+#include "platform/text_field.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace twk {
+
+std::string_view Mid(std::string_view text, std::size_t from, std::size_t count) {
+  if (from < 1 || from > text.size()) {
+    return {};
+  }
+  return text.substr(from - 1, count);
+}
+
+std::string Padded(std::string_view text, std::size_t width) {
+  std::string out(text);
+  if (out.size() < width) {
+    out.resize(width, ' ');
+  }
+  return out;
+}
+
+std::string Fixed(std::string_view text, std::size_t width) {
+  std::string out(text.substr(0, width));
+  out.resize(width, ' ');
+  return out;
+}
+
+void PutFixed(char* out, std::string_view text, std::size_t width) {
+  std::size_t kept = std::min(text.size(), width);
+  std::copy_n(text.data(), kept, out);
+  std::memset(out + kept, ' ', width - kept);
+}
+
+bool IsBlankText(std::string_view text) {
+  return text.find_first_not_of(' ') == std::string_view::npos;
+}
+
+}  // namespace twk

@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// Texts in fixed-width fields, as the programs' runtime handles them: the fields of records and
+// captures, the columns of the screens' lines.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace twk {
+
+// `count` characters from character `from` (counted from 1), as far as the text goes; nothing
+// when `from` lies outside the text.
+std::string_view Mid(std::string_view text, std::size_t from, std::size_t count);
+// The text padded with blanks on the right to at least `width` characters; a longer one whole.
+std::string Padded(std::string_view text, std::size_t width);
+// The text cut or padded with blanks on the right to exactly `width` characters.
+std::string Fixed(std::string_view text, std::size_t width);
+// Writes the text cut or padded with blanks to exactly `width` characters at `out`.
+void PutFixed(char* out, std::string_view text, std::size_t width);
+// True when the text holds nothing but blanks (code 32), or nothing at all.
+bool IsBlankText(std::string_view text);
+
+}  // namespace twk
