@@ -19,7 +19,7 @@ namespace {
 std::string WholeField(std::string_view block, std::string_view keyword, std::size_t width) {
   std::size_t at = block.find(keyword);
   std::size_t from = at == std::string_view::npos ? keyword.size() : at + 1 + keyword.size();
-  return std::string(Mid(block, from, width));
+  return std::string(twk::Mid(block, from, width));
 }
 
 void Check(bool condition) {

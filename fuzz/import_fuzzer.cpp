@@ -104,14 +104,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto expected_next = static_cast<std::int64_t>(fs::exists(base + ".002") ? records + 1 : 0);
   Check(system.NextFileRecord() == expected_next);
   for (std::size_t i = 1; i < records; ++i) {
-    Check(index.compare((i - 1) * 128, 11, index, i * 128, 11) < 0);
+    const std::size_t kName = twk::file_record::kName.width;
+    const std::size_t kLength = twk::kFileRecordLength;
+    Check(index.compare((i - 1) * kLength, kName, index, i * kLength, kName) < 0);
   }
   std::string messages = fs::exists(base + ".003") ? Read(base + ".003") : "";
   std::string texts = fs::exists(base + ".004") ? Read(base + ".004") : "";
-  Check(static_cast<std::int64_t>(messages.size() / 86) == system.MessageCount());
-  Check(static_cast<std::int64_t>(texts.size() / 88) == system.TextLineCount());
-  for (std::size_t m = 0; m < messages.size() / 86; ++m) {
-    std::int64_t link = twk::MessageRecord::Decode(messages.substr(m * 86, 86)).text_link;
+  const std::size_t kMessage = twk::kMessageRecordLength;
+  Check(static_cast<std::int64_t>(messages.size() / kMessage) == system.MessageCount());
+  Check(static_cast<std::int64_t>(texts.size() / twk::kTextRecordLength) == system.TextLineCount());
+  for (std::size_t m = 0; m < messages.size() / kMessage; ++m) {
+    std::int64_t link =
+        twk::MessageRecord::Decode(messages.substr(m * kMessage, kMessage)).text_link;
     Check(link >= 1 && link <= system.TextLineCount());
   }
   return 0;

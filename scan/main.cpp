@@ -7,15 +7,17 @@
 int main(int argc, char** argv) {
   const twk::ProgramInfo info{
       "twkscan",
-      "The Tarnwick Viewer: imports the captures the dialer left in the current directory and\n"
-      "shows the new and all files, the messages and the account statistics of each system.",
-      "It works in the current directory and takes no arguments. It reads the user's name from\n"
-      "twk.dt1 (twksetup --init creates one), turns the captures (*.USR, *.FLS, *.MSG, see\n"
-      "twk-captures(5)) into each system's files (*.001 to *.004) and deletes them. QWK packets\n"
-      "of today's boards (*.QWK, *.QW0 to *.QW9) saved there are imported the same way: their\n"
-      "messages and new files, not bulletins; no replies are written. It needs a terminal of\n"
-      "at least 80x25. After the screen is given back it says on stderr which captures or\n"
-      "packets it left in place and why, or that there was nothing to import or show.\n"
+      "The Tarnwick Viewer: imports the captures the dialer left in the current\n"
+      "directory and shows the new and all files, the messages and the account\n"
+      "statistics of each system.",
+      "It works in the current directory and takes no arguments. It reads the user's\n"
+      "name from twk.dt1 (twksetup --init creates one), turns the captures (*.USR,\n"
+      "*.FLS, *.MSG, see twk-captures(5)) into each system's files (*.001 to *.004)\n"
+      "and deletes them. QWK packets of today's boards (*.QWK, *.QW0 to *.QW9) saved\n"
+      "there are imported the same way: their messages and new files, not bulletins;\n"
+      "no replies are written. It needs a terminal of at least 80x25. After the screen\n"
+      "is given back it says on stderr which captures or packets it left in place and\n"
+      "why, or that there was nothing to import or show.\n"
       "\n"
       "  --help     show this help and exit\n"
       "  --version  show the version and exit\n"

@@ -111,8 +111,13 @@ std::string SystemKey(const SystemEntry& entry) {
 
 std::optional<RecordFile> OpenExistingRecords(Viewer& viewer, std::string_view name,
                                               std::size_t record_length) {
-  if (!viewer.pc.dos.CanOpen(name)) {
+  // One that is there but cannot be read is no empty file: its cause ends the program.
+  FileState state = viewer.pc.dos.Examine(name);
+  if (state.kind == FileState::kAbsent) {
     return std::nullopt;
+  }
+  if (state.kind == FileState::kUnreadable) {
+    throw RuntimeError(state.cause, std::string(name));
   }
   return viewer.pc.dos.OpenRecords(name, record_length, false);
 }

@@ -112,7 +112,8 @@ struct MessageEntry {
 // Reads the message's text chain and shows it until Esc.
 void ReadMessage(Viewer& viewer, const MessageEntry& message, int option);
 // Opens one of the record files of a system for reading when it exists; a missing file is not
-// created (the Viewer writes nothing after the import) and reads as holding no record.
+// created (the Viewer writes nothing after the import) and reads as holding no record. One that
+// is there but cannot be read ends the program with the cause.
 std::optional<RecordFile> OpenExistingRecords(Viewer& viewer, std::string_view name,
                                               std::size_t record_length);
 // Reads records 1 to `count` in one pass of large reads and hands each record's bytes to `use`;

@@ -28,21 +28,21 @@ int main(int argc, char** argv) {
       "twksetup",
       "The Tarnwick System Manager: edits the dialing directory (twk.dt2) and the user\n"
       "parameters (twk.dt1) that the dialer reads.",
-      "It works in the current directory. Both twk.dt1 and twk.dt2 must exist there; it\n"
-      "rewrites them but creates them only with --init. The dialer reads both and leaves its\n"
-      "captures in the same directory, where twkscan imports them. It needs a terminal of at\n"
-      "least 80x25.\n"
+      "It works in the current directory. Both twk.dt1 and twk.dt2 must exist there;\n"
+      "it rewrites them but creates them only with --init. The dialer reads both and\n"
+      "leaves its captures in the same directory, where twkscan imports them. It needs\n"
+      "a terminal of at least 80x25.\n"
       "\n"
-      "  --init     create twk.dt1 (empty names and password, dialing time 00:00:00) and an\n"
-      "             empty twk.dt2 in the current directory, then exit; refuses, changing\n"
-      "             nothing, when either exists\n"
+      "  --init     create twk.dt1 (empty names and password, dialing time 00:00:00)\n"
+      "             and an empty twk.dt2 in the current directory, then exit; refuses,\n"
+      "             changing nothing, when either exists\n"
       "  --help     show this help and exit\n"
       "  --version  show the version and exit\n"
       "\n"
-      "Exit status: 0 after Esc on the main screen or a done --init, 1 on a fatal error, a\n"
-      "missing configuration file or a refused --init (its message is shown) or when\n"
-      "another twksetup runs in this directory, 2 on a usage error or when not started in\n"
-      "a terminal that can show the screen. See twksetup(1).\n",
+      "Exit status: 0 after Esc on the main screen or a done --init, 1 on a fatal\n"
+      "error, a missing configuration file or a refused --init (its message is shown)\n"
+      "or when another twksetup runs in this directory, 2 on a usage error or when not\n"
+      "started in a terminal that can show the screen. See twksetup(1).\n",
       "TWKSETUP.LCK", Init};
   return twk::RunInTerminal(argc, argv, info, [](twk::Pc& pc, std::vector<std::string>& notes) {
     return twk::RunSetup(pc, notes);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "platform/headless/scratch_dir.h"
 #include "tests/terminal/tmux_session.h"
 
@@ -75,6 +77,13 @@ TEST(ViewerCommandLineTest, ArgumentsAndMissingTerminal) {
   std::string out = RunCommand(in_dir + kScan + " --help", &status);
   EXPECT_EQ(status, 0);
   EXPECT_NE(out.find("Usage: twkscan"), std::string::npos);
+  // Both programs' help reads in an 80-column terminal without a wrapped line.
+  for (const std::string& program : {kScan, kSetup}) {
+    std::istringstream help(RunCommand(program + " --help", &status));
+    for (std::string line; std::getline(help, line);) {
+      EXPECT_LT(line.size(), 80u) << program << ": " << line;
+    }
+  }
   out = RunCommand(in_dir + kScan + " --version", &status);
   EXPECT_EQ(status, 0);
   EXPECT_NE(out.find("twkscan (Tarnwick) 1.0\nCopyright (C) 2026 The Tarnwick developers\n"
