@@ -47,6 +47,9 @@ DirectoryLock::DirectoryLock(const std::string& directory, const std::string& na
       close(fd);
       continue;
     }
+    // Readable by all whatever the umask: another user's copy in a shared directory must be
+    // able to open it to find it locked.
+    fchmod(fd, 0644);
     fd_ = fd;
     outcome_ = Outcome::kHeld;
     if (path_.size() < sizeof g_held_path) {

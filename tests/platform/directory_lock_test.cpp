@@ -2,12 +2,14 @@
 #include "platform/directory_lock.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 
 #include "platform/headless/scratch_dir.h"
+#include "tests/support/as_nobody.h"
 
 namespace twk {
 namespace {
@@ -40,6 +42,24 @@ TEST(DirectoryLockTest, OneHolderAtATimeAndNothingStaleAfterADeath) {
     EXPECT_EQ(next.outcome(), Outcome::kHeld);
   }
   EXPECT_TRUE(dir.Names().empty());
+}
+
+// A directory two users share: the second user's copy is refused too, whatever the first
+// user's umask.
+TEST(DirectoryLockTest, AnotherUsersCopyIsRefusedToo) {
+  test::ScratchDir dir;
+  chmod(dir.path().c_str(), 0777);
+  mode_t mask = umask(077);
+  DirectoryLock held(dir.path(), "TWKSCAN.LCK");
+  umask(mask);
+  ASSERT_EQ(held.outcome(), Outcome::kHeld);
+  auto outcome = test::AsNobody([&] {
+    return DirectoryLock(dir.path(), "TWKSCAN.LCK").outcome() == Outcome::kBusy ? "busy" : "not";
+  });
+  if (!outcome) {
+    GTEST_SKIP() << "cannot become an unprivileged user";
+  }
+  EXPECT_EQ(*outcome, "busy");
 }
 
 }  // namespace
