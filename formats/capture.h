@@ -75,7 +75,8 @@ class FileCapture {
   // The next line; false at the end of the capture.
   bool Next(FileCaptureLine& line);
   // Writes the record of the file line that begins at `offset`, with its name field, at `out`
-  // (kFileRecordLength bytes).
+  // (kFileRecordLength bytes). It reads by position, so for a capture that is a file (not a
+  // stream in memory) several threads may call it at once.
   void PutRecordAt(char* out, std::int64_t offset, std::string_view name) const;
   const std::string& name() const { return in_.name(); }
 

@@ -590,9 +590,7 @@ void MessageText::Byte(unsigned char byte) {
     ++blanks_;
     return;
   }
-  for (; blanks_ > 0; --blanks_) {
-    LineByte(' ');
-  }
+  PutBlanks();
   if (byte == kLineEnd) {
     line_open_ = true;
     EndLine();
@@ -611,26 +609,12 @@ void MessageText::Finish() {
 }
 
 void MessageText::LineByte(unsigned char byte) {
-  bool first = !line_open_;
-  line_open_ = true;
-  if (first && byte == 0x01) {
+  if (!line_open_ && byte == 0x01) {
     kludge_line_ = 3;  // a control line of the networks: never text
     deciding_ = false;
   }
-  if (kludge_line_ >= 0) {
-    if (kludge_line_ < 3 && start_.size() < kValueLimit) {
-      start_ += static_cast<char>(byte);
-    }
-    return;
-  }
-  if (deciding_) {
-    start_ += static_cast<char>(byte);
-    if (start_.size() >= kKludgeStart) {
-      Decide(false);
-    }
-    return;
-  }
-  TextByte(byte);
+  char c = static_cast<char>(byte);
+  Put(std::string_view(&c, 1));
 }
 
 void MessageText::Decide(bool at_line_end) {

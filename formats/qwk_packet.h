@@ -169,7 +169,7 @@ class MessageText {
 
  private:
   std::size_t AddText(std::string_view bytes);  // the bytes it took, 0 for none
-  void Put(std::string_view run);               // what LineByte does, for a run of bytes
+  void Put(std::string_view run);               // a run of the current line's bytes
   void PutBlanks();                             // the blanks held back, into the line
   void Byte(unsigned char byte);
   void LineByte(unsigned char byte);

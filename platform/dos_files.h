@@ -64,13 +64,17 @@ class TextIn {
   // once per block read rather than per line.
   bool NextPiece(Piece& piece);
   // The first bytes (at most out.size()) of the line that begins at `offset`, read afresh from the
-  // file and cut at its line end; the sequential reading is not disturbed.
+  // file and cut at its line end; the sequential reading is not disturbed. For a file (not a
+  // stream in memory) it is a positioned read, which several threads may make at once.
   std::string_view LineStartAt(std::int64_t offset, std::span<char> out) const;
   // The next value under the comma and quote rules of the configuration files.
   std::string ReadValue();
   // The next numeric value: as far as its characters form a decimal number, else 0.
   double ReadNumber();
   const std::string& name() const { return name_; }
+  // Calls the poll hook no more: for a file handed to a helper thread, since the hook serves the
+  // screen, which only the main thread touches.
+  void StopPolling() { poll_ = nullptr; }
 
  private:
   bool Fill();      // reads more of the file into the block; false when none is left
@@ -176,6 +180,9 @@ class RecordFile {
   // Flushes the file's data to disk.
   void Sync();
   const std::string& name() const { return name_; }
+  // Calls the poll hook no more: for a file handed to a helper thread, since the hook serves the
+  // screen, which only the main thread touches.
+  void StopPolling() { poll_ = nullptr; }
 
  private:
   [[noreturn]] void Fail(int error_number) const;

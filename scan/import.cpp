@@ -14,8 +14,11 @@
 #include <array>
 #include <compare>
 #include <cstring>
+#include <exception>
 #include <numeric>
 #include <optional>
+#include <stop_token>
+#include <thread>
 
 #include "formats/capture.h"
 #include "formats/import_note.h"
@@ -362,14 +365,11 @@ bool FileStep(Viewer& viewer, SystemImport& system, std::optional<TextIn> listin
   return true;
 }
 
-// Appends the messages of a capture or a packet beyond the old counters and puts them on the
-// disk.
+// Writes the messages of a capture or a packet beyond the counters, which it moves on; stops
+// early when asked to.
 template <typename Messages>
-void AppendMessages(Pc& pc, SystemImport& system, Messages& messages) {
-  RecordFile index = pc.dos.OpenRecords(MessageIndexName(system.key), kMessageRecordLength);
-  RecordFile text = pc.dos.OpenRecords(MessageTextName(system.key), kTextRecordLength);
-  std::int64_t& count = system.message_count;
-  std::int64_t& lines = system.text_line_count;
+void WriteMessages(RecordFile& index, RecordFile& text, std::int64_t& count, std::int64_t& lines,
+                   Messages& messages, std::stop_token stop = {}) {
   RecordWriter index_out(index, count + 1);
   RecordWriter text_out(text, lines + 1);
   MessageHeader header;
@@ -385,7 +385,7 @@ void AppendMessages(Pc& pc, SystemImport& system, Messages& messages) {
     }
   };
   std::array<char, kTextLineKept> pending;
-  while (next_message()) {
+  while (!stop.stop_requested() && next_message()) {
     PutMessageRecord(index_out.Next().data(), header.number, lines + 1, header.date, header.subject,
                      header.to, header.from);
     ++count;
@@ -408,12 +408,77 @@ void AppendMessages(Pc& pc, SystemImport& system, Messages& messages) {
   }
   index_out.Flush();
   text_out.Flush();
+}
+
+// Appends the messages of a capture or a packet beyond the old counters and puts them on the
+// disk.
+template <typename Messages>
+void AppendMessages(Pc& pc, SystemImport& system, Messages& messages) {
+  RecordFile index = pc.dos.OpenRecords(MessageIndexName(system.key), kMessageRecordLength);
+  RecordFile text = pc.dos.OpenRecords(MessageTextName(system.key), kTextRecordLength);
+  WriteMessages(index, text, system.message_count, system.text_line_count, messages);
   index.Sync();
   text.Sync();
 }
 
-// Appends the captured messages beyond the old counters and puts them on the disk.
-void MessageStep(Viewer& viewer, SystemImport& system, std::int64_t announced) {
+// The messages of a message capture, written by a helper thread while the file step runs: they
+// go to files of their own, which the file step never touches. The helper only reads the capture
+// and writes records; it never syncs, renames or deletes, and never polls the screen. The records
+// are put on the disk, the commit point, by Finish on the main thread, in the order of the
+// import's steps.
+class MessageAppend {
+ public:
+  MessageAppend(Pc& pc, const SystemImport& system, TextIn capture)
+      : index_(pc.dos.OpenRecords(MessageIndexName(system.key), kMessageRecordLength)),
+        text_(pc.dos.OpenRecords(MessageTextName(system.key), kTextRecordLength)),
+        count_(system.message_count),
+        lines_(system.text_line_count),
+        messages_(Quiet(std::move(capture))) {
+    index_.StopPolling();
+    text_.StopPolling();
+    worker_ = std::jthread([this](std::stop_token stop) {
+      try {
+        WriteMessages(index_, text_, count_, lines_, messages_, stop);
+      } catch (...) {
+        failure_ = std::current_exception();
+      }
+    });
+  }
+  MessageAppend(const MessageAppend&) = delete;
+  MessageAppend& operator=(const MessageAppend&) = delete;
+
+  // Waits for the helper, fails as it failed, puts the records on the disk and moves the
+  // system's counters on.
+  void Finish(SystemImport& system) {
+    worker_.join();
+    if (failure_) {
+      std::rethrow_exception(failure_);
+    }
+    index_.Sync();
+    text_.Sync();
+    system.message_count = count_;
+    system.text_line_count = lines_;
+  }
+
+ private:
+  static TextIn Quiet(TextIn in) {
+    in.StopPolling();
+    return in;
+  }
+
+  RecordFile index_;
+  RecordFile text_;
+  std::int64_t count_;
+  std::int64_t lines_;
+  MessageCapture messages_;
+  std::exception_ptr failure_;
+  std::jthread worker_;  // last: an import that fails elsewhere stops and joins it first
+};
+
+// Appends the captured messages beyond the old counters and puts them on the disk: the helper
+// started before the file step has written them by now, or finishes while the status says so.
+void MessageStep(Viewer& viewer, SystemImport& system, std::int64_t announced,
+                 std::optional<MessageAppend>& messages) {
   Pc& pc = viewer.pc;
   ShowStatus(viewer, "Searching for new messages");
   std::string capture = CaptureName(system.key, ".MSG");
@@ -426,13 +491,12 @@ void MessageStep(Viewer& viewer, SystemImport& system, std::int64_t announced) {
     return;
   }
   ShowStatus(viewer, std::to_string(announced) + " new messages found");
-  if (!FileExists(pc, capture)) {
+  if (!messages) {
     ShowStatus(viewer, "No message capture found");
     return;
   }
   ShowStatus(viewer, "Appending new messages");
-  MessageCapture messages(pc.dos.OpenInput(capture));
-  AppendMessages(pc, system, messages);
+  messages->Finish(system);
   system.message_capture_read = true;
 }
 
@@ -512,6 +576,12 @@ void ImportSystem(Viewer& viewer, const std::string& entry) {
     system.text_line_count = old.TextLineCount();
     system.next_file_record = old.NextFileRecord();
   }
+  // The message capture is read while the file step runs.
+  std::optional<MessageAppend> messages;
+  if (std::string capture = CaptureName(system.key, ".MSG");
+      announced != 0 && FileExists(pc, capture)) {
+    messages.emplace(pc, system, pc.dos.OpenInput(capture));
+  }
   std::string file_capture = CaptureName(system.key, ".FLS");
   bool listed = FileExists(pc, file_capture);
   system.file_capture_read =
@@ -520,7 +590,7 @@ void ImportSystem(Viewer& viewer, const std::string& entry) {
   if (listed && !system.file_capture_read) {
     viewer.notes.push_back(file_capture + ": only empty lines, left in place");
   }
-  MessageStep(viewer, system, announced);
+  MessageStep(viewer, system, announced, messages);
   ShowStatus(viewer, "");
 
   SystemFile updated;

@@ -149,10 +149,11 @@ TEST(InstancesTest, AViewerAndASystemManagerRunSideBySide) {
   ExpectSameFiles(FilesOf(dir), once);
 }
 
-// Two systems with many files and messages: an import long enough to be caught half-way.
+// Two systems with many files and messages: an import long enough (some tenths of a second) to be
+// caught half-way.
 void LargeCaptures(const ScratchDir& dir) {
   dir.Write("twk.dt1", "JOHN\r\nDOE\r\nSECRET\r\n08:00:00\r\n\r\n");
-  constexpr int kCount = 12000;
+  constexpr int kCount = 80000;
   for (std::string key : {"BIGONE", "BIGTWO"}) {
     std::string usr;
     for (std::string line :
