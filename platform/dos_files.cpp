@@ -730,10 +730,11 @@ std::string RecordFile::GetRun(std::int64_t first, std::int64_t count) const {
 
 void RecordFile::GetRun(std::int64_t first, std::int64_t count, std::string& records) const {
   CallPoll(poll_);
-  records.clear();
   if (first < 1 || count < 1) {
+    records.clear();
     return;
   }
+  // A buffer of the right size from the last run is read into as it is, without clearing it.
   records.resize(static_cast<std::size_t>(count) * record_length_);
   auto offset = static_cast<off_t>((first - 1) * static_cast<std::int64_t>(record_length_));
   std::size_t done = 0;
