@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "formats/import_note.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 
@@ -98,6 +99,16 @@ void FinishInterruptedImports(Dos& dos) {
     }
     if (!note) {
       continue;  // not a note of this program: not ours to remove
+    }
+    // What cannot be read cannot be compared: the note stays, and the import of the system
+    // reports the file, until a run can read it.
+    auto unreadable = [&dos](std::string_view file) {
+      return dos.Examine(file).kind == FileState::kUnreadable;
+    };
+    if (unreadable(SystemFileName(key)) ||
+        std::any_of(note->inputs.begin(), note->inputs.end(),
+                    [&](const ConsumedInput& input) { return unreadable(input.name); })) {
+      continue;
     }
     if (dos.FingerprintOf(SystemFileName(key)) == note->system_file) {
       // Only the inputs that are still the ones consumed: the dialer may have called since.

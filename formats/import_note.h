@@ -13,7 +13,8 @@
 // imported: when the system file is the one the note names, the import was committed and only
 // the deletes are finished, for the inputs that are still the ones named (a capture the dialer
 // has written anew since stays); otherwise the system file was never replaced, the note is
-// stale and goes, and the inputs are imported again as if for the first time.
+// stale and goes, and the inputs are imported again as if for the first time. While the system
+// file or an input is there but cannot be read, the note stays as it is.
 //
 // How an import uses it:
 //   ImportNote note;

@@ -55,10 +55,11 @@ std::string RecordFile::GetRun(std::int64_t first, std::int64_t count) const {
 
 void RecordFile::GetRun(std::int64_t first, std::int64_t count, std::string& records) const {
   CallPoll(poll_);
-  records.clear();
   if (first < 1 || count < 1) {
+    records.clear();
     return;
   }
+  // A buffer of the right size from the last run is read into as it is, without clearing it.
   records.resize(static_cast<std::size_t>(count) * record_length_);
   ssize_t got = ReadFully(fd_.get(), records.data(), records.size(), OffsetOf(first));
   if (got < 0) {

@@ -230,6 +230,16 @@ def fixtures():
         ("MESSAGES.DAT", messages_dat(simple(60, lines("From an LHA packet.")))),
     ])
     packets["NESTED.QWK"] = zip_bytes([("INNER.QWK", packets["LOWER.QWK"])])
+    packets["NODATE.QWK"] = zip_bytes([
+        ("CONTROL.DAT", control_dat("Test Board", "TESTBRD", USER, CONFS, when="soon")),
+        ("MESSAGES.DAT", messages_dat(simple(70, lines("Undated packet.")))),
+    ])
+    # Sections out of order would need all of HEADERS.DAT at hand: the header fields serve.
+    packets["UNSORTED.QWK"] = zip_bytes([
+        ("CONTROL.DAT", control),
+        ("HEADERS.DAT", crlf("[180]", "To: Second In Full", "[80]", "To: First In Full")),
+        ("MESSAGES.DAT", messages_dat(simple(80, lines("One.")), simple(81, lines("Two.")))),
+    ])
     return packets
 
 

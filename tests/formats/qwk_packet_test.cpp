@@ -112,6 +112,7 @@ TEST(QwkPacketTest, EveryMessageWhole) {
         Note("21", {"Conf: Seven (7)", "In 7."}), Note("22", {"Conf: Far Away (1000)", "In 1000."}),
         Note("23", {"Conf: 42", "In 42, not listed."})}},
       {"KILLED.QWK", {Note("30", {main, "Kept."}), Note("33", {main, "Kept too."})}},
+      {"UNSORTED.QWK", {Note("80", {main, "One."}), Note("81", {main, "Two."})}},
       {"EMPTY.QWK", {}},
   };
   for (const Case& c : cases) {
@@ -190,6 +191,7 @@ TEST(QwkPacketTest, BadPacketsNameTheirCause) {
       {"CUT.QWK", FixturePacket("CUT.QWK"), "MESSAGES.DAT cut short"},
       {"DAMAGED.QWK", FixturePacket("DAMAGED.QWK"), "Damaged archive"},
       {"NESTED.QWK", FixturePacket("NESTED.QWK"), "Packet inside a packet"},
+      {"NODATE.QWK", FixturePacket("NODATE.QWK"), "No date in CONTROL.DAT"},
       {"TEXT.QWK", "This is a letter, not a packet.\r\n", "Damaged archive"},
       {"HALF.QWK", FixturePacket("LOWER.QWK").substr(0, 200), "Damaged archive"},
   };

@@ -3,10 +3,12 @@
 // exactly, as one uninterrupted run would have done it, and leaves nothing else behind.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,36 @@ TEST(CrashTest, ACaptureGoneWhenItIsDeletedIsNoError) {
     }
   });
   ExpectSameFiles(dir, clean);
+}
+
+// Killed when ALPHA's system file is in place but its captures are not yet deleted; at the next
+// run the system file or a capture is there but cannot be read (a directory in its place). That
+// run settles nothing of ALPHA: had it taken the import for one that never happened, the run
+// after it, with the file readable again, would store ALPHA's messages twice.
+TEST(CrashTest, AnInterruptedImportWhoseFilesCannotBeReadIsSettledLater) {
+  ScratchDir clean;
+  SecondCall(clean);
+  const std::vector<std::string> steps = StepsOfARun(clean);
+  std::size_t kill_at = 0;
+  while (kill_at < steps.size() && steps[kill_at] != "delete of ALPHA.MSG") {
+    ++kill_at;
+  }
+  ASSERT_LT(kill_at, steps.size());
+  for (const char* name : {"ALPHA.001", "ALPHA.MSG"}) {
+    SCOPED_TRACE(name);
+    ScratchDir dir;
+    SecondCall(dir);
+    RunKilledAt(dir, kill_at);
+    std::rename(dir.PathOf(name).c_str(), dir.PathOf("aside").c_str());
+    ASSERT_EQ(mkdir(dir.PathOf(name).c_str(), 0777), 0);
+    RunViewerIn(dir.path());
+    EXPECT_TRUE(dir.Exists("ALPHA.IMP"));
+    EXPECT_TRUE(dir.Exists("ALPHA.USR"));
+    rmdir(dir.PathOf(name).c_str());
+    std::rename(dir.PathOf("aside").c_str(), dir.PathOf(name).c_str());
+    RunViewerIn(dir.path());
+    ExpectSameFiles(dir, clean);
+  }
 }
 
 }  // namespace
