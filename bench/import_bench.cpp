@@ -213,6 +213,18 @@ void MakeSystem(const std::string& directory, int n, int messages) {
   }
 }
 
+// Makes `to` hold copies of the files of `from` and nothing else, on the disk before, not during,
+// the timed run that follows.
+void CopyAfresh(const ScratchDir& from, const ScratchDir& to) {
+  for (const auto& entry : fs::directory_iterator(to.path())) {
+    fs::remove(entry.path());
+  }
+  for (const auto& entry : fs::directory_iterator(from.path())) {
+    fs::copy_file(entry.path(), to.path() + "/" + entry.path().filename().string());
+  }
+  sync();
+}
+
 // One timed run of a command line through the shell; answers its wall time in seconds.
 double TimeShell(const std::string& command) {
   auto start = std::chrono::steady_clock::now();
@@ -287,13 +299,7 @@ void BM_StartToSystemList(benchmark::State& state) {
   double floor_seconds = 0;
   double peak = 0;
   for (auto _ : state) {
-    for (const auto& entry : fs::directory_iterator(work.path())) {
-      fs::remove(entry.path());
-    }
-    for (const auto& entry : fs::directory_iterator(pristine.path())) {
-      fs::copy_file(entry.path(), work.path() + "/" + entry.path().filename().string());
-    }
-    sync();  // the copies reach the disk before, not during, the timed run
+    CopyAfresh(pristine, work);
     auto [seconds, bytes] = TimeImportProcess(work.path());
     state.SetIterationTime(seconds);
     import_seconds += seconds;
@@ -357,13 +363,7 @@ void BM_OneLongLine(benchmark::State& state) {
   ScratchDir work;
   double peak = 0;
   for (auto _ : state) {
-    for (const auto& entry : fs::directory_iterator(work.path())) {
-      fs::remove(entry.path());
-    }
-    for (const auto& entry : fs::directory_iterator(pristine.path())) {
-      fs::copy_file(entry.path(), work.path() + "/" + entry.path().filename().string());
-    }
-    sync();
+    CopyAfresh(pristine, work);
     auto [seconds, bytes] = TimeImportProcess(work.path());
     state.SetIterationTime(seconds);
     peak = std::max(peak, bytes);
