@@ -168,12 +168,14 @@ bool MatchesDosPattern(std::string_view pattern, std::string_view name) {
 // ---------------------------------------------------------------------------------------------
 // TextIn
 
-TextIn::TextIn(std::FILE* file, std::string name, const std::function<void()>* poll)
+TextIn::TextIn(std::FILE* file, std::string name, const std::function<void()>* poll,
+               const ReadHook* read_hook)
     : file_(file),
       name_(std::move(name)),
       capacity_(BlockFor(file)),
       block_(new char[capacity_]),
-      poll_(poll) {}
+      poll_(poll),
+      read_hook_(read_hook) {}
 
 TextIn::~TextIn() {
   if (file_ != nullptr) {
@@ -196,10 +198,20 @@ TextIn::TextIn(TextIn&& other) noexcept
       line_(std::move(other.line_)),
       pos_(other.pos_),
       in_line_(other.in_line_),
-      poll_(other.poll_) {}
+      poll_(other.poll_),
+      read_hook_(other.read_hook_) {}
 
 void TextIn::ReadFailed() const {
-  throw RuntimeError(CauseOfErrno(errno), name_);
+  throw ReadError(CauseOfErrno(errno), name_);
+}
+
+void TextIn::BeforeRead(std::int64_t offset) const {
+  if (read_hook_ != nullptr && *read_hook_) {
+    if (int error_number = (*read_hook_)(name_, offset); error_number != 0) {
+      errno = error_number;
+      ReadFailed();
+    }
+  }
 }
 
 bool TextIn::Fill() {
@@ -216,6 +228,7 @@ bool TextIn::Fill() {
   // The blocks go straight into block_: from the descriptor where there is one (the stream is
   // never read then), else through the stream (a file in memory).
   std::size_t got = 0;
+  BeforeRead(block_offset_ + static_cast<std::int64_t>(end_));
   if (int fd = fileno(file_); fd >= 0) {
     ssize_t n;
     while ((n = read(fd, block_.get() + end_, capacity_ - end_)) < 0 && errno == EINTR) {
@@ -336,6 +349,7 @@ std::optional<std::string> TextIn::NextLine() {
 
 std::string_view TextIn::LineStartAt(std::int64_t offset, std::span<char> out) const {
   std::size_t got = 0;
+  BeforeRead(offset);
   int fd = fileno(file_);
   if (fd >= 0) {
     while (got < out.size()) {
@@ -669,8 +683,14 @@ void SafeFile::Commit() {
 // RecordFile
 
 RecordFile::RecordFile(int fd, std::size_t record_length, std::string name,
-                       const std::function<void()>* poll, const CommitHook* hook)
-    : fd_(fd), record_length_(record_length), name_(std::move(name)), poll_(poll), hook_(hook) {}
+                       const std::function<void()>* poll, const CommitHook* hook,
+                       const ReadHook* read_hook)
+    : fd_(fd),
+      record_length_(record_length),
+      name_(std::move(name)),
+      poll_(poll),
+      hook_(hook),
+      read_hook_(read_hook) {}
 
 RecordFile::~RecordFile() {
   if (fd_ >= 0) {
@@ -683,18 +703,43 @@ RecordFile::RecordFile(RecordFile&& other) noexcept
       record_length_(other.record_length_),
       name_(std::move(other.name_)),
       poll_(other.poll_),
-      hook_(other.hook_) {}
+      hook_(other.hook_),
+      read_hook_(other.read_hook_) {}
 
 void RecordFile::Fail(int error_number) const {
   throw RuntimeError(CauseOfErrno(error_number), name_);
 }
 
+std::size_t RecordFile::ReadAt(char* to, std::size_t count, std::int64_t offset) const {
+  int error_number = read_hook_ != nullptr && *read_hook_ ? (*read_hook_)(name_, offset) : 0;
+  ssize_t got = -1;
+  while (error_number == 0 && (got = pread(fd_, to, count, static_cast<off_t>(offset))) < 0) {
+    if (errno != EINTR) {
+      error_number = errno;
+    }
+  }
+  if (error_number != 0) {
+    throw ReadError(CauseOfErrno(error_number), name_);
+  }
+  return static_cast<std::size_t>(got);
+}
+
 std::int64_t RecordFile::Count() const {
+  return Size() / static_cast<std::int64_t>(record_length_);
+}
+
+std::int64_t RecordFile::Size() const {
   struct stat st {};
   if (fstat(fd_, &st) != 0) {
     Fail(errno);
   }
-  return static_cast<std::int64_t>(st.st_size) / static_cast<std::int64_t>(record_length_);
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+void RecordFile::CutTo(std::int64_t bytes) {
+  if (ftruncate(fd_, static_cast<off_t>(bytes)) != 0) {
+    Fail(errno);
+  }
 }
 
 std::optional<std::string> RecordFile::Get(std::int64_t n) const {
@@ -706,18 +751,12 @@ std::optional<std::string> RecordFile::Get(std::int64_t n) const {
   auto offset = static_cast<off_t>((n - 1) * static_cast<std::int64_t>(record_length_));
   std::size_t done = 0;
   while (done < record_length_) {
-    ssize_t got =
-        pread(fd_, record.data() + done, record_length_ - done, offset + static_cast<off_t>(done));
-    if (got < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      Fail(errno);
-    }
+    std::size_t got = ReadAt(record.data() + done, record_length_ - done,
+                             offset + static_cast<std::int64_t>(done));
     if (got == 0) {
       return std::nullopt;
     }
-    done += static_cast<std::size_t>(got);
+    done += got;
   }
   return record;
 }
@@ -738,18 +777,12 @@ void RecordFile::GetRun(std::int64_t first, std::int64_t count, std::string& rec
   auto offset = static_cast<off_t>((first - 1) * static_cast<std::int64_t>(record_length_));
   std::size_t done = 0;
   while (done < records.size()) {
-    ssize_t got =
-        pread(fd_, records.data() + done, records.size() - done, offset + static_cast<off_t>(done));
-    if (got < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      Fail(errno);
-    }
+    std::size_t got = ReadAt(records.data() + done, records.size() - done,
+                             offset + static_cast<std::int64_t>(done));
     if (got == 0) {
       break;
     }
-    done += static_cast<std::size_t>(got);
+    done += got;
   }
   records.resize(done - done % record_length_);
 }
@@ -950,8 +983,12 @@ int OpenRegular(const std::string& path, std::string_view name) {
 }  // namespace
 
 std::optional<Fingerprint> Dos::FingerprintOf(std::string_view name) const {
-  if (Examine(name).kind != FileState::kReadable) {
+  FileState state = Examine(name);
+  if (state.kind == FileState::kAbsent) {
     return std::nullopt;
+  }
+  if (state.kind == FileState::kUnreadable) {
+    throw ReadError(state.cause, std::string(name));
   }
   int fd = OpenRegular(PathOf(name), name);
   Fingerprint print;
@@ -960,16 +997,20 @@ std::optional<Fingerprint> Dos::FingerprintOf(std::string_view name) const {
     // Every block but the last is filled whole, so the digest is that of the bytes in one go.
     std::size_t held = 0;
     ssize_t got = 0;
-    while (held < block.size() && ((got = read(fd, block.data() + held, block.size() - held)) > 0 ||
-                                   (got < 0 && errno == EINTR))) {
+    int error_number = read_hook_ ? read_hook_(name, print.size) : 0;
+    while (error_number == 0 && held < block.size() &&
+           ((got = read(fd, block.data() + held, block.size() - held)) > 0 ||
+            (got < 0 && errno == EINTR))) {
       held += got > 0 ? static_cast<std::size_t>(got) : 0;
     }
-    print.Add(std::string_view(block).substr(0, held));
-    if (got <= 0) {
+    if (error_number != 0 || got < 0) {
+      error_number = error_number != 0 ? error_number : errno;
       close(fd);
-      if (got < 0) {
-        return std::nullopt;
-      }
+      throw ReadError(CauseOfErrno(error_number), std::string(name));
+    }
+    print.Add(std::string_view(block).substr(0, held));
+    if (got == 0) {
+      close(fd);
       return print;
     }
   }
@@ -1004,7 +1045,7 @@ TextIn Dos::OpenInput(std::string_view name) {
     close(fd);
     throw RuntimeError(CauseOfErrno(error_number), std::string(name));
   }
-  return TextIn(file, std::string(name), PollHook());
+  return TextIn(file, std::string(name), PollHook(), &read_hook_);
 }
 
 SafeFile Dos::Replace(std::string_view name, int mode) {
@@ -1030,7 +1071,7 @@ RecordFile Dos::OpenRecords(std::string_view name, std::size_t record_length, bo
     close(fd);
     throw RuntimeError(ErrorCause::kFileAccess, std::string(name));
   }
-  return RecordFile(fd, record_length, std::string(name), PollHook(), &commit_hook_);
+  return RecordFile(fd, record_length, std::string(name), PollHook(), &commit_hook_, &read_hook_);
 }
 
 void Dos::Delete(std::string_view name) {

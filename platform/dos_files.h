@@ -28,6 +28,12 @@ inline constexpr int kDosFileNotFound = 2;
 inline constexpr int kDosPathNotFound = 3;
 inline constexpr int kDosNoMoreFiles = 18;
 
+// Called before every read of a file's bytes (a block of a text file, records, a digest) with
+// the file's name and the offset the read starts at; an answer other than 0 is taken for the
+// read's error number. Tests use it to make a read fail half-way; programs leave it empty, and
+// the read path then only tests it once per block.
+using ReadHook = std::function<int(std::string_view, std::int64_t)>;
+
 // Lines of a text file: CR LF, a lone LF or a lone CR end a line; byte 26 ends the file.
 //
 // The file is read in blocks and its line ends are found by scanning the block, so a line comes
@@ -48,7 +54,8 @@ class TextIn {
   };
 
   // `poll` (may be null) is called on every line read, so the screen can follow slow work.
-  TextIn(std::FILE* file, std::string name, const std::function<void()>* poll = nullptr);
+  TextIn(std::FILE* file, std::string name, const std::function<void()>* poll = nullptr,
+         const ReadHook* read_hook = nullptr);
   ~TextIn();
   TextIn(const TextIn&) = delete;
   TextIn& operator=(const TextIn&) = delete;
@@ -81,6 +88,7 @@ class TextIn {
   void LoadLine();  // makes line_ the next line when the current one is used up
   [[noreturn]] void PastEnd() const;
   [[noreturn]] void ReadFailed() const;
+  void BeforeRead(std::int64_t offset) const;  // the read hook's error, if it gives one
 
   std::FILE* file_;
   std::string name_;
@@ -97,6 +105,7 @@ class TextIn {
   std::size_t pos_ = 0;            // position within line_
   bool in_line_ = false;           // line_ holds a line not yet used up
   const std::function<void()>* poll_ = nullptr;
+  const ReadHook* read_hook_ = nullptr;
 };
 
 // A step whose order on disk decides what a crash leaves: a flush to disk, a rename that puts a
@@ -155,7 +164,8 @@ class RecordFile {
  public:
   // `poll` (may be null) is called on every record access, so the screen can follow slow work.
   RecordFile(int fd, std::size_t record_length, std::string name,
-             const std::function<void()>* poll = nullptr, const CommitHook* hook = nullptr);
+             const std::function<void()>* poll = nullptr, const CommitHook* hook = nullptr,
+             const ReadHook* read_hook = nullptr);
   ~RecordFile();
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
@@ -179,6 +189,10 @@ class RecordFile {
   void PutRun(std::int64_t first, std::string_view records);
   // Flushes the file's data to disk.
   void Sync();
+  // The file's length in bytes.
+  std::int64_t Size() const;
+  // Cuts the file back to `bytes` bytes.
+  void CutTo(std::int64_t bytes);
   const std::string& name() const { return name_; }
   // Calls the poll hook no more: for a file handed to a helper thread, since the hook serves the
   // screen, which only the main thread touches.
@@ -186,12 +200,15 @@ class RecordFile {
 
  private:
   [[noreturn]] void Fail(int error_number) const;
+  // Reads up to `count` bytes at `offset`: how many it got, 0 at the end of the file.
+  std::size_t ReadAt(char* to, std::size_t count, std::int64_t offset) const;
 
   int fd_;
   std::size_t record_length_;
   std::string name_;
   const std::function<void()>* poll_ = nullptr;
   const CommitHook* hook_ = nullptr;
+  const ReadHook* read_hook_ = nullptr;
 };
 
 // Consecutive records written through a bounded buffer: one write per run of about a megabyte.
@@ -253,13 +270,16 @@ class Dos {
   std::string Resolve(std::string_view name) const;
   // Called before every commit step (flush to disk, rename, delete); empty in the programs.
   void SetCommitHook(CommitHook hook) { commit_hook_ = std::move(hook); }
+  // Called before every read of a file's bytes; empty in the programs.
+  void SetReadHook(ReadHook hook) { read_hook_ = std::move(hook); }
 
   // True when the name is a regular file that can be opened for reading.
   bool CanOpen(std::string_view name) const;
   // Whether the name is absent, readable, or there but unreadable and why. A FIFO or a device is
   // never opened.
   FileState Examine(std::string_view name) const;
-  // The size and digest of the file's bytes now, or nothing when it cannot be read.
+  // The size and digest of the file's bytes now, or nothing when it is absent; a ReadError when
+  // it is there but cannot be read.
   std::optional<Fingerprint> FingerprintOf(std::string_view name) const;
 
   TextIn OpenInput(std::string_view name);
@@ -300,6 +320,7 @@ class Dos {
   std::string directory_;
   std::function<void()> on_poll_;
   CommitHook commit_hook_;
+  ReadHook read_hook_;
   std::uint32_t search_id_ = 0;
   std::vector<Entry> found_;
 };
