@@ -82,6 +82,37 @@ void RunFileWindow(Pc& pc, std::int64_t count,
   }
 }
 
+// The test of a record's yymmdd date against the cut-off date (yymmdd, or shorter when the last
+// connect date is): cut-off <= date, byte by byte. A full cut-off is compared as one number.
+class DateAtLeast {
+ public:
+  explicit DateAtLeast(std::string_view cut_off) : cut_off_(cut_off) {
+    if (cut_off_.size() == kLength) {
+      packed_ = Packed(cut_off_);
+    }
+  }
+  bool operator()(std::string_view date) const {
+    return packed_ ? *packed_ <= Packed(date) : cut_off_ <= date;
+  }
+
+ private:
+  static constexpr std::size_t kLength = 6;
+  static std::uint64_t Packed(std::string_view text) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < kLength; ++i) {
+      value = (value << 8) | static_cast<unsigned char>(text[i]);
+    }
+    return value;
+  }
+  std::string_view cut_off_;
+  std::optional<std::uint64_t> packed_;
+};
+
+// Record n of the file index, blank where the file does not hold it whole.
+FileRecord FileRecordAt(const RecordFile& index, std::int64_t n) {
+  return FileRecord::Decode(index.Get(n).value_or(std::string(kFileRecordLength, ' ')));
+}
+
 }  // namespace
 
 void ListNewFiles(Viewer& viewer) {
@@ -89,13 +120,15 @@ void ListNewFiles(Viewer& viewer) {
   const SystemEntry& system = CurrentSystem(viewer);
   std::int64_t next = OpenListing(viewer, " New Files for " + system.name + " ");
   std::string cut_off = YearMonthDay(system.last_connect);
-  std::vector<FileRecord> new_files;
-  if (auto index =
-          OpenExistingRecords(viewer, FileIndexName(SystemKey(system)), kFileRecordLength)) {
-    ReadRecords(*index, next - 1, [&](std::string_view record) {
-      // The date (bytes 19-24) decides; only new files are decoded whole.
-      if (cut_off <= file_record::kDate.In(record)) {
-        new_files.push_back(FileRecord::Decode(record));
+  // One pass over the index, in runs, keeps the record numbers of the new files; a record is
+  // decoded only when its line is drawn, and the index stays open until the listing is left.
+  std::vector<std::uint32_t> new_files;
+  auto index = OpenExistingRecords(viewer, FileIndexName(SystemKey(system)), kFileRecordLength);
+  if (index) {
+    const DateAtLeast is_new(cut_off);
+    ReadRecords(*index, next - 1, [&](std::int64_t n, std::string_view record) {
+      if (is_new(file_record::kDate.In(record))) {
+        new_files.push_back(static_cast<std::uint32_t>(n));
       }
     });
   }
@@ -105,8 +138,9 @@ void ListNewFiles(Viewer& viewer) {
     ShowNothingAvailable(pc, "No Files Available", 32);
     return;
   }
-  RunFileWindow(pc, count,
-                [&](std::int64_t n) { return new_files[static_cast<std::size_t>(n - 1)]; });
+  RunFileWindow(pc, count, [&](std::int64_t n) {
+    return FileRecordAt(*index, new_files[static_cast<std::size_t>(n - 1)]);
+  });
 }
 
 void ListAllFiles(Viewer& viewer) {
@@ -121,9 +155,7 @@ void ListAllFiles(Viewer& viewer) {
     ShowNothingAvailable(pc, "No Files Available", 32);
     return;
   }
-  RunFileWindow(pc, count, [&](std::int64_t n) {
-    return FileRecord::Decode(index->Get(n).value_or(std::string(kFileRecordLength, ' ')));
-  });
+  RunFileWindow(pc, count, [&](std::int64_t n) { return FileRecordAt(*index, n); });
 }
 
 }  // namespace twk

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <compare>
 #include <cstring>
 #include <exception>
@@ -39,13 +40,23 @@ std::string CaptureName(std::string_view key, std::string_view extension) {
   return std::string(key) + std::string(extension);
 }
 
+// The century a two-digit year is shown in. The dialer's captures come from the 1980s and 1990s;
+// a board that is still running dates its packets in this century, and "December 20, 1926" for a
+// packet of 2026 would be plainly wrong. Years 00-79 are therefore 20xx; anything that is not two
+// digits keeps the "19" the screen always showed.
+std::string_view Century(std::string_view year) {
+  bool two_digits = year.size() == 2 && std::isdigit(static_cast<unsigned char>(year[0])) &&
+                    std::isdigit(static_cast<unsigned char>(year[1]));
+  return two_digits && year < "80" ? "20" : "19";
+}
+
 // A mm-dd-yy date as the import shows it: "January 5, 1989".
 std::string DisplayDate(std::string_view date) {
   double month = std::clamp(Val(Mid(date, 1, 2)), -1.0e6, 1.0e6);
   std::string_view day = Mid(date, 4, 1) == "0" ? Mid(date, 5, 1) : Mid(date, 4, 2);
   std::string_view year = date.substr(date.size() - std::min<std::size_t>(date.size(), 2));
-  return std::string(MonthName(RoundHalfEven(month))) + " " + std::string(day) + ", 19" +
-         std::string(year);
+  return std::string(MonthName(RoundHalfEven(month))) + " " + std::string(day) + ", " +
+         std::string(Century(year)) + std::string(year);
 }
 
 // Blanks the box on the row and writes the date roughly centred, in the colour in force. The

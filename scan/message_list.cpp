@@ -16,6 +16,18 @@ namespace {
 constexpr int kListTop = 11;
 constexpr int kListBottom = 23;
 
+// The text without the blanks (codes 32 or less) at both ends, as Trim with flags 3 leaves it.
+std::string_view WithoutBlanks(std::string_view text) {
+  auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+  while (!text.empty() && blank(text.front())) {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && blank(text.back())) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
 // A message as one line of the list shows it.
 struct ListedMessage {
   std::string shown_number;  // options 3-5: trimmed; option 6: the field as stored
@@ -68,7 +80,6 @@ class MessageList {
       count_ = index_ ? std::min(total, index_->Count()) : 0;
     } else {
       Select(total);
-      index_.reset();
       count_field_ = CountField(" " + std::to_string(count_));
       WriteCountLine(option_ == 5 ? kTextColor : kEmphasisColor);
       pc_.console.Color(kTextColor);
@@ -100,39 +111,45 @@ class MessageList {
     pc_.console.Print("[ " + count_field_ + " ] Available Messages");
   }
 
-  bool Selected(const MessageRecord& record) const {
+  // Whether a record passes the option's test, read from its bytes as they are stored.
+  bool Selected(std::string_view record) const {
+    using namespace message_record;
     switch (option_) {
       case 3:
-        return Trimmed(record.to) == viewer_.user_name;
+        return WithoutBlanks(kTo.In(record)) == viewer_.user_name;
       case 4:
-        return Trimmed(record.from) == viewer_.user_name;
-      default:
-        return YearMonthDay(record.date) >= YearMonthDay(CurrentSystem(viewer_).last_connect);
+        return WithoutBlanks(kFrom.In(record)) == viewer_.user_name;
+      default: {
+        std::string_view date = kDate.In(record);
+        const char year_month_day[] = {date[6], date[7], date[0], date[1], date[3], date[4]};
+        return std::string_view(year_month_day, sizeof year_month_day) >= cut_off_;
+      }
     }
   }
 
-  // Options 3 to 5: one pass over the index, keeping the messages that pass the option's test.
+  // Options 3 to 5: one pass over the index, in runs, keeping the record numbers of the messages
+  // that pass the option's test; a record is decoded only when its line is drawn.
   void Select(std::int64_t total) {
     table_.clear();
+    cut_off_ = YearMonthDay(CurrentSystem(viewer_).last_connect);
     if (index_) {
-      ReadRecords(*index_, total, [&](std::string_view bytes) {
-        MessageRecord record = MessageRecord::Decode(bytes);
-        if (Selected(record)) {
-          table_.push_back(FromRecord(record, false));
+      ReadRecords(*index_, total, [&](std::int64_t n, std::string_view bytes) {
+        if (Selected(bytes)) {
+          table_.push_back(static_cast<std::uint32_t>(n));
         }
       });
     }
     count_ = static_cast<std::int64_t>(table_.size());
   }
 
-  // Entry n of the list; option 6 reads its record into the read buffer.
+  // Entry n of the list, read into the read buffer: record n of the index (option 6) or the
+  // record of the n-th selected message.
   const ListedMessage& Entry(std::int64_t n) {
-    if (option_ != 6) {
-      return table_[static_cast<std::size_t>(n - 1)];
-    }
-    auto bytes = index_->Get(n);
-    buffer_ = FromRecord(
-        MessageRecord::Decode(bytes.value_or(std::string(kMessageRecordLength, ' '))), true);
+    std::int64_t record = option_ == 6 ? n : table_[static_cast<std::size_t>(n - 1)];
+    auto bytes = index_->Get(record);
+    buffer_ =
+        FromRecord(MessageRecord::Decode(bytes.value_or(std::string(kMessageRecordLength, ' '))),
+                   option_ == 6);
     return buffer_;
   }
 
@@ -181,7 +198,6 @@ class MessageList {
       bool more_below = selected_ + (kListBottom - bar_row_) < count_;
       bool more_above = selected_ - (bar_row_ - kListTop) != 1;
       WriteScrollMarks(pc_, more_above, more_below);
-      std::int64_t previous = selected_;
       int previous_row = bar_row_;
       PcKey k;
       for (;;) {
@@ -211,8 +227,8 @@ class MessageList {
       }
       selected_ = std::clamp<std::int64_t>(selected_, 1, count_);
       pc_.console.Color(kTextColor);
-      // Option 6 takes the previous line from the read buffer, which still holds its record.
-      WriteEntryLine(option_ == 6 ? buffer_ : Entry(previous), previous_row);
+      // The previous line comes from the read buffer, which still holds its record.
+      WriteEntryLine(buffer_, previous_row);
       if (bar_row_ == kListTop - 1) {
         ScrollDown(pc_, 2, kListTop, 79, kListBottom, 1);
         bar_row_ = kListTop;
@@ -227,7 +243,8 @@ class MessageList {
   Pc& pc_;
   int option_;
   std::optional<RecordFile> index_;
-  std::vector<ListedMessage> table_;
+  std::vector<std::uint32_t> table_;  // options 3-5: the record numbers of the listed messages
+  std::string cut_off_;               // option 5: the last connect date as yymmdd
   ListedMessage buffer_;
   std::int64_t count_ = 0;
   std::string count_field_;

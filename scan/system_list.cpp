@@ -122,22 +122,6 @@ std::optional<RecordFile> OpenExistingRecords(Viewer& viewer, std::string_view n
   return viewer.pc.dos.OpenRecords(name, record_length, false);
 }
 
-void ReadRecords(const RecordFile& file, std::int64_t count,
-                 const std::function<void(std::string_view)>& use) {
-  constexpr std::int64_t kRun = 4096;
-  const std::size_t length = file.record_length();
-  std::string run;
-  for (std::int64_t first = 1; first <= count; first += kRun) {
-    file.GetRun(first, std::min(kRun, count - first + 1), run);
-    for (std::size_t at = 0; at < run.size(); at += length) {
-      use(std::string_view(run).substr(at, length));
-    }
-    if (run.size() < static_cast<std::size_t>(kRun) * length) {
-      return;  // the end of the file
-    }
-  }
-}
-
 const SystemEntry& CurrentSystem(const Viewer& viewer) {
   return viewer.systems[static_cast<std::size_t>(viewer.current - 1)];
 }

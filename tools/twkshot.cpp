@@ -43,7 +43,8 @@ const char kUsage[] =
     "\n"
     "  --program NAME   the program to run (twkscan)\n"
     "  --copy DIR       copy the files of DIR into the scratch directory; may be given more than\n"
-    "                   once, later ones overwrite (default: the bundled examples)\n"
+    "                   once, later ones overwrite (default: the bundled examples and their\n"
+    "                   packet, as the demo copies them)\n"
     "  --dir DIR        run in DIR itself instead of a scratch copy (files change there)\n"
     "  --keys SCRIPT    the keys: characters, and <Enter> <Esc> <Up> <Down> <PgUp> <PgDn>\n"
     "                   <Home> <End> <Bksp> <F1>..<F10> by name\n"
@@ -175,7 +176,9 @@ int main(int argc, char** argv) {
     }
     dir = scratch->path();
     if (copies.empty()) {
+      // The data the demo starts with: the captures and the example packet beside them.
       copies.push_back(TWK_EXAMPLES_DIR);
+      copies.push_back(std::string(TWK_EXAMPLES_DIR) + "/packets");
     }
   }
   for (const std::string& from : copies) {

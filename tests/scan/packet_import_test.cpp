@@ -85,7 +85,7 @@ TEST(PacketImportTest, APacketBecomesASystemOfItsOwn) {
                                       "Appending new files", "", "Searching for new messages",
                                       "7 new messages found", "Appending new messages", ""}));
   EXPECT_EQ(test::TextAt(t.pc.video, 12, 5, 31), Fixed("         Fernholm Station", 31));
-  EXPECT_EQ(test::TextAt(t.pc.video, 16, 5, 27), Fixed("         December 20, 1926", 27));
+  EXPECT_EQ(test::TextAt(t.pc.video, 16, 5, 27), Fixed("         December 20, 2026", 27));
   // The packet is consumed; its board's files are named by the key the views derive.
   EXPECT_EQ(t.dir.Names(), (std::vector<std::string>{"Fernholm.001", "Fernholm.002", "Fernholm.003",
                                                      "Fernholm.004"}));

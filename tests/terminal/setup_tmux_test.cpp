@@ -112,11 +112,16 @@ TEST(SetupInTerminalTest, AltAndGlyphKeysAreNeitherEscNorCommands) {
   ASSERT_TRUE(tmux.WaitFor("01     ONE")) << tmux.Capture();
   tmux.SendKeys("M-d M-a M-c");  // neither Esc (Save & Exit) nor the letters
   tmux.SendKeys("-l '\xE2\x86\x90'");
-  ASSERT_EQ(tmux.WaitForExit(500), -1) << tmux.Capture();
+  // PgDn after them turns the page once they are taken: had one of them ended the program or
+  // opened a prompt (which refuses PgDn), the second page would not come.
+  tmux.SendKeys("PageDown");
+  ASSERT_TRUE(tmux.WaitFor("║   11")) << tmux.Capture();
   std::string screen = tmux.Capture();
   for (const char* prompt : {"[ Entry to Delete ]", "[ Name ]", "[ User Parameters ]"}) {
     EXPECT_EQ(screen.find(prompt), std::string::npos) << prompt << "\n" << screen;
   }
+  tmux.SendKeys("PageUp");
+  ASSERT_TRUE(tmux.WaitFor("01     ONE")) << tmux.Capture();
   tmux.SendKeys("a");
   ASSERT_TRUE(tmux.WaitFor("[ Name ]")) << tmux.Capture();
   tmux.SendKeys("AB");

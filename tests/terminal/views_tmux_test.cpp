@@ -181,8 +181,12 @@ TEST(ViewsInTerminalTest, AltAndGlyphKeysAreIgnoredAndTheFarewellLeavesThePrompt
     ASSERT_TRUE(tmux.WaitFor("[ Systems ]")) << term;
     tmux.SendKeys("M-x");                            // not the Esc that ends the program
     tmux.SendKeys("-l '\xE2\x86\x90\xE2\x99\xAA'");  // not Esc, not Enter
-    ASSERT_EQ(tmux.WaitForExit(500), -1) << term << "\n" << tmux.Capture();
-    EXPECT_EQ(tmux.Capture().find("(1) List New"), std::string::npos) << term;
+    // Down and Enter after them open the second system's menu once they are taken: had one of
+    // them ended the program or opened the first system's menu, that menu would not come.
+    tmux.SendKeys("Down Enter");
+    ASSERT_TRUE(tmux.WaitFor("[ BETABOARD ]")) << term << "\n" << tmux.Capture();
+    tmux.SendKeys("Escape");
+    ASSERT_TRUE(tmux.WaitUntilGone("(1) List New")) << term << "\n" << tmux.Capture();
     tmux.SendKeys("Escape");
     ASSERT_EQ(tmux.WaitForExit(), 0) << term << "\n" << tmux.Capture();
     EXPECT_NE(Row(tmux, 12).find("Thank you for using Tarnwick"), std::string::npos)

@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: MIT
+#include "platform/dos_names.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace twk {
+
+namespace {
+
+char Upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
+
+// The 11-character form of an 8.3 name or pattern: base padded to 8, extension to 3; '*' fills
+// the rest of its part with '?'.
+std::string FcbForm(std::string_view name) {
+  std::size_t dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+  auto part = [](std::string_view text, std::size_t width) {
+    std::string out;
+    for (char c : text) {
+      if (out.size() == width) {
+        break;
+      }
+      if (c == '*') {
+        out.resize(width, '?');
+        break;
+      }
+      out += Upper(c);
+    }
+    out.resize(width, ' ');
+    return out;
+  };
+  return part(base, 8) + part(ext, 3);
+}
+
+}  // namespace
+
+std::string UpperName(std::string_view name) {
+  std::string out(name);
+  std::transform(out.begin(), out.end(), out.begin(), Upper);
+  return out;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return Upper(x) == Upper(y); });
+}
+
+bool IsDosName(std::string_view name) {
+  static constexpr std::string_view kAllowed = "!#$%&'()-@^_`{}~";
+  std::size_t dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || ext.size() > 3 ||
+      (dot != std::string_view::npos && ext.empty())) {
+    return false;
+  }
+  auto valid = [&](char c) {
+    auto u = static_cast<unsigned char>(c);
+    return std::isalnum(u) || u >= 128 || kAllowed.find(c) != std::string_view::npos;
+  };
+  return std::all_of(base.begin(), base.end(), valid) && std::all_of(ext.begin(), ext.end(), valid);
+}
+
+bool MatchesDosPattern(std::string_view pattern, std::string_view name) {
+  std::string p = FcbForm(pattern);
+  std::string n = FcbForm(name);
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    if (p[i] != '?' && p[i] != n[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace twk

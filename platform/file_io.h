@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// What the DOS files share below them: whole reads and writes at an offset, handles that close
+// themselves (so the file classes move and are destroyed by default), the poll hook that lets
+// the screen follow long file work, and the commit steps a test may stop a process at.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <utility>
+
+namespace twk {
+
+// Reads `size` bytes at `offset`, going on after short reads and interruptions, up to the end of
+// the file: the number of bytes read, or -1 (errno set) when a read fails.
+ssize_t ReadFully(int fd, char* data, std::size_t size, off_t offset);
+// Writes the `size` bytes at `offset`, going on after short writes and interruptions; false
+// (errno set) when a write fails.
+bool WriteFully(int fd, const char* data, std::size_t size, off_t offset);
+// Asks the system to start writing the range to the disk now, without waiting for it.
+void StartWriting(int fd, off_t offset, off_t length);
+
+// An open file descriptor, closed when the handle goes; a move leaves -1 behind.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  ~UniqueFd() { Reset(); }
+  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+      Reset(std::exchange(other.fd_, -1));
+    }
+    return *this;
+  }
+  int get() const { return fd_; }
+  // Closes the descriptor held, if any, and holds `fd`.
+  void Reset(int fd = -1);
+
+ private:
+  int fd_ = -1;
+};
+
+// An open stream, closed when the handle goes.
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using UniqueFile = std::unique_ptr<std::FILE, FileCloser>;
+
+// Lets the screen catch up during long reads and writes that touch no other file; `poll` may be
+// null or empty.
+inline void CallPoll(const std::function<void()>* poll) {
+  if (poll != nullptr && *poll) {
+    (*poll)();
+  }
+}
+
+// A step whose order on disk decides what a crash leaves: a flush to disk, a rename that puts a
+// file in place, a delete.
+enum class CommitStep { kSync, kRename, kDelete };
+// Called just before every commit step with the name of the file concerned. Tests use it to stop
+// a process at a chosen step; programs leave it empty.
+using CommitHook = std::function<void(CommitStep, std::string_view)>;
+
+// Called before every read of a file's bytes (a block of a text file, records, a digest) with
+// the file's name and the offset the read starts at; an answer other than 0 is taken for the
+// read's error number. Tests use it to make a read fail half-way; programs leave it empty, and
+// the read path then only tests it once per block.
+using ReadHook = std::function<int(std::string_view, std::int64_t)>;
+
+}  // namespace twk
