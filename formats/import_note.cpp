@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "formats/import_note.h"
 
-#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 
@@ -102,19 +101,21 @@ void FinishInterruptedImports(Dos& dos) {
     }
     // What cannot be read cannot be compared: the note stays, and the import of the system
     // reports the file, until a run can read it.
-    auto unreadable = [&dos](std::string_view file) {
-      return dos.Examine(file).kind == FileState::kUnreadable;
-    };
-    if (unreadable(SystemFileName(key)) ||
-        std::any_of(note->inputs.begin(), note->inputs.end(),
-                    [&](const ConsumedInput& input) { return unreadable(input.name); })) {
+    std::optional<Fingerprint> system_file;
+    std::vector<ConsumedInput> unchanged;  // the inputs that are still the ones consumed
+    try {
+      system_file = dos.FingerprintOf(SystemFileName(key));
+      for (const ConsumedInput& input : note->inputs) {
+        if (dos.FingerprintOf(input.name) == input.print) {
+          unchanged.push_back(input);
+        }
+      }
+    } catch (const ReadError&) {
       continue;
     }
-    if (dos.FingerprintOf(SystemFileName(key)) == note->system_file) {
-      // Only the inputs that are still the ones consumed: the dialer may have called since.
-      std::erase_if(note->inputs, [&dos](const ConsumedInput& input) {
-        return dos.FingerprintOf(input.name) != input.print;
-      });
+    if (system_file == note->system_file) {
+      // Only those: the dialer may have called since.
+      note->inputs = std::move(unchanged);
       FinishImport(dos, key, *note);
     } else {
       dos.DeleteIfPresent(name);  // the system file was never replaced: import afresh

@@ -127,17 +127,22 @@ int OpenRegular(const std::string& path, std::string_view name) {
 }  // namespace
 
 std::optional<Fingerprint> Dos::FingerprintOf(std::string_view name) const {
-  if (Examine(name).kind != FileState::kReadable) {
+  FileState state = Examine(name);
+  if (state.kind == FileState::kAbsent) {
     return std::nullopt;
+  }
+  if (state.kind == FileState::kUnreadable) {
+    throw ReadError(state.cause, std::string(name));
   }
   UniqueFd fd(OpenRegular(PathOf(name), name));
   Fingerprint print;
   std::string block(1 << 20, '\0');
   for (off_t offset = 0;; offset += static_cast<off_t>(block.size())) {
     // Every block but the last is filled whole, so the digest is that of the bytes in one go.
-    ssize_t got = ReadFully(fd.get(), block.data(), block.size(), offset);
+    int error_number = read_hook_ ? read_hook_(name, offset) : 0;
+    ssize_t got = error_number == 0 ? ReadFully(fd.get(), block.data(), block.size(), offset) : -1;
     if (got < 0) {
-      return std::nullopt;
+      throw ReadError(CauseOfErrno(error_number != 0 ? error_number : errno), std::string(name));
     }
     print.Add(std::string_view(block).substr(0, static_cast<std::size_t>(got)));
     if (static_cast<std::size_t>(got) < block.size()) {
@@ -175,7 +180,7 @@ TextIn Dos::OpenInput(std::string_view name) {
     close(fd);
     throw RuntimeError(CauseOfErrno(error_number), std::string(name));
   }
-  return TextIn(file, std::string(name), PollHook());
+  return TextIn(file, std::string(name), PollHook(), &read_hook_);
 }
 
 SafeFile Dos::Replace(std::string_view name, int mode) {
@@ -201,7 +206,7 @@ RecordFile Dos::OpenRecords(std::string_view name, std::size_t record_length, bo
     close(fd);
     throw RuntimeError(ErrorCause::kFileAccess, std::string(name));
   }
-  return RecordFile(fd, record_length, std::string(name), PollHook(), &commit_hook_);
+  return RecordFile(fd, record_length, std::string(name), PollHook(), &commit_hook_, &read_hook_);
 }
 
 void Dos::Delete(std::string_view name) {

@@ -70,13 +70,16 @@ class Dos {
   std::string Resolve(std::string_view name) const;
   // Called before every commit step (flush to disk, rename, delete); empty in the programs.
   void SetCommitHook(CommitHook hook) { commit_hook_ = std::move(hook); }
+  // Called before every read of a file's bytes; empty in the programs.
+  void SetReadHook(ReadHook hook) { read_hook_ = std::move(hook); }
 
   // True when the name is a regular file that can be opened for reading.
   bool CanOpen(std::string_view name) const;
   // Whether the name is absent, readable, or there but unreadable and why. A FIFO or a device is
   // never opened.
   FileState Examine(std::string_view name) const;
-  // The size and digest of the file's bytes now, or nothing when it cannot be read.
+  // The size and digest of the file's bytes now, or nothing when it is absent; a ReadError when
+  // it is there but cannot be read.
   std::optional<Fingerprint> FingerprintOf(std::string_view name) const;
 
   TextIn OpenInput(std::string_view name);
@@ -117,6 +120,7 @@ class Dos {
   std::string directory_;
   std::function<void()> on_poll_;
   CommitHook commit_hook_;
+  ReadHook read_hook_;
   std::uint32_t search_id_ = 0;
   std::vector<Entry> found_;
 };

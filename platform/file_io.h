@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -65,5 +66,11 @@ enum class CommitStep { kSync, kRename, kDelete };
 // Called just before every commit step with the name of the file concerned. Tests use it to stop
 // a process at a chosen step; programs leave it empty.
 using CommitHook = std::function<void(CommitStep, std::string_view)>;
+
+// Called before every read of a file's bytes (a block of a text file, records, a digest) with
+// the file's name and the offset the read starts at; an answer other than 0 is taken for the
+// read's error number. Tests use it to make a read fail half-way; programs leave it empty, and
+// the read path then only tests it once per block.
+using ReadHook = std::function<int(std::string_view, std::int64_t)>;
 
 }  // namespace twk

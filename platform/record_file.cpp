@@ -12,8 +12,14 @@
 namespace twk {
 
 RecordFile::RecordFile(int fd, std::size_t record_length, std::string name,
-                       const std::function<void()>* poll, const CommitHook* hook)
-    : fd_(fd), record_length_(record_length), name_(std::move(name)), poll_(poll), hook_(hook) {}
+                       const std::function<void()>* poll, const CommitHook* hook,
+                       const ReadHook* read_hook)
+    : fd_(fd),
+      record_length_(record_length),
+      name_(std::move(name)),
+      poll_(poll),
+      hook_(hook),
+      read_hook_(read_hook) {}
 
 off_t RecordFile::OffsetOf(std::int64_t n) const {
   return static_cast<off_t>((n - 1) * static_cast<std::int64_t>(record_length_));
@@ -23,12 +29,31 @@ void RecordFile::Fail(int error_number) const {
   throw RuntimeError(CauseOfErrno(error_number), name_);
 }
 
+std::size_t RecordFile::ReadAt(char* data, std::size_t size, off_t offset) const {
+  int error_number = read_hook_ != nullptr && *read_hook_ ? (*read_hook_)(name_, offset) : 0;
+  ssize_t got = error_number == 0 ? ReadFully(fd_.get(), data, size, offset) : -1;
+  if (got < 0) {
+    throw ReadError(CauseOfErrno(error_number != 0 ? error_number : errno), name_);
+  }
+  return static_cast<std::size_t>(got);
+}
+
 std::int64_t RecordFile::Count() const {
+  return Size() / static_cast<std::int64_t>(record_length_);
+}
+
+std::int64_t RecordFile::Size() const {
   struct stat st {};
   if (fstat(fd_.get(), &st) != 0) {
     Fail(errno);
   }
-  return static_cast<std::int64_t>(st.st_size) / static_cast<std::int64_t>(record_length_);
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+void RecordFile::CutTo(std::int64_t bytes) {
+  if (ftruncate(fd_.get(), static_cast<off_t>(bytes)) != 0) {
+    Fail(errno);
+  }
 }
 
 std::optional<std::string> RecordFile::Get(std::int64_t n) const {
@@ -37,11 +62,7 @@ std::optional<std::string> RecordFile::Get(std::int64_t n) const {
     return std::nullopt;
   }
   std::string record(record_length_, '\0');
-  ssize_t got = ReadFully(fd_.get(), record.data(), record_length_, OffsetOf(n));
-  if (got < 0) {
-    Fail(errno);
-  }
-  if (static_cast<std::size_t>(got) < record_length_) {
+  if (ReadAt(record.data(), record_length_, OffsetOf(n)) < record_length_) {
     return std::nullopt;
   }
   return record;
@@ -61,11 +82,7 @@ void RecordFile::GetRun(std::int64_t first, std::int64_t count, std::string& rec
   }
   // A buffer of the right size from the last run is read into as it is, without clearing it.
   records.resize(static_cast<std::size_t>(count) * record_length_);
-  ssize_t got = ReadFully(fd_.get(), records.data(), records.size(), OffsetOf(first));
-  if (got < 0) {
-    Fail(errno);
-  }
-  auto done = static_cast<std::size_t>(got);
+  std::size_t done = ReadAt(records.data(), records.size(), OffsetOf(first));
   records.resize(done - done % record_length_);
 }
 

@@ -27,7 +27,8 @@ class RecordFile {
   // `poll` (may be null) is called on every record access, so the screen can follow slow work.
   // The file takes the descriptor over and closes it.
   RecordFile(int fd, std::size_t record_length, std::string name,
-             const std::function<void()>* poll = nullptr, const CommitHook* hook = nullptr);
+             const std::function<void()>* poll = nullptr, const CommitHook* hook = nullptr,
+             const ReadHook* read_hook = nullptr);
 
   std::size_t record_length() const { return record_length_; }
   // Whole records the file holds.
@@ -47,6 +48,10 @@ class RecordFile {
   void PutRun(std::int64_t first, std::string_view records);
   // Flushes the file's data to disk.
   void Sync();
+  // The file's length in bytes.
+  std::int64_t Size() const;
+  // Cuts the file back to `bytes` bytes.
+  void CutTo(std::int64_t bytes);
   const std::string& name() const { return name_; }
   // Calls the poll hook no more: for a file handed to a helper thread, since the hook serves the
   // screen, which only the main thread touches.
@@ -55,12 +60,15 @@ class RecordFile {
  private:
   [[noreturn]] void Fail(int error_number) const;
   off_t OffsetOf(std::int64_t n) const;
+  // Reads up to `size` bytes at `offset` (fewer only at the end of the file): how many it got.
+  std::size_t ReadAt(char* data, std::size_t size, off_t offset) const;
 
   UniqueFd fd_;
   std::size_t record_length_;
   std::string name_;
   const std::function<void()>* poll_ = nullptr;
   const CommitHook* hook_ = nullptr;
+  const ReadHook* read_hook_ = nullptr;
 };
 
 // Consecutive records written through a bounded buffer: one write per run of about a megabyte.

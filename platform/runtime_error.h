@@ -38,6 +38,13 @@ class RuntimeError : public std::runtime_error {
   std::string file_;
 };
 
+// A file that is there could not be read (an I/O error half-way, say). The import of a system
+// stops with it and goes on with the next one, where any other failure ends the program.
+class ReadError : public RuntimeError {
+ public:
+  using RuntimeError::RuntimeError;
+};
+
 // The end of a program (its END statement): unwinds to the program's entry with an exit status.
 struct EndProgram {
   int status = 0;

@@ -72,15 +72,26 @@ std::size_t BlockFor(std::FILE* file) {
 
 }  // namespace
 
-TextIn::TextIn(std::FILE* file, std::string name, const std::function<void()>* poll)
+TextIn::TextIn(std::FILE* file, std::string name, const std::function<void()>* poll,
+               const ReadHook* read_hook)
     : file_(file),
       name_(std::move(name)),
       capacity_(BlockFor(file)),
       block_(new char[capacity_]),
-      poll_(poll) {}
+      poll_(poll),
+      read_hook_(read_hook) {}
 
 void TextIn::ReadFailed() const {
-  throw RuntimeError(CauseOfErrno(errno), name_);
+  throw ReadError(CauseOfErrno(errno), name_);
+}
+
+void TextIn::BeforeRead(std::int64_t offset) const {
+  if (read_hook_ != nullptr && *read_hook_) {
+    if (int error_number = (*read_hook_)(name_, offset); error_number != 0) {
+      errno = error_number;
+      ReadFailed();
+    }
+  }
 }
 
 bool TextIn::Fill() {
@@ -97,6 +108,7 @@ bool TextIn::Fill() {
   // The blocks go straight into block_: from the descriptor where there is one (the stream is
   // never read then), else through the stream (a file in memory).
   std::size_t got = 0;
+  BeforeRead(block_offset_ + static_cast<std::int64_t>(end_));
   if (int fd = fileno(file_.get()); fd >= 0) {
     ssize_t n;
     while ((n = read(fd, block_.get() + end_, capacity_ - end_)) < 0 && errno == EINTR) {
@@ -214,6 +226,7 @@ std::optional<std::string> TextIn::NextLine() {
 
 std::string_view TextIn::LineStartAt(std::int64_t offset, std::span<char> out) const {
   std::size_t got = 0;
+  BeforeRead(offset);
   int fd = fileno(file_.get());
   if (fd >= 0) {
     ssize_t n = ReadFully(fd, out.data(), out.size(), static_cast<off_t>(offset));

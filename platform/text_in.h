@@ -38,7 +38,8 @@ class TextIn {
 
   // `poll` (may be null) is called on every line read, so the screen can follow slow work.
   // The text takes the stream over and closes it.
-  TextIn(std::FILE* file, std::string name, const std::function<void()>* poll = nullptr);
+  TextIn(std::FILE* file, std::string name, const std::function<void()>* poll = nullptr,
+         const ReadHook* read_hook = nullptr);
 
   // True when no byte is left before the end of the file.
   bool AtEnd();
@@ -68,6 +69,7 @@ class TextIn {
   void LoadLine();             // makes line_ the next line when the current one is used up
   [[noreturn]] void PastEnd() const;
   [[noreturn]] void ReadFailed() const;
+  void BeforeRead(std::int64_t offset) const;  // the read hook's error, if it gives one
 
   UniqueFile file_;
   std::string name_;
@@ -84,6 +86,7 @@ class TextIn {
   std::size_t pos_ = 0;            // position within line_
   bool in_line_ = false;           // line_ holds a line not yet used up
   const std::function<void()>* poll_ = nullptr;
+  const ReadHook* read_hook_ = nullptr;
 };
 
 }  // namespace twk

@@ -317,6 +317,7 @@ struct SystemImport {
   std::optional<SafeFile> file_index;  // the new index, put in place after the messages
   bool file_capture_read = false;
   bool message_capture_read = false;
+  bool committed = false;  // the new system file is in place
 };
 
 // Merges a list of new files (the file capture, or a packet's NEWFILES.DAT) into a new sorted
@@ -437,11 +438,21 @@ void AppendMessages(Pc& pc, SystemImport& system, Messages& messages) {
 // and writes records; it never syncs, renames or deletes, and never polls the screen. The records
 // are put on the disk, the commit point, by Finish on the main thread, in the order of the
 // import's steps.
+//
+// An import of the system that stops before its system file is in place (a capture that cannot
+// be read to its end, say) puts the message files back as they were: what was written lies
+// beyond the counters and is no data, and a message file this import created goes again.
 class MessageAppend {
  public:
   MessageAppend(Pc& pc, const SystemImport& system, TextIn capture)
-      : index_(pc.dos.OpenRecords(MessageIndexName(system.key), kMessageRecordLength)),
+      : dos_(pc.dos),
+        system_(system),
+        index_created_(!pc.dos.Examine(MessageIndexName(system.key)).Present()),
+        text_created_(!pc.dos.Examine(MessageTextName(system.key)).Present()),
+        index_(pc.dos.OpenRecords(MessageIndexName(system.key), kMessageRecordLength)),
         text_(pc.dos.OpenRecords(MessageTextName(system.key), kTextRecordLength)),
+        index_size_(index_.Size()),
+        text_size_(text_.Size()),
         count_(system.message_count),
         lines_(system.text_line_count),
         messages_(Quiet(std::move(capture))) {
@@ -457,6 +468,15 @@ class MessageAppend {
   }
   MessageAppend(const MessageAppend&) = delete;
   MessageAppend& operator=(const MessageAppend&) = delete;
+  ~MessageAppend() {
+    worker_.request_stop();
+    if (worker_.joinable()) {
+      worker_.join();
+    }
+    if (!system_.committed) {
+      PutBack();
+    }
+  }
 
   // Waits for the helper, fails as it failed, puts the records on the disk and moves the
   // system's counters on.
@@ -477,8 +497,29 @@ class MessageAppend {
     return in;
   }
 
+  void PutBack() noexcept {
+    try {
+      for (auto [file, created, size] : {std::tuple{&index_, index_created_, index_size_},
+                                         std::tuple{&text_, text_created_, text_size_}}) {
+        if (created) {
+          dos_.DeleteIfPresent(file->name());
+        } else {
+          file->CutTo(size);
+        }
+      }
+    } catch (const RuntimeError&) {
+      // Left as it is, it is still no data: the counters do not reach it.
+    }
+  }
+
+  Dos& dos_;
+  const SystemImport& system_;
+  bool index_created_;
+  bool text_created_;
   RecordFile index_;
   RecordFile text_;
+  std::int64_t index_size_;
+  std::int64_t text_size_;
   std::int64_t count_;
   std::int64_t lines_;
   MessageCapture messages_;
@@ -515,16 +556,17 @@ void MessageStep(Viewer& viewer, SystemImport& system, std::int64_t announced,
 // import consumed.
 void CommitSystem(Pc& pc, SystemImport& system, const SystemFile& updated,
                   const std::vector<std::string>& inputs) {
-  if (system.file_index) {
-    system.file_index->Commit();
-  }
   // The note names what the new system file stands for, so that a crash from here on can
-  // neither import the inputs twice nor lose them.
+  // neither import the inputs twice nor lose them. It reads the inputs once more, before
+  // anything is put in place, so that one that cannot be read still stops the system whole.
   ImportNote note;
   for (const std::string& input : inputs) {
     note.AddInput(pc.dos, input);
   }
   note.SetSystemFile(SystemFileBytes(updated));
+  if (system.file_index) {
+    system.file_index->Commit();
+  }
   WriteImportNote(pc.dos, system.key, note);
   try {
     WriteSystemFile(pc.dos, SystemFileName(system.key), updated);
@@ -533,6 +575,7 @@ void CommitSystem(Pc& pc, SystemImport& system, const SystemFile& updated,
     pc.dos.DeleteIfPresent(ImportNoteName(system.key));
     throw;
   }
+  system.committed = true;
   FinishImport(pc.dos, system.key, note);
 }
 
@@ -547,21 +590,20 @@ void NoteLeftInPlace(Viewer& viewer, std::string_view name, std::string_view cau
                          std::string(key) + " left in place");
 }
 
-void ImportSystem(Viewer& viewer, const std::string& entry) {
+// A system of which nothing is stored, since one of its files cannot be read: the status window
+// and the notes say which and why; its captures stay for a run that can read them.
+void LeaveSystem(Viewer& viewer, std::string_view key, const std::string& name,
+                 const std::string& cause) {
+  ShowStatus(viewer, name);
+  ShowStatus(viewer, cause);
+  ShowStatus(viewer, "Captures left in place");
+  ShowStatus(viewer, "");
+  NoteLeftInPlace(viewer, name, cause, key);
+}
+
+// Reads the system's captures and stores what they bring.
+void StoreSystem(Viewer& viewer, SystemImport& system, const std::string& entry) {
   Pc& pc = viewer.pc;
-  SystemImport system;
-  system.key = KeyOf(entry);
-  if (auto unusable = FirstUnusable(
-          pc.dos, {entry, CaptureName(system.key, ".FLS"), CaptureName(system.key, ".MSG")},
-          system.key)) {
-    // Nothing of the system is written; its captures stay for a run that can read them.
-    ShowStatus(viewer, unusable->name);
-    ShowStatus(viewer, unusable->cause);
-    ShowStatus(viewer, "Captures left in place");
-    ShowStatus(viewer, "");
-    NoteLeftInPlace(viewer, unusable->name, unusable->cause, system.key);
-    return;
-  }
   UserCapture user = ReadUserCapture(pc.dos, entry);
   if (!user.Complete()) {
     // Its captures stay for a complete user capture to come.
@@ -627,6 +669,25 @@ void ImportSystem(Viewer& viewer, const std::string& entry) {
   }
   inputs.push_back(entry);
   CommitSystem(pc, system, updated, inputs);
+}
+
+void ImportSystem(Viewer& viewer, const std::string& entry) {
+  Pc& pc = viewer.pc;
+  SystemImport system;
+  system.key = KeyOf(entry);
+  if (auto unusable = FirstUnusable(
+          pc.dos, {entry, CaptureName(system.key, ".FLS"), CaptureName(system.key, ".MSG")},
+          system.key)) {
+    LeaveSystem(viewer, system.key, unusable->name, unusable->cause);
+    return;
+  }
+  try {
+    StoreSystem(viewer, system, entry);
+  } catch (const ReadError& error) {
+    // A file that fails half-way through: the system file was not replaced, so nothing of the
+    // system is stored (the new index never went in place, the message files are put back).
+    LeaveSystem(viewer, system.key, error.file(), error.what());
+  }
 }
 
 void NotePacketLeft(Viewer& viewer, std::string_view entry, std::string_view detail) {
@@ -718,20 +779,21 @@ void ImportPacket(Viewer& viewer, const std::string& entry) {
   ShowSystemName(viewer, packet->board());
   try {
     StorePacket(viewer, *packet, system, packet->Verify());
+    ShowStatus(viewer, "");
+    updated.Line(3) = NumericText(system.message_count);
+    updated.Line(4) = NumericText(system.text_line_count);
+    updated.Line(5) = NumericText(system.next_file_record);
+    CommitSystem(pc, system, updated, {entry});
   } catch (const PacketError& e) {
     // Found before anything is written; later only when the packet changed meanwhile, and then
     // what was written lies beyond the old counters.
     LeavePacket(viewer, entry, entry, e.what(), e.detail());
-    return;
   } catch (const ArchiveError& e) {
     LeavePacket(viewer, entry, entry, "Damaged archive", e.what());
-    return;
+  } catch (const ReadError& e) {
+    // A file of the board's (or the packet) that fails half-way: nothing committed.
+    LeavePacket(viewer, entry, e.file(), e.what(), e.file() + ": " + e.what());
   }
-  ShowStatus(viewer, "");
-  updated.Line(3) = NumericText(system.message_count);
-  updated.Line(4) = NumericText(system.text_line_count);
-  updated.Line(5) = NumericText(system.next_file_record);
-  CommitSystem(pc, system, updated, {entry});
 }
 
 }  // namespace

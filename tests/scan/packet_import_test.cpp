@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 
@@ -150,6 +151,7 @@ TEST(PacketImportTest, APacketThatCannotBeReadStaysAndTheImportGoesOn) {
     std::string packet;
     std::string cause;
     bool unreadable;
+    bool read_fails = false;  // every read of it by the import fails, after the check
   };
   const Case cases[] = {
       {"CUT.QWK", "MESSAGES.DAT cut short", false},
@@ -158,6 +160,7 @@ TEST(PacketImportTest, APacketThatCannotBeReadStaysAndTheImportGoesOn) {
       {"LHA.QWK", "Permission denied", true},
       // No file, so the search for packets passes over it; it is never opened.
       {"FIFO.QWK", "Path/File access error", false},
+      {"LHA.QWK", "Device I/O error", false, true},
   };
   const bool unprivileged = test::AsNobody([] { return std::string(); }).has_value();
   for (const Case& c : cases) {
@@ -182,6 +185,10 @@ TEST(PacketImportTest, APacketThatCannotBeReadStaysAndTheImportGoesOn) {
     auto status = test::AsNobody([&] {
       test::StatusLog log;
       Pc pc(log, dir.path());
+      if (c.read_fails) {
+        pc.dos.SetReadHook(
+            [&](std::string_view name, std::int64_t) { return name == c.packet ? EIO : 0; });
+      }
       Viewer viewer(pc);
       Import(viewer);
       std::string out = log.Text();

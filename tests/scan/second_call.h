@@ -93,7 +93,15 @@ inline std::string StepName(CommitStep step, std::string_view name) {
 inline void ExpectSameFiles(const ScratchDir& dir, const ScratchDir& expected) {
   ASSERT_EQ(dir.Names(), expected.Names());
   for (const std::string& name : expected.Names()) {
-    EXPECT_EQ(dir.Read(name), expected.Read(name)) << name;
+    std::string got = dir.Read(name);
+    std::string want = expected.Read(name);
+    if (got.size() + want.size() < 8192) {
+      EXPECT_EQ(got, want) << name;
+    } else {
+      // Files too large for a readable difference: their sizes say enough.
+      EXPECT_TRUE(got == want) << name << ": " << got.size() << " bytes, " << want.size()
+                               << " expected";
+    }
   }
 }
 

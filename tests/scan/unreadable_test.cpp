@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -25,9 +26,10 @@ using test::ScratchDir;
 
 // The import alone, as start-up calls it; answers the lines the status window showed, then the
 // notes for stderr.
-std::string ImportAndShowStatus(const std::string& directory) {
+std::string ImportAndShowStatus(const std::string& directory, const ReadHook& read_hook = {}) {
   test::StatusLog log;
   Pc pc(log, directory);
+  pc.dos.SetReadHook(read_hook);
   Viewer viewer(pc);
   DrawImportScreen(viewer);
   FindFirst(pc, viewer.find, "*.usr", 0);
@@ -47,6 +49,24 @@ std::map<std::string, std::string> FilesOf(const ScratchDir& dir, std::string_vi
     }
   }
   return files;
+}
+
+// The names of the files that differ between the two, or that only one holds.
+std::vector<std::string> Changed(const std::map<std::string, std::string>& files,
+                                 const std::map<std::string, std::string>& expected) {
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : files) {
+    auto it = expected.find(name);
+    if (it == expected.end() || it->second != bytes) {
+      names.push_back(name);
+    }
+  }
+  for (const auto& [name, bytes] : expected) {
+    if (!files.contains(name)) {
+      names.push_back(name);
+    }
+  }
+  return names;
 }
 
 TEST(UnreadableTest, ASystemWithAFileThatCannotBeReadIsLeftAsItWas) {
@@ -190,6 +210,55 @@ TEST(UnreadableTest, AViewOfAFileThatCannotBeReadEndsWithTheCause) {
     });
     EXPECT_EQ(error.message, "Path/File access error");
     EXPECT_EQ(error.file, c.name);
+  }
+}
+
+// A read that fails half-way through one of ALPHA's files (an I/O error after the check before
+// the import read its first byte well; for the captures, after many messages and files were
+// read and written): ALPHA's import stops with the cause and stores nothing, the message files
+// are as they were, the captures stay, and BRAVO is imported. The next run imports ALPHA exactly.
+TEST(UnreadableTest, AReadErrorHalfWayStopsOnlyThatSystem) {
+  auto world = [](const ScratchDir& dir) {
+    test::SecondCall(dir);
+    dir.Write("ALPHA.MSG", test::Messages(2, 10000));
+    std::string files;
+    for (int n = 0; n < 8000; ++n) {
+      files += test::FileLine("F" + std::to_string(10000 + n) + ".ZIP", "10", "file");
+    }
+    dir.Write("ALPHA.FLS", files);
+  };
+  ScratchDir clean;
+  world(clean);
+  test::RunViewerIn(clean.path());
+  struct Case {
+    const char* name;
+    std::int64_t from;  // reads from this offset on fail
+  };
+  const Case cases[] = {
+      {"ALPHA.USR", 0},         {"ALPHA.001", 0},       {"ALPHA.002", 0},
+      {"ALPHA.FLS", 256 << 10}, {"ALPHA.MSG", 1 << 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    world(dir);
+    const auto before = FilesOf(dir, "ALPHA");
+    const std::string failing = c.name;
+    std::string status =
+        ImportAndShowStatus(dir.path(), [&](std::string_view file, std::int64_t at) {
+          return file == failing && at >= c.from ? EIO : 0;
+        });
+    EXPECT_NE(status.find(failing + "\nDevice I/O error\nCaptures left in place\n"),
+              std::string::npos)
+        << status;
+    EXPECT_NE(
+        status.find("note: " + failing + ": Device I/O error, captures of ALPHA left in place\n"),
+        std::string::npos)
+        << status;
+    EXPECT_EQ(Changed(FilesOf(dir, "ALPHA"), before), std::vector<std::string>{});
+    EXPECT_EQ(FilesOf(dir, "BRAVO"), FilesOf(clean, "BRAVO"));
+    test::RunViewerIn(dir.path());
+    test::ExpectSameFiles(dir, clean);
   }
 }
 
