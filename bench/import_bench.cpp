@@ -298,34 +298,39 @@ void BM_StartToSystemList(benchmark::State& state) {
   double import_seconds = 0;
   double floor_seconds = 0;
   double peak = 0;
-  for (auto _ : state) {
-    CopyAfresh(pristine, work);
-    auto [seconds, bytes] = TimeImportProcess(work.path());
-    state.SetIterationTime(seconds);
-    import_seconds += seconds;
-    peak = std::max(peak, bytes);
-
-    std::string captures;
-    for (const char* name : {"BENCH.USR", "BENCH.FLS", "BENCH.MSG"}) {
-      if (fs::exists(pristine.path() + "/" + name)) {
-        captures += " " + pristine.path() + "/" + name;
-      }
+  std::string captures;
+  for (const char* name : {"BENCH.USR", "BENCH.FLS", "BENCH.MSG"}) {
+    if (fs::exists(pristine.path() + "/" + name)) {
+      captures += " " + pristine.path() + "/" + name;
     }
-    floor_seconds += TimeShell("LC_ALL=C sort " + pristine.path() + "/BENCH.FLS > /dev/null && cp" +
-                               captures + " " + copies.path());
+  }
+  const std::string floor = "LC_ALL=C sort " + pristine.path() + "/BENCH.FLS > /dev/null && cp" +
+                            captures + " " + copies.path();
+  for (auto _ : state) {
+    // The floor and then the import, each on a quiet disk: the copies of the one before are gone
+    // and on the disk.
+    CopyAfresh(pristine, work);
+    floor_seconds += TimeShell(floor);
     for (const auto& entry : fs::directory_iterator(copies.path())) {
       fs::remove(entry.path());
     }
     sync();
+    auto [seconds, bytes] = TimeImportProcess(work.path());
+    state.SetIterationTime(seconds);
+    import_seconds += seconds;
+    peak = std::max(peak, bytes);
   }
   const double iterations = static_cast<double>(state.iterations());
   state.counters["floor_ms"] = 1000.0 * floor_seconds / iterations;
   state.counters["ratio"] = import_seconds / floor_seconds;
   state.counters["peak_MB"] = peak / (1024.0 * 1024.0);
-  static std::map<int, double> average;  // seconds per import, by n
-  average[n] = import_seconds / iterations;
+  // The growth against the case of half the size, of the import and of the floor: on a busy
+  // machine the floor's tells how much of it is the machine's.
+  static std::map<int, std::pair<double, double>> average;  // import and floor seconds, by n
+  average[n] = {import_seconds / iterations, floor_seconds / iterations};
   if (auto half = average.find(n / 2); half != average.end()) {
-    state.counters["growth"] = average[n] / half->second;
+    state.counters["growth"] = average[n].first / half->second.first;
+    state.counters["floor_growth"] = average[n].second / half->second.second;
   }
 }
 BENCHMARK(BM_StartToSystemList)
