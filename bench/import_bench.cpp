@@ -213,6 +213,18 @@ void MakeSystem(const std::string& directory, int n, int messages) {
   }
 }
 
+// Makes `to` hold copies of the files of `from` and nothing else, on the disk before, not during,
+// the timed run that follows.
+void CopyAfresh(const ScratchDir& from, const ScratchDir& to) {
+  for (const auto& entry : fs::directory_iterator(to.path())) {
+    fs::remove(entry.path());
+  }
+  for (const auto& entry : fs::directory_iterator(from.path())) {
+    fs::copy_file(entry.path(), to.path() + "/" + entry.path().filename().string());
+  }
+  sync();
+}
+
 // One timed run of a command line through the shell; answers its wall time in seconds.
 double TimeShell(const std::string& command) {
   auto start = std::chrono::steady_clock::now();
@@ -287,13 +299,7 @@ void BM_StartToSystemList(benchmark::State& state) {
   double floor_seconds = 0;
   double peak = 0;
   for (auto _ : state) {
-    for (const auto& entry : fs::directory_iterator(work.path())) {
-      fs::remove(entry.path());
-    }
-    for (const auto& entry : fs::directory_iterator(pristine.path())) {
-      fs::copy_file(entry.path(), work.path() + "/" + entry.path().filename().string());
-    }
-    sync();  // the copies reach the disk before, not during, the timed run
+    CopyAfresh(pristine, work);
     auto [seconds, bytes] = TimeImportProcess(work.path());
     state.SetIterationTime(seconds);
     import_seconds += seconds;
@@ -331,14 +337,60 @@ BENCHMARK(BM_StartToSystemList)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
+// A small system whose capture holds one line of 100 MB: the message capture (one message whose
+// one text line it is) or the file capture (a file line with its first dot at the far end).
+void MakeLongLineSystem(const std::string& directory, bool in_file_capture) {
+  constexpr std::size_t kLong = 100 * 1024 * 1024;
+  WriteIn(directory, "BENCH.001", SystemFile(0));
+  WriteIn(directory, "BENCH.USR", UserCapture(in_file_capture ? "None" : "1"));
+  std::ofstream out(directory + (in_file_capture ? "/BENCH.FLS" : "/BENCH.MSG"), std::ios::binary);
+  if (!in_file_capture) {
+    out << "Date: 01-05-89 (10:00)  Number: 1\r\nTo: JOHN DOE\r\nFrom: SYSOP\r\nSubj: Long\r\n"
+        << std::string(79, ' ') << "\r\n";
+  }
+  const std::string chunk(1 << 20, 'x');
+  for (std::size_t written = 0; written < kLong; written += chunk.size()) {
+    out << chunk;
+  }
+  out << ".ZIP\r\nthe next line\r\n";
+}
+
+// The import's peak memory on a small system whose capture holds one line of 100 MB.
+void BM_OneLongLine(benchmark::State& state) {
+  const bool in_file_capture = state.range(0) != 0;
+  ScratchDir pristine;
+  MakeLongLineSystem(pristine.path(), in_file_capture);
+  ScratchDir work;
+  double peak = 0;
+  for (auto _ : state) {
+    CopyAfresh(pristine, work);
+    auto [seconds, bytes] = TimeImportProcess(work.path());
+    state.SetIterationTime(seconds);
+    peak = std::max(peak, bytes);
+  }
+  state.counters["peak_MB"] = peak / (1024.0 * 1024.0);
+}
+// 0: the message capture holds the line; 1: the file capture does.
+BENCHMARK(BM_OneLongLine)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace twk
 
 int main(int argc, char** argv) {
   // For measuring the import's own peak memory, e.g. with /usr/bin/time -v:
   //   import_bench --make DIR 100000 20000   then   import_bench --import-in DIR
+  //   import_bench --make-long-line DIR messages|files   (one line of 100 MB)
   if (argc == 5 && std::string_view(argv[1]) == "--make") {
     twk::MakeSystem(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+    return 0;
+  }
+  if (argc == 4 && std::string_view(argv[1]) == "--make-long-line") {
+    twk::MakeLongLineSystem(argv[2], std::string_view(argv[3]) == "files");
     return 0;
   }
   if (argc == 3 && std::string_view(argv[1]) == "--import-in") {
