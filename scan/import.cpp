@@ -20,6 +20,7 @@
 #include <optional>
 #include <stop_token>
 #include <thread>
+#include <tuple>
 
 #include "formats/capture.h"
 #include "formats/import_note.h"

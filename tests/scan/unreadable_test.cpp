@@ -93,47 +93,36 @@ TEST(UnreadableTest, ASystemWithAFileThatCannotBeReadIsLeftAsItWas) {
   auto move_aside = [](const ScratchDir& dir, const std::string& name) {
     fs::rename(dir.PathOf(name), dir.PathOf("aside"));
   };
+  // The file moved aside and something that is no file put in its place.
+  auto fifo = [&](const ScratchDir& dir, const std::string& name) {
+    move_aside(dir, name);
+    mkfifo(dir.PathOf(name).c_str(), 0666);
+  };
+  auto directory = [&](const ScratchDir& dir, const std::string& name) {
+    move_aside(dir, name);
+    mkdir(dir.PathOf(name).c_str(), 0777);
+  };
+  auto dangling_link = [&](const ScratchDir& dir, const std::string& name) {
+    move_aside(dir, name);
+    symlink("aside-gone", dir.PathOf(name).c_str());
+  };
+  auto device_link = [&](const ScratchDir& dir, const std::string& name) {
+    move_aside(dir, name);
+    symlink("/dev/null", dir.PathOf(name).c_str());
+  };
   const Case cases[] = {
       {"ALPHA.001", "Permission denied", true, no_permission},
       {"ALPHA.MSG", "Permission denied", true, no_permission},
       {"ALPHA.FLS", "Permission denied", true, no_permission},
-      {"ALPHA.MSG", "Path/File access error", false,
-       [&](const ScratchDir& dir, const std::string& name) {
-         move_aside(dir, name);
-         mkfifo(dir.PathOf(name).c_str(), 0666);
-       }},
-      {"ALPHA.FLS", "Path/File access error", false,
-       [&](const ScratchDir& dir, const std::string& name) {
-         move_aside(dir, name);
-         mkdir(dir.PathOf(name).c_str(), 0777);
-       }},
-      {"ALPHA.MSG", "Path not found", false,
-       [&](const ScratchDir& dir, const std::string& name) {
-         move_aside(dir, name);
-         symlink("aside-gone", dir.PathOf(name).c_str());
-       }},
+      {"ALPHA.MSG", "Path/File access error", false, fifo},
+      {"ALPHA.FLS", "Path/File access error", false, directory},
+      {"ALPHA.MSG", "Path not found", false, dangling_link},
       // A user capture that is no file is passed over by the directory search, yet its system
       // is reported and its captures stay; a FIFO is never opened.
-      {"ALPHA.USR", "Path/File access error", false,
-       [&](const ScratchDir& dir, const std::string& name) {
-         move_aside(dir, name);
-         mkfifo(dir.PathOf(name).c_str(), 0666);
-       }},
-      {"ALPHA.USR", "Path/File access error", false,
-       [&](const ScratchDir& dir, const std::string& name) {
-         move_aside(dir, name);
-         mkdir(dir.PathOf(name).c_str(), 0777);
-       }},
-      {"ALPHA.USR", "Path not found", false,
-       [&](const ScratchDir& dir, const std::string& name) {
-         move_aside(dir, name);
-         symlink("aside-gone", dir.PathOf(name).c_str());
-       }},
-      {"ALPHA.USR", "Path/File access error", false,
-       [&](const ScratchDir& dir, const std::string& name) {
-         move_aside(dir, name);
-         symlink("/dev/null", dir.PathOf(name).c_str());
-       }},
+      {"ALPHA.USR", "Path/File access error", false, fifo},
+      {"ALPHA.USR", "Path/File access error", false, directory},
+      {"ALPHA.USR", "Path not found", false, dangling_link},
+      {"ALPHA.USR", "Path/File access error", false, device_link},
       // A database file that is a link into another folder is never written through.
       {"ALPHA.003", "Is a symbolic link", false,
        [&](const ScratchDir& dir, const std::string& name) {
