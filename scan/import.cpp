@@ -423,81 +423,33 @@ void WriteMessages(RecordFile& index, RecordFile& text, std::int64_t& count, std
   text_out.Flush();
 }
 
-// Appends the messages of a capture or a packet beyond the old counters and puts them on the
-// disk.
-template <typename Messages>
-void AppendMessages(Pc& pc, SystemImport& system, Messages& messages) {
-  RecordFile index = pc.dos.OpenRecords(MessageIndexName(system.key), kMessageRecordLength);
-  RecordFile text = pc.dos.OpenRecords(MessageTextName(system.key), kTextRecordLength);
-  WriteMessages(index, text, system.message_count, system.text_line_count, messages);
-  index.Sync();
-  text.Sync();
-}
-
-// The messages of a message capture, written by a helper thread while the file step runs: they
-// go to files of their own, which the file step never touches. The helper only reads the capture
-// and writes records; it never syncs, renames or deletes, and never polls the screen. The records
-// are put on the disk, the commit point, by Finish on the main thread, in the order of the
-// import's steps.
-//
-// An import of the system that stops before its system file is in place (a capture that cannot
-// be read to its end, say) puts the message files back as they were: what was written lies
-// beyond the counters and is no data, and a message file this import created goes again.
-class MessageAppend {
+// A system's message files, open for records beyond its counters. An import that stops before
+// its system file is in place puts them back as they were: what it wrote lies beyond the
+// counters and is no data, and a message file it created goes again. So a system whose import
+// fails is left byte for byte as it was.
+class MessageFiles {
  public:
-  MessageAppend(Pc& pc, const SystemImport& system, TextIn capture)
-      : dos_(pc.dos),
+  MessageFiles(Dos& dos, const SystemImport& system)
+      : dos_(dos),
         system_(system),
-        index_created_(!pc.dos.Examine(MessageIndexName(system.key)).Present()),
-        text_created_(!pc.dos.Examine(MessageTextName(system.key)).Present()),
-        index_(pc.dos.OpenRecords(MessageIndexName(system.key), kMessageRecordLength)),
-        text_(pc.dos.OpenRecords(MessageTextName(system.key), kTextRecordLength)),
+        index_created_(!dos.Examine(MessageIndexName(system.key)).Present()),
+        text_created_(!dos.Examine(MessageTextName(system.key)).Present()),
+        index_(dos.OpenRecords(MessageIndexName(system.key), kMessageRecordLength)),
+        text_(dos.OpenRecords(MessageTextName(system.key), kTextRecordLength)),
         index_size_(index_.Size()),
-        text_size_(text_.Size()),
-        count_(system.message_count),
-        lines_(system.text_line_count),
-        messages_(Quiet(std::move(capture))) {
-    index_.StopPolling();
-    text_.StopPolling();
-    worker_ = std::jthread([this](std::stop_token stop) {
-      try {
-        WriteMessages(index_, text_, count_, lines_, messages_, stop);
-      } catch (...) {
-        failure_ = std::current_exception();
-      }
-    });
-  }
-  MessageAppend(const MessageAppend&) = delete;
-  MessageAppend& operator=(const MessageAppend&) = delete;
-  ~MessageAppend() {
-    worker_.request_stop();
-    if (worker_.joinable()) {
-      worker_.join();
-    }
+        text_size_(text_.Size()) {}
+  MessageFiles(const MessageFiles&) = delete;
+  MessageFiles& operator=(const MessageFiles&) = delete;
+  ~MessageFiles() {
     if (!system_.committed) {
       PutBack();
     }
   }
 
-  // Waits for the helper, fails as it failed, puts the records on the disk and moves the
-  // system's counters on.
-  void Finish(SystemImport& system) {
-    worker_.join();
-    if (failure_) {
-      std::rethrow_exception(failure_);
-    }
-    index_.Sync();
-    text_.Sync();
-    system.message_count = count_;
-    system.text_line_count = lines_;
-  }
+  RecordFile& index() { return index_; }
+  RecordFile& text() { return text_; }
 
  private:
-  static TextIn Quiet(TextIn in) {
-    in.StopPolling();
-    return in;
-  }
-
   void PutBack() noexcept {
     try {
       for (auto [file, created, size] : {std::tuple{&index_, index_created_, index_size_},
@@ -521,6 +473,61 @@ class MessageAppend {
   RecordFile text_;
   std::int64_t index_size_;
   std::int64_t text_size_;
+};
+
+// Appends the messages of a packet beyond the old counters and puts them on the disk.
+void AppendMessages(SystemImport& system, MessageFiles& files, PacketMessages& messages) {
+  WriteMessages(files.index(), files.text(), system.message_count, system.text_line_count,
+                messages);
+  files.index().Sync();
+  files.text().Sync();
+}
+
+// The messages of a message capture, written by a helper thread while the file step runs: they
+// go to files of their own, which the file step never touches. The helper only reads the capture
+// and writes records; it never syncs, renames or deletes, and never polls the screen. The records
+// are put on the disk, the commit point, by Finish on the main thread, in the order of the
+// import's steps.
+class MessageAppend {
+ public:
+  MessageAppend(Pc& pc, const SystemImport& system, TextIn capture)
+      : files_(pc.dos, system),
+        count_(system.message_count),
+        lines_(system.text_line_count),
+        messages_(Quiet(std::move(capture))) {
+    files_.index().StopPolling();
+    files_.text().StopPolling();
+    worker_ = std::jthread([this](std::stop_token stop) {
+      try {
+        WriteMessages(files_.index(), files_.text(), count_, lines_, messages_, stop);
+      } catch (...) {
+        failure_ = std::current_exception();
+      }
+    });
+  }
+  MessageAppend(const MessageAppend&) = delete;
+  MessageAppend& operator=(const MessageAppend&) = delete;
+
+  // Waits for the helper, fails as it failed, puts the records on the disk and moves the
+  // system's counters on.
+  void Finish(SystemImport& system) {
+    worker_.join();
+    if (failure_) {
+      std::rethrow_exception(failure_);
+    }
+    files_.index().Sync();
+    files_.text().Sync();
+    system.message_count = count_;
+    system.text_line_count = lines_;
+  }
+
+ private:
+  static TextIn Quiet(TextIn in) {
+    in.StopPolling();
+    return in;
+  }
+
+  MessageFiles files_;  // first: put back only once the helper has stopped
   std::int64_t count_;
   std::int64_t lines_;
   MessageCapture messages_;
@@ -734,8 +741,9 @@ SystemFile PacketSystemFile(Pc& pc, const QwkPacket& packet, SystemImport& syste
 }
 
 // The file step and the message step of a packet that has been read through: `messages` is the
-// number it holds.
-void StorePacket(Viewer& viewer, QwkPacket& packet, SystemImport& system, std::int64_t messages) {
+// number it holds. The message files stay open in `files` until the system is committed.
+void StorePacket(Viewer& viewer, QwkPacket& packet, SystemImport& system, std::int64_t messages,
+                 std::optional<MessageFiles>& files) {
   FileStep(
       viewer, system,
       packet.HasNewFiles() ? std::optional<TextIn>(packet.NewFiles()->Extract()) : std::nullopt);
@@ -747,7 +755,7 @@ void StorePacket(Viewer& viewer, QwkPacket& packet, SystemImport& system, std::i
   ShowStatus(viewer, std::to_string(messages) + " new messages found");
   ShowStatus(viewer, "Appending new messages");
   PacketMessages source = packet.Messages();
-  AppendMessages(viewer.pc, system, source);
+  AppendMessages(system, files.emplace(viewer.pc.dos, system), source);
 }
 
 // A board's packet, imported like a call of the dialer: the board is the system named by
@@ -778,16 +786,16 @@ void ImportPacket(Viewer& viewer, const std::string& entry) {
   ShowDate(viewer, 16, updated.Line(2));
   ShowDate(viewer, 20, updated.Line(11));
   ShowSystemName(viewer, packet->board());
+  std::optional<MessageFiles> files;  // put back by any failure before the commit
   try {
-    StorePacket(viewer, *packet, system, packet->Verify());
+    StorePacket(viewer, *packet, system, packet->Verify(), files);
     ShowStatus(viewer, "");
     updated.Line(3) = NumericText(system.message_count);
     updated.Line(4) = NumericText(system.text_line_count);
     updated.Line(5) = NumericText(system.next_file_record);
     CommitSystem(pc, system, updated, {entry});
   } catch (const PacketError& e) {
-    // Found before anything is written; later only when the packet changed meanwhile, and then
-    // what was written lies beyond the old counters.
+    // Found before anything is written; later only when the packet changed meanwhile.
     LeavePacket(viewer, entry, entry, e.what(), e.detail());
   } catch (const ArchiveError& e) {
     LeavePacket(viewer, entry, entry, "Damaged archive", e.what());

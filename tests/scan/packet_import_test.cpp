@@ -146,6 +146,44 @@ TEST(PacketImportTest, AStoredBoardGetsTheNewMessagesAppended) {
   EXPECT_FALSE(t.dir.Exists("JUSTIFY.QWK"));
 }
 
+// A packet whose import fails after its messages were written (its last read, for the import
+// note, fails): the board's files are as they were, byte for byte, and no file is left behind.
+TEST(PacketImportTest, AnImportThatFailsHalfWayLeavesTheBoardAsItWas) {
+  const std::vector<std::pair<std::string, std::string>> stored = {
+      {"TEST_BOA.001", Lines({"Test Board", "11-01-26", " 1 ", " 1 ", " 0 ", "v5", "42", "20", "3",
+                              "7", "12-01-26", "12:34", "00:15"})},
+      {"TEST_BOA.003",
+       MessageRecord{"1", 1, "11-01-26", "s", "DORIAN VALECOURT", "SYSOP"}.Encode()},
+      {"TEST_BOA.004", TextRecord{"old", 0}.Encode()},
+  };
+  for (bool board_stored : {true, false}) {
+    SCOPED_TRACE(board_stored ? "a stored board" : "a new board");
+    test::TestPc t;
+    std::vector<std::string> before = {"JUSTIFY.QWK"};
+    if (board_stored) {
+      for (const auto& [name, bytes] : stored) {
+        t.dir.Write(name, bytes);
+        before.push_back(name);
+      }
+    }
+    t.dir.Write("JUSTIFY.QWK", Fixture("JUSTIFY.QWK"));
+    t.pc.dos.SetReadHook(
+        [](std::string_view name, std::int64_t) { return name == "JUSTIFY.QWK" ? EIO : 0; });
+    Viewer viewer(t.pc);
+    Import(viewer);
+
+    EXPECT_EQ(viewer.notes,
+              std::vector<std::string>{
+                  "JUSTIFY.QWK: JUSTIFY.QWK: Device I/O error, packet left in place"});
+    EXPECT_EQ(t.dir.Names(), before);
+    if (board_stored) {
+      for (const auto& [name, bytes] : stored) {
+        EXPECT_EQ(t.dir.Read(name), bytes) << name;
+      }
+    }
+  }
+}
+
 TEST(PacketImportTest, APacketThatCannotBeReadStaysAndTheImportGoesOn) {
   struct Case {
     std::string packet;
