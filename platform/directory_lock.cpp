@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace twk {
 
@@ -22,20 +24,59 @@ bool SameFile(int fd, const std::string& path) {
          by_fd.st_ino == by_name.st_ino && by_fd.st_dev == by_name.st_dev;
 }
 
+// Why the open file cannot serve as the lock file, or nothing. Such a name was put there by
+// someone else; taking it over would change a file outside the directory (the lock file's mode)
+// or delete what they put there, and running unlocked beside another copy could lose data.
+std::string RefusalOf(const struct stat& file) {
+  if (!S_ISREG(file.st_mode)) {
+    return "is no regular file";
+  }
+  if (file.st_nlink > 1) {
+    return "is a hard link";
+  }
+  return {};
+}
+
+bool IsSymbolicLink(const std::string& path) {
+  struct stat by_name {};
+  return lstat(path.c_str(), &by_name) == 0 && S_ISLNK(by_name.st_mode);
+}
+
 }  // namespace
 
 DirectoryLock::DirectoryLock(const std::string& directory, const std::string& name)
     : path_(directory + "/" + name) {
+  // Never through a link, and a FIFO or a device opens without waiting or taking the terminal.
+  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   for (;;) {
-    int fd = open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    int fd = open(path_.c_str(), O_RDWR | O_CREAT | kFlags, 0644);
+    if (fd < 0 && errno != ELOOP) {
       // Another user's lock file is locked as well through a descriptor for reading.
-      fd = open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+      fd = open(path_.c_str(), O_RDONLY | kFlags);
     }
     if (fd < 0) {
+      if (IsSymbolicLink(path_)) {
+        outcome_ = Outcome::kRefused;
+        refusal_ = "is a symbolic link";
+        return;
+      }
       // A directory that refuses the lock file refuses every other file as well.
       outcome_ = Outcome::kUnlocked;
       return;
+    }
+    struct stat file {};
+    if (fstat(fd, &file) != 0) {
+      close(fd);
+      outcome_ = Outcome::kUnlocked;
+      return;
+    }
+    if (file.st_nlink != 0) {  // 0: removed by the holder before, taken care of below
+      if (std::string refusal = RefusalOf(file); !refusal.empty()) {
+        close(fd);
+        outcome_ = Outcome::kRefused;
+        refusal_ = std::move(refusal);
+        return;
+      }
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
       close(fd);

@@ -12,17 +12,22 @@ namespace twk {
 
 class DirectoryLock {
  public:
-  enum class Outcome { kHeld, kBusy, kUnlocked };
+  enum class Outcome { kHeld, kBusy, kUnlocked, kRefused };
 
   // Takes the lock on `directory`/`name` without waiting. kBusy when another process holds it;
   // kUnlocked when the directory cannot take a lock file (it cannot be written, so there is no
-  // writer to keep out).
+  // writer to keep out); kRefused, with the cause, when the name is taken by something that is
+  // no lock file of ours: a symbolic link, a file with another name elsewhere (a hard link), a
+  // directory, a FIFO or a device. The lock file is never opened through a link, so nothing
+  // outside the directory is created or changed.
   DirectoryLock(const std::string& directory, const std::string& name);
   ~DirectoryLock();
   DirectoryLock(const DirectoryLock&) = delete;
   DirectoryLock& operator=(const DirectoryLock&) = delete;
 
   Outcome outcome() const { return outcome_; }
+  // Why the lock was refused: "is a symbolic link", "is a hard link" or "is no regular file".
+  const std::string& refusal() const { return refusal_; }
 
   // Removes the lock file of the lock this process holds. Safe in a signal handler: the process
   // is about to die and its lock with it.
@@ -32,6 +37,7 @@ class DirectoryLock {
   Outcome outcome_ = Outcome::kUnlocked;
   int fd_ = -1;
   std::string path_;
+  std::string refusal_;
 };
 
 }  // namespace twk

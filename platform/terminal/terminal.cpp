@@ -588,7 +588,8 @@ bool WorkingDirectory(const ProgramInfo& info, std::string& directory) {
 }
 
 // Takes the program's lock on the directory before anything is read or written; false, after
-// one line, when another copy of the program holds it.
+// one line, when another copy of the program holds it or the lock file's name is taken by
+// something else.
 bool LockDirectory(const ProgramInfo& info, const std::string& directory,
                    std::optional<DirectoryLock>& lock) {
   if (info.lock_name == nullptr) {
@@ -597,6 +598,11 @@ bool LockDirectory(const ProgramInfo& info, const std::string& directory,
   lock.emplace(directory, info.lock_name);
   if (lock->outcome() == DirectoryLock::Outcome::kBusy) {
     std::fprintf(stderr, "Another %s is running in this directory\n", info.name);
+    return false;
+  }
+  if (lock->outcome() == DirectoryLock::Outcome::kRefused) {
+    std::fprintf(stderr, "%s: %s %s: remove it to start %s here\n", info.name, info.lock_name,
+                 lock->refusal().c_str(), info.name);
     return false;
   }
   return true;

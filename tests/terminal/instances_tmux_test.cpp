@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -147,6 +149,45 @@ TEST(InstancesTest, AViewerAndASystemManagerRunSideBySide) {
   viewer.SendKeys("Escape");
   EXPECT_EQ(viewer.WaitForExit(), 0);
   ExpectSameFiles(FilesOf(dir), once);
+}
+
+// A lock file's name that is a link (to nothing yet, outside): each program refuses to start,
+// creates nothing through the link and leaves the directory as it was.
+TEST(InstancesTest, ALockFileThatIsALinkIsRefusedAndNothingIsWrittenThroughIt) {
+  for (const std::string lock : {"TWKSCAN.LCK", "TWKSETUP.LCK"}) {
+    SCOPED_TRACE(lock);
+    ScratchDir dir;
+    ScratchDir outside;
+    CopyExamples(dir);
+    if (lock == "TWKSETUP.LCK") {
+      fs::remove(dir.PathOf("twk.dt1"));
+      fs::remove(dir.PathOf("twk.dt2"));
+    }
+    const Files before = FilesOf(dir);
+    ASSERT_EQ(symlink(outside.PathOf("made").c_str(), dir.PathOf(lock).c_str()), 0);
+    const std::string program = lock == "TWKSCAN.LCK" ? "twkscan" : "twksetup";
+    const std::string refusal =
+        program + ": " + lock + " is a symbolic link: remove it to start " + program + " here";
+    if (lock == "TWKSCAN.LCK") {
+      TmuxSession tmux(dir.path(), kScan);
+      EXPECT_EQ(tmux.WaitForExit(), 1);
+      EXPECT_NE(tmux.Capture().find(refusal), std::string::npos) << tmux.Capture();
+    } else {
+      int status = 0;
+      EXPECT_EQ(
+          RunCommand("cd " + ShellQuote(dir.path()) + " && " + kSetup + " --init 2>&1", &status),
+          refusal + "\n");
+      EXPECT_EQ(status, 1);
+      TmuxSession tmux(dir.path(), kSetup);
+      EXPECT_EQ(tmux.WaitForExit(), 1);
+      EXPECT_NE(tmux.Capture().find(refusal), std::string::npos) << tmux.Capture();
+    }
+    EXPECT_TRUE(outside.Names().empty());
+    struct stat link {};
+    EXPECT_TRUE(lstat(dir.PathOf(lock).c_str(), &link) == 0 && S_ISLNK(link.st_mode));
+    fs::remove(dir.PathOf(lock));
+    ExpectSameFiles(FilesOf(dir), before);
+  }
 }
 
 // Two systems with many files and messages: an import long enough (some tenths of a second) to be
