@@ -3,16 +3,20 @@
 # manual pages and the documentation; `cpack -G TGZ` the same as a tarball.
 set(CPACK_PACKAGE_NAME tarnwick)
 set(CPACK_PACKAGE_VENDOR "The Tarnwick developers")
-set(CPACK_PACKAGE_CONTACT "The Tarnwick developers")
+# The package's Maintainer; a packager names themselves with -DCPACK_PACKAGE_CONTACT="Name <mail>".
+if(NOT DEFINED CPACK_PACKAGE_CONTACT)
+  set(CPACK_PACKAGE_CONTACT "The Tarnwick developers")
+endif()
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "off-line companion for PCBoard BBS users: capture viewer and system manager")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-    "twkscan imports the captures a dialer leaves after calling PCBoard bulletin-board\n"
-    "systems (account values, file listings, messages) into a small database per system\n"
-    "and lets the user browse new and all files, read the messages and see the account\n"
-    "statistics. twksetup edits the dialing directory and the user parameters the dialer\n"
-    "reads. Both run in any terminal of at least 80x25. The dialer is not part of this\n"
-    "package; twk-captures(5) tells how to make captures by other means.")
+    "twkscan imports the captures a dialer leaves after calling PCBoard\n"
+    "bulletin-board systems (account values, file listings, messages) and QWK\n"
+    "packets into a small database per system and lets the user browse new and\n"
+    "all files, read the messages and see the account statistics. twksetup edits\n"
+    "the dialing directory and the user parameters the dialer reads. Both run in\n"
+    "any terminal of at least 80x25. The dialer is not part of this package;\n"
+    "twk-captures(5) tells how to make captures by other means.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_GENERATOR TGZ)
@@ -21,6 +25,9 @@ set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/" "/out/")
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The copyright file, compressed manual pages and the changelog of a Debian package.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb_files.cmake)
+set(CPACK_TWK_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 # The runtime libraries (ncursesw, libarchive, the C++ library) come from dpkg-shlibdeps where it
 # is installed (Debian's dpkg-dev); without it they are named here.
