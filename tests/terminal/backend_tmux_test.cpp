@@ -111,25 +111,39 @@ TEST(BackendInTerminalTest, SignalsGiveTheTerminalBack) {
   }
 }
 
+// A shell with job control runs the program ($0) as its foreground job, as a user's shell does.
+// When the job stops it says so, shows how the terminal was left, waits for a line and resumes
+// the job with fg. (The tests' own shell has no job control: there a Ctrl-Z stop is never
+// carried out, since the program's process group is orphaned.)
+const char* const kJobControlShell =
+    "set -m; \"$0\"; status=$?\n"
+    "if [ $status -eq 148 ]; then\n"
+    "  printf '\\n[stopped]\\n'; stty -a | tr ' ;' '\\n\\n' | grep -x -e icanon -e -icanon\n"
+    "  read -r _; fg >/dev/null; status=$?\n"
+    "fi\n"
+    "exit $status";
+
 TEST(BackendInTerminalTest, SuspendAndResumeRedrawsAndKeysWork) {
   ScratchDir dir;
-  TmuxSession tmux(dir.path(), kProbe);
-  ASSERT_TRUE(tmux.WaitFor("ready"));
-  int pid = tmux.Pid();
-  // The key typed after Ctrl-Z shows once the suspend is over. Where the stop is real (a shell
-  // with job control) the probe is resumed as soon as it is stopped; under the tests' shell the
-  // stop is not carried out, and the key shows at once.
-  tmux.SendKeys("C-z b");
-  ASSERT_TRUE(PollUntil([&] {
-    if (ProcessState(pid) == 'T') {
-      kill(pid, SIGCONT);
-    }
-    return tmux.Capture().find("key  98   0") != std::string::npos;
-  })) << tmux.Capture();
-  kill(pid, SIGCONT);
-  tmux.SendKeys("a");
-  ASSERT_TRUE(tmux.WaitFor("key  97   0")) << tmux.Capture();
-  EXPECT_NE(tmux.Capture().find("[ Keys ]"), std::string::npos);
+  TmuxSession tmux(dir.path(), "sh -c " + ShellQuote(kJobControlShell) + " " + ShellQuote(kProbe));
+  ASSERT_TRUE(tmux.WaitFor("ready")) << tmux.Capture();
+  std::string probe = RunCommand("pgrep -P " + std::to_string(tmux.Pid()));
+  ASSERT_FALSE(probe.empty());
+  const int pid = std::stoi(probe);
+  tmux.SendKeys("C-z");
+  ASSERT_TRUE(WaitForProcessState(pid, 'T')) << tmux.Capture();
+  ASSERT_TRUE(tmux.WaitFor("[stopped]")) << tmux.Capture();
+  // Stopped, it has given the terminal back: canonical mode, its screen gone.
+  std::string screen = "\n" + tmux.Capture();
+  EXPECT_NE(screen.find("\nicanon\n"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("-icanon"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("[ Keys ]"), std::string::npos) << screen;
+  // fg: running again, redrawn, and it takes keys.
+  tmux.SendKeys("Enter");
+  ASSERT_TRUE(tmux.WaitFor("[ Keys ]")) << tmux.Capture();
+  EXPECT_NE(ProcessState(pid), 'T');
+  tmux.SendKeys("b");
+  ASSERT_TRUE(tmux.WaitFor("key  98   0")) << tmux.Capture();
   tmux.SendKeys("q");
   EXPECT_EQ(tmux.WaitForExit(), 0);
 }
