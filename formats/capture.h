@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/message_source.h"
 #include "formats/system_db.h"
 #include "platform/dos_files.h"
 
@@ -86,17 +87,9 @@ class FileCapture {
   TextIn in_;
 };
 
-// The header fields of one captured message; the text link is left to the writer.
-struct MessageHeader {
-  std::string number;   // 6 characters after "Number: "
-  std::string date;     // 8 after "Date: "
-  std::string to;       // 20 after "To: "
-  std::string from;     // 20 after "From: "
-  std::string subject;  // 23 after "Subj: "
-};
-
 // The header block of a message: the header lines joined end to end. Each field is the fixed
-// number of characters right after the first occurrence of its keyword; a missing keyword gives
+// number of characters right after the first occurrence of its keyword (6 after "Number: ", 8
+// after "Date: ", 20 after "To: " and "From: ", 23 after "Subj: "); a missing keyword gives
 // the characters from the position equal to the keyword's length (counted from 1). Only what the
 // fields need is kept, whatever the length of the block.
 class HeaderBlock {

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/capture.h"
+#include "formats/message_source.h"
 #include "platform/archive.h"
 #include "platform/dos_files.h"
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "formats/capture.h"
 #include "platform/headless/scratch_dir.h"
 
 namespace twk {

@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// What the import takes messages from: a message capture of the dialer's or a board's packet.
+// Both hand out one message at a time, its header fields first, then its text lines; neither
+// holds a message whole.
+
+#include <concepts>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace twk {
+
+// The header fields of one message as its source gives them; the writer cuts each to its record
+// field and adds the text link.
+struct MessageHeader {
+  std::string number;
+  std::string date;  // mm-dd-yy
+  std::string to;
+  std::string from;
+  std::string subject;
+};
+
+// A source of messages: NextMessage moves to the next message and fills `header` (its strings
+// keep their room from one message to the next), false when there is none; NextText gives that
+// message's text lines one by one, each valid until the next call, nothing when it is over.
+template <typename Source>
+concept MessageSource = requires(Source source, MessageHeader& header) {
+  { source.NextMessage(header) } -> std::same_as<bool>;
+  { source.NextText() } -> std::same_as<std::optional<std::string_view>>;
+};
+
+}  // namespace twk
