@@ -20,5 +20,17 @@ std::string Fixed(std::string_view text, std::size_t width);
 void PutFixed(char* out, std::string_view text, std::size_t width);
 // True when the text holds nothing but blanks (code 32), or nothing at all.
 bool IsBlankText(std::string_view text);
+// The text without the blanks (codes 32 and below: NUL, tabs and the other control codes
+// included) at both ends.
+std::string_view TrimmedView(std::string_view text);
+// A letter a-z as its capital; any other byte as it is. Names of files, members, boards and
+// callers are compared through it, never through the locale.
+constexpr char UpperAscii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+// True when the two texts are the same but for the case of the letters a-z.
+bool SameFolded(std::string_view a, std::string_view b);
+// True when the text begins with the prefix, the case of the letters a-z aside.
+bool StartsFolded(std::string_view text, std::string_view prefix);
 
 }  // namespace twk
