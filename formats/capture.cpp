@@ -358,7 +358,7 @@ bool MessageCapture::ReadLine(Scan scan) {
     block_.Clear();
     block_.Append(line);
   }
-  text_ = line.substr(0, kTextLineKept);
+  text_ = line.substr(0, kTextWidth);
   return true;
 }
 

@@ -113,9 +113,6 @@ class HeaderBlock {
   std::array<Found, 5> found_{};
 };
 
-// The characters of a text line that its record keeps.
-inline constexpr std::size_t kTextLineKept = 80;
-
 // The messages of a message capture, one at a time: NextMessage moves to the next header and
 // answers its fields, NextText answers the text lines of that message one by one. A line of any
 // length streams past; only what a record keeps is held.
@@ -128,7 +125,7 @@ class MessageCapture {
   std::optional<MessageHeader> NextMessage();
   // The same into `header`; false when the capture holds no further message.
   bool NextMessage(MessageHeader& header);
-  // The next text line of the current message, cut to kTextLineKept characters (valid until the
+  // The next text line of the current message, cut to kTextWidth characters (valid until the
   // next call), or nothing when the message is over: at the next line holding "Date: " (which
   // begins the next header) or at the end.
   std::optional<std::string_view> NextText();
@@ -147,8 +144,8 @@ class MessageCapture {
   bool next_header_ = false;  // a line holding "Date: " ended the last message; block_ has it
   bool begins_header_ = false;
   bool separator_ = false;
-  std::string_view text_;                        // the kept characters of the text line just read
-  std::array<char, kTextLineKept> long_text_{};  // text_ of a line that came in pieces
+  std::string_view text_;                     // the kept characters of the text line just read
+  std::array<char, kTextWidth> long_text_{};  // text_ of a line that came in pieces
   HeaderBlock block_;
 };
 

@@ -19,7 +19,6 @@ constexpr std::size_t kReadAhead = 64 * 1024;
 // Enough of a line's start to tell a kludge line: "Subject: " and a header field of 25.
 constexpr std::size_t kKludgeStart = 64;
 constexpr std::size_t kValueLimit = 128;  // more of a value than any record field can take
-constexpr char kStandIn = '?';
 
 // Header block fields: offset and width.
 struct Field {
@@ -36,26 +35,8 @@ constexpr std::size_t kConference = 123;
 
 constexpr std::array<std::string_view, 3> kKludgeKeys = {"To", "From", "Subject"};
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\0';
-}
-
-std::string_view TrimmedView(std::string_view text) {
-  while (!text.empty() && (IsBlank(text.front()) || text.front() == '\t')) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && (IsBlank(text.back()) || text.back() == '\t')) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
-
 std::string_view FieldOf(std::string_view block, Field field) {
   return block.substr(field.at, field.width);
-}
-
-bool StartsWithFolded(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && SameMemberName(text.substr(0, prefix.size()), prefix);
 }
 
 // A whole number of decimal digits, or nothing.
@@ -121,17 +102,14 @@ bool IsArchiveName(std::string_view name) {
     return false;
   }
   std::string_view ext = name.substr(dot);
-  return IsPacketName(name) || SameMemberName(ext, ".ZIP") || SameMemberName(ext, ".LZH") ||
-         SameMemberName(ext, ".LHA") || SameMemberName(ext, ".ARJ") ||
-         SameMemberName(ext, ".ARC") || SameMemberName(ext, ".RAR");
+  return IsPacketName(name) || SameFolded(ext, ".ZIP") || SameFolded(ext, ".LZH") ||
+         SameFolded(ext, ".LHA") || SameFolded(ext, ".ARJ") || SameFolded(ext, ".ARC") ||
+         SameFolded(ext, ".RAR");
 }
 
-PacketError Damaged(const std::exception& e) {
-  return PacketError("Damaged archive", e.what());
-}
-
-PacketError CutShort() {
-  return PacketError("MESSAGES.DAT cut short", "a message runs past the end of MESSAGES.DAT");
+PacketError CutShort(const std::string& packet) {
+  return PacketError("MESSAGES.DAT cut short", packet,
+                     "a message runs past the end of MESSAGES.DAT");
 }
 
 }  // namespace
@@ -202,112 +180,90 @@ bool IsPacketName(std::string_view name) {
     return false;
   }
   std::string_view ext = name.substr(dot + 1);
-  return SameMemberName(ext, "QWK") ||
-         (SameMemberName(ext.substr(0, 2), "QW") && ext[2] >= '0' && ext[2] <= '9');
+  return SameFolded(ext, "QWK") ||
+         (SameFolded(ext.substr(0, 2), "QW") && ext[2] >= '0' && ext[2] <= '9');
 }
 
 // ---------------------------------------------------------------------------------------------
 // The packet
 
-QwkPacket::QwkPacket(Dos& dos, std::string name) : dos_(dos), name_(std::move(name)) {
+QwkPacket::QwkPacket(Dos& dos, std::string name) : name_(std::move(name)) {
+  // The one boundary where what the archive library found becomes the packet's cause.
   try {
-    ArchiveIn archive(dos_, name_);
+    ArchiveIn archive(dos.OpenFile(name_), dos.directory());
+    identity_ = archive.input().identity();
     bool has_control = false;
     bool nested = false;
-    while (auto member = archive.NextMember()) {
-      if (SameMemberName(*member, "CONTROL.DAT") && !has_control) {
-        has_control = true;
-        {
-          TextIn in = archive.Text();
-          control_ = ReadControl(in);
-        }
-        archive.Drain();
+    auto take = [&](std::string_view member, std::string_view wanted,
+                    std::optional<MemberFile>& file) {
+      if (SameFolded(member, wanted) && !file) {
+        file.emplace(archive.Extract());
       }
-      has_messages_ = has_messages_ || SameMemberName(*member, "MESSAGES.DAT");
-      has_headers_ = has_headers_ || SameMemberName(*member, "HEADERS.DAT");
-      has_new_files_ = has_new_files_ || SameMemberName(*member, "NEWFILES.DAT");
+    };
+    while (auto member = archive.NextMember()) {
+      if (SameFolded(*member, "CONTROL.DAT") && !has_control) {
+        has_control = true;
+        TextIn in = archive.Text();
+        control_ = ReadControl(in);
+        while (in.NextLine()) {
+        }
+        archive.CheckRead();
+      }
+      take(*member, "MESSAGES.DAT", messages_);
+      take(*member, "HEADERS.DAT", headers_);
+      take(*member, "NEWFILES.DAT", new_files_);
       nested = nested || IsArchiveName(*member);
     }
+    print_ = archive.Finish();
     if (!has_control) {
       if (nested) {
-        throw PacketError("Packet inside a packet", "the archive holds another archive");
+        throw PacketError("Packet inside a packet", name_, "the archive holds another archive");
       }
-      throw PacketError("No CONTROL.DAT", "the archive holds no CONTROL.DAT");
-    }
-    if (has_headers_) {
-      has_headers_ = HeaderSections::InOrder(*OpenAt("HEADERS.DAT"));
+      throw PacketError("No CONTROL.DAT", name_, "the archive holds no CONTROL.DAT");
     }
   } catch (const ArchiveError& e) {
-    throw Damaged(e);
-  } catch (const RuntimeError& e) {
-    throw PacketError(e.what(), e.what());
+    throw PacketError("Damaged archive", name_, e.what());
+  }
+  if (headers_ && !HeaderSections::InOrder(*headers_)) {
+    headers_.reset();
   }
   board_ = !control_.board_name.empty() ? control_.board_name : control_.bbs_id;
   if (board_.empty()) {
-    throw PacketError("No name in CONTROL.DAT", "CONTROL.DAT names neither board nor BBS ID");
+    throw PacketError("No name in CONTROL.DAT", name_,
+                      "CONTROL.DAT names neither board nor BBS ID");
   }
   if (control_.date.empty()) {
-    throw PacketError("No date in CONTROL.DAT", "CONTROL.DAT line 6 holds no mm-dd-yy date");
+    throw PacketError("No date in CONTROL.DAT", name_, "CONTROL.DAT line 6 holds no mm-dd-yy date");
   }
 }
 
-std::unique_ptr<ArchiveIn> QwkPacket::OpenAt(std::string_view member) {
-  auto archive = std::make_unique<ArchiveIn>(dos_, name_);
-  if (!archive->FindMember(member)) {
-    throw ArchiveError("the archive changed while it was read");
-  }
-  return archive;
-}
-
-std::int64_t QwkPacket::Verify() {
+std::int64_t QwkPacket::Verify() const {
   std::int64_t count = 0;
+  PacketMessages messages(control_, messages_ ? &*messages_ : nullptr, nullptr);
   try {
-    if (has_new_files_) {
-      OpenAt("NEWFILES.DAT")->Drain();
+    while (messages.SkipMessage()) {
+      ++count;
     }
-    if (has_messages_) {
-      PacketMessages messages(control_, OpenAt("MESSAGES.DAT"), nullptr);
-      while (messages.SkipMessage()) {
-        ++count;
-      }
-      messages.Drain();
-    }
-  } catch (const ArchiveError& e) {
-    throw Damaged(e);
-  } catch (const RuntimeError& e) {
-    throw PacketError(e.what(), e.what());
+  } catch (const PacketError& e) {
+    throw PacketError(e.what(), name_, e.detail());
   }
   return count;
 }
 
-PacketMessages QwkPacket::Messages() {
-  try {
-    return PacketMessages(control_, has_messages_ ? OpenAt("MESSAGES.DAT") : nullptr,
-                          has_headers_ ? OpenAt("HEADERS.DAT") : nullptr);
-  } catch (const ArchiveError& e) {
-    throw Damaged(e);
-  }
+PacketMessages QwkPacket::Messages() const {
+  return PacketMessages(control_, messages_ ? &*messages_ : nullptr,
+                        headers_ ? &*headers_ : nullptr);
 }
 
-std::unique_ptr<ArchiveIn> QwkPacket::NewFiles() {
-  try {
-    return OpenAt("NEWFILES.DAT");
-  } catch (const ArchiveError& e) {
-    throw Damaged(e);
-  }
+TextIn QwkPacket::NewFiles() const {
+  return new_files_->Text();
 }
 
 // ---------------------------------------------------------------------------------------------
 // MESSAGES.DAT blocks
 
-PacketBlocks::PacketBlocks(std::unique_ptr<ArchiveIn> archive)
-    : archive_(std::move(archive)), buffer_(kReadAhead, '\0') {}
-
-void PacketBlocks::Drain() {
-  if (archive_) {
-    archive_->Drain();
-  }
-}
+PacketBlocks::PacketBlocks(const MemberFile& messages)
+    : messages_(messages), buffer_(kReadAhead, '\0') {}
 
 std::optional<std::string_view> PacketBlocks::Next() {
   if (end_ - at_ < kPacketBlock && !ended_) {
@@ -315,11 +271,10 @@ std::optional<std::string_view> PacketBlocks::Next() {
               buffer_.begin() + static_cast<std::ptrdiff_t>(end_), buffer_.begin());
     end_ -= at_;
     at_ = 0;
-    while (end_ < buffer_.size() && !ended_) {
-      std::size_t got = archive_ ? archive_->Read(buffer_.data() + end_, buffer_.size() - end_) : 0;
-      ended_ = got == 0;
-      end_ += got;
-    }
+    std::size_t got = messages_.ReadAt(buffer_.data() + end_, buffer_.size() - end_, read_);
+    ended_ = got < buffer_.size() - end_;
+    end_ += got;
+    read_ += static_cast<std::int64_t>(got);
   }
   if (end_ - at_ < kPacketBlock) {
     return std::nullopt;
@@ -346,11 +301,10 @@ std::optional<std::int64_t> SectionHeading(std::string_view line) {
 
 }  // namespace
 
-HeaderSections::HeaderSections(std::unique_ptr<ArchiveIn> archive)
-    : archive_(std::move(archive)), in_(archive_->Text()) {}
+HeaderSections::HeaderSections(const MemberFile& headers) : in_(headers.Text()) {}
 
-bool HeaderSections::InOrder(ArchiveIn& archive) {
-  TextIn in = archive.Text();
+bool HeaderSections::InOrder(const MemberFile& headers) {
+  TextIn in = headers.Text();
   std::int64_t last = -1;
   bool in_order = true;
   while (auto line = in.NextLine()) {
@@ -359,7 +313,6 @@ bool HeaderSections::InOrder(ArchiveIn& archive) {
       last = *offset;
     }
   }
-  archive.Drain();
   return in_order;
 }
 
@@ -368,7 +321,6 @@ bool HeaderSections::ReadSection() {
     auto line = in_.NextLine();
     if (!line) {
       ended_ = true;
-      archive_->CheckRead();
       return false;
     }
     next_offset_ = SectionHeading(*line);
@@ -386,19 +338,16 @@ bool HeaderSections::ReadSection() {
     }
     std::string_view key = TrimmedView(text.substr(0, split));
     std::string value(TrimmedView(text.substr(split + 1)).substr(0, kValueLimit));
-    if (SameMemberName(key, "To")) {
+    if (SameFolded(key, "To")) {
       section.to = std::move(value);
-    } else if ((SameMemberName(key, "From") || SameMemberName(key, "Sender")) && !section.from) {
+    } else if ((SameFolded(key, "From") || SameFolded(key, "Sender")) && !section.from) {
       section.from = std::move(value);
-    } else if (SameMemberName(key, "Subject")) {
+    } else if (SameFolded(key, "Subject")) {
       section.subject = std::move(value);
-    } else if (SameMemberName(key, "Utf8")) {
-      section.utf8 = SameMemberName(value, "true") || SameMemberName(value, "yes") ||
-                     value == "1" || SameMemberName(value, "on");
+    } else if (SameFolded(key, "Utf8")) {
+      section.utf8 = SameFolded(value, "true") || SameFolded(value, "yes") || value == "1" ||
+                     SameFolded(value, "on");
     }
-  }
-  if (!next_offset_) {
-    archive_->CheckRead();
   }
   current_ = std::move(section);
   return true;
@@ -419,51 +368,6 @@ std::optional<HeaderSection> HeaderSections::At(std::int64_t offset) {
 // ---------------------------------------------------------------------------------------------
 // Text
 
-std::string Utf8ToCp437(std::string_view text) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = lead < 0x80    ? 1
-                         : lead >= 0xF0 ? 4
-                         : lead >= 0xE0 ? 3
-                         : lead >= 0xC0 ? 2
-                                        : 0;
-    char32_t c = length == 1 ? lead : lead & (0xFF >> (length + 1));
-    bool valid = length > 0 && lead < 0xF8 && i + length <= text.size();
-    for (std::size_t k = 1; valid && k < length; ++k) {
-      auto next = static_cast<unsigned char>(text[i + k]);
-      valid = (next & 0xC0) == 0x80;
-      c = (c << 6) | (next & 0x3F);
-    }
-    if (!valid) {
-      out += kStandIn;
-      ++i;
-      while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) {
-        ++i;  // the rest of a broken sequence is one stand-in
-      }
-      continue;
-    }
-    i += length;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (auto byte = Cp437FromUnicode(c)) {
-      out += static_cast<char>(*byte);
-    } else if (c == 0x2018 || c == 0x2019 || c == 0x201A || c == 0x2032) {
-      out += '\'';
-    } else if (c == 0x201C || c == 0x201D || c == 0x201E || c == 0x2033) {
-      out += '"';
-    } else if (c == 0x2010 || c == 0x2011 || c == 0x2012 || c == 0x2013 || c == 0x2014) {
-      out += '-';
-    } else if (c == 0x2026) {
-      out += "...";
-    } else {
-      out += kStandIn;
-    }
-  }
-  return out;
-}
-
 MessageText::MessageText(std::string_view to, std::string_view from, std::string_view subject,
                          bool utf8) {
   Start(to, from, subject, utf8);
@@ -480,7 +384,7 @@ void MessageText::Start(std::string_view to, std::string_view from, std::string_
   at_top_ = true;
   deciding_ = true;
   start_.clear();
-  kludge_line_ = -1;
+  kludge_line_ = Kludge::kNone;
   kludge_seen_ = false;
   for (auto& value : kludge_) {
     value.reset();
@@ -540,8 +444,8 @@ void MessageText::PutBlanks() {
 void MessageText::Put(std::string_view run) {
   line_open_ = true;
   while (!run.empty()) {
-    if (kludge_line_ >= 0) {
-      if (kludge_line_ < 3 && start_.size() < kValueLimit) {
+    if (kludge_line_ != Kludge::kNone) {
+      if (kludge_line_ != Kludge::kOther && start_.size() < kValueLimit) {
         start_.append(run.substr(0, kValueLimit - start_.size()));
       }
       return;
@@ -610,7 +514,7 @@ void MessageText::Finish() {
 
 void MessageText::LineByte(unsigned char byte) {
   if (!line_open_ && byte == 0x01) {
-    kludge_line_ = 3;  // a control line of the networks: never text
+    kludge_line_ = Kludge::kOther;  // a control line of the networks: never text
     deciding_ = false;
   }
   char c = static_cast<char>(byte);
@@ -624,12 +528,12 @@ void MessageText::Decide(bool at_line_end) {
     // "To:", "From:" or "Subject:" with the full value of a header field that is too short.
     for (std::size_t k = 0; k < kKludgeKeys.size(); ++k) {
       std::string_view key = kKludgeKeys[k];
-      if (!StartsWithFolded(start, key) || start.substr(key.size(), 1) != ":") {
+      if (!StartsFolded(start, key) || start.substr(key.size(), 1) != ":") {
         continue;
       }
       std::string_view value = TrimmedView(start.substr(key.size() + 1));
-      if (!fields_[k].empty() && StartsWithFolded(value, fields_[k])) {
-        kludge_line_ = static_cast<int>(k);
+      if (!fields_[k].empty() && StartsFolded(value, fields_[k])) {
+        kludge_line_ = static_cast<Kludge>(static_cast<int>(Kludge::kTo) + static_cast<int>(k));
         start_ = std::string(value);
         return;
       }
@@ -640,13 +544,13 @@ void MessageText::Decide(bool at_line_end) {
         std::all_of(
             start.begin() + 1, start.begin() + static_cast<std::ptrdiff_t>(colon),
             [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; })) {
-      kludge_line_ = 3;
+      kludge_line_ = Kludge::kOther;
       start_.clear();
       return;
     }
     at_top_ = false;
     if (at_line_end && start.empty() && kludge_seen_) {
-      kludge_line_ = 3;  // the blank line after the kludges
+      kludge_line_ = Kludge::kOther;  // the blank line after the kludges
       return;
     }
   }
@@ -659,10 +563,11 @@ void MessageText::EndLine() {
   if (deciding_) {
     Decide(true);
   }
-  if (kludge_line_ >= 0) {
-    if (kludge_line_ < 3) {
+  if (kludge_line_ != Kludge::kNone) {
+    if (kludge_line_ != Kludge::kOther) {
       std::string value = std::string(TrimmedView(start_));
-      kludge_[static_cast<std::size_t>(kludge_line_)] = utf8_ ? Utf8ToCp437(value) : value;
+      auto field = static_cast<std::size_t>(kludge_line_) - static_cast<std::size_t>(Kludge::kTo);
+      kludge_[field] = utf8_ ? Utf8ToCp437(value) : value;
       kludge_seen_ = true;
     } else if (at_top_) {
       kludge_seen_ = true;
@@ -671,7 +576,7 @@ void MessageText::EndLine() {
     FlushUtf8();
     WrapEnd();
   }
-  kludge_line_ = -1;
+  kludge_line_ = Kludge::kNone;
   start_.clear();
   line_open_ = false;
   deciding_ = at_top_;
@@ -752,14 +657,14 @@ void MessageText::AddLine(std::string_view text) {
 // ---------------------------------------------------------------------------------------------
 // Messages
 
-PacketMessages::PacketMessages(const PacketControl& control, std::unique_ptr<ArchiveIn> messages,
-                               std::unique_ptr<ArchiveIn> headers)
+PacketMessages::PacketMessages(const PacketControl& control, const MemberFile* messages,
+                               const MemberFile* headers)
     : control_(control) {
-  if (messages) {
-    blocks_.emplace(std::move(messages));
+  if (messages != nullptr) {
+    blocks_.emplace(*messages);
   }
-  if (headers) {
-    headers_.emplace(std::move(headers));
+  if (headers != nullptr) {
+    headers_.emplace(*headers);
   }
 }
 
@@ -769,7 +674,7 @@ bool PacketMessages::FeedBlock() {
   }
   auto block = blocks_->Next();
   if (!block) {
-    throw CutShort();
+    throw CutShort("");
   }
   --blocks_left_;
   text_.Add(*block);
@@ -780,14 +685,10 @@ bool PacketMessages::FeedBlock() {
 }
 
 void PacketMessages::SkipText() {
-  try {
-    for (; blocks_left_ > 0; --blocks_left_) {
-      if (!blocks_->Next()) {
-        throw CutShort();
-      }
+  for (; blocks_left_ > 0; --blocks_left_) {
+    if (!blocks_->Next()) {
+      throw CutShort("");
     }
-  } catch (const ArchiveError& e) {
-    throw Damaged(e);
   }
   in_message_ = false;
 }
@@ -820,21 +721,11 @@ std::optional<std::string> PacketMessages::NextRecord(std::int64_t& offset) {
   }
 }
 
-void PacketMessages::Drain() {
-  if (blocks_) {
-    blocks_->Drain();
-  }
-}
-
 bool PacketMessages::SkipMessage() {
-  try {
-    std::int64_t offset = 0;
-    bool found = NextRecord(offset).has_value();
-    SkipText();
-    return found;
-  } catch (const ArchiveError& e) {
-    throw Damaged(e);
-  }
+  std::int64_t offset = 0;
+  bool found = NextRecord(offset).has_value();
+  SkipText();
+  return found;
 }
 
 bool PacketMessages::NextMessage(MessageHeader& header) {
@@ -846,65 +737,57 @@ bool PacketMessages::NextMessage(MessageHeader& header) {
 }
 
 std::optional<MessageHeader> PacketMessages::NextMessage() {
-  try {
-    std::int64_t offset = 0;
-    std::optional<std::string> found = NextRecord(offset);
-    if (!found) {
-      return std::nullopt;
-    }
-    std::string_view block = *found;
-    std::optional<HeaderSection> section;
-    if (headers_) {
-      section = headers_->At(offset);
-    }
-    bool utf8 = section && section->utf8;
-    auto conference = static_cast<int>(static_cast<unsigned char>(block[kConference]) |
-                                       (static_cast<unsigned char>(block[kConference + 1]) << 8));
-    text_.Start(FieldOf(block, kTo), FieldOf(block, kFrom), FieldOf(block, kSubject), utf8);
-    in_message_ = true;
-    text_.AddLine(control_.ConferenceLine(conference));
-    if (blocks_left_ == 0) {
-      text_.Finish();
-    }
-    // The kludge lines at the top of the text may hold the full header values.
-    while (text_.AtTop() && FeedBlock()) {
-    }
-    // HEADERS.DAT has the fullest values, then the kludge lines, then the header block.
-    auto pick = [&](const std::optional<std::string>& full,
-                    const std::optional<std::string>& kludge, Field field) {
-      if (full) {
-        return utf8 ? Utf8ToCp437(*full) : *full;
-      }
-      if (kludge) {
-        return *kludge;
-      }
-      std::string raw(TrimmedView(FieldOf(block, field)));
-      return utf8 ? Utf8ToCp437(raw) : raw;
-    };
-    MessageHeader header;
-    header.number = TrimmedView(FieldOf(block, kNumber));
-    header.date = FieldOf(block, kDate);
-    header.to = pick(section ? section->to : std::nullopt, text_.to(), kTo);
-    header.from = pick(section ? section->from : std::nullopt, text_.from(), kFrom);
-    header.subject = pick(section ? section->subject : std::nullopt, text_.subject(), kSubject);
-    return header;
-  } catch (const ArchiveError& e) {
-    throw Damaged(e);
+  std::int64_t offset = 0;
+  std::optional<std::string> found = NextRecord(offset);
+  if (!found) {
+    return std::nullopt;
   }
+  std::string_view block = *found;
+  std::optional<HeaderSection> section;
+  if (headers_) {
+    section = headers_->At(offset);
+  }
+  bool utf8 = section && section->utf8;
+  auto conference = static_cast<int>(static_cast<unsigned char>(block[kConference]) |
+                                     (static_cast<unsigned char>(block[kConference + 1]) << 8));
+  text_.Start(FieldOf(block, kTo), FieldOf(block, kFrom), FieldOf(block, kSubject), utf8);
+  in_message_ = true;
+  text_.AddLine(control_.ConferenceLine(conference));
+  if (blocks_left_ == 0) {
+    text_.Finish();
+  }
+  // The kludge lines at the top of the text may hold the full header values.
+  while (text_.AtTop() && FeedBlock()) {
+  }
+  // HEADERS.DAT has the fullest values, then the kludge lines, then the header block.
+  auto pick = [&](const std::optional<std::string>& full, const std::optional<std::string>& kludge,
+                  Field field) {
+    if (full) {
+      return utf8 ? Utf8ToCp437(*full) : *full;
+    }
+    if (kludge) {
+      return *kludge;
+    }
+    std::string raw(TrimmedView(FieldOf(block, field)));
+    return utf8 ? Utf8ToCp437(raw) : raw;
+  };
+  MessageHeader header;
+  header.number = TrimmedView(FieldOf(block, kNumber));
+  header.date = FieldOf(block, kDate);
+  header.to = pick(section ? section->to : std::nullopt, text_.to(), kTo);
+  header.from = pick(section ? section->from : std::nullopt, text_.from(), kFrom);
+  header.subject = pick(section ? section->subject : std::nullopt, text_.subject(), kSubject);
+  return header;
 }
 
 std::optional<std::string_view> PacketMessages::NextText() {
   if (!in_message_) {
     return std::nullopt;
   }
-  try {
-    while (!text_.HasLine()) {
-      if (!FeedBlock()) {
-        return std::nullopt;
-      }
+  while (!text_.HasLine()) {
+    if (!FeedBlock()) {
+      return std::nullopt;
     }
-  } catch (const ArchiveError& e) {
-    throw Damaged(e);
   }
   return text_.NextLine();
 }

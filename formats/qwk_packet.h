@@ -9,7 +9,6 @@
 #include <array>
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -17,23 +16,26 @@
 #include <vector>
 
 #include "formats/message_source.h"
+#include "formats/system_db.h"
 #include "platform/archive.h"
 #include "platform/dos_files.h"
+#include "platform/input_file.h"
 
 namespace twk {
 
 inline constexpr std::size_t kPacketBlock = 128;
-inline constexpr std::size_t kTextWidth = 80;  // the text of a text record
 
-// A packet that cannot be imported: the cause, short enough for the status window, and what
-// was found in detail.
+// A packet that cannot be imported: the cause, short enough for the status window; the file at
+// fault (the packet); and what was found, in detail.
 class PacketError : public std::runtime_error {
  public:
-  PacketError(const std::string& cause, std::string detail)
-      : std::runtime_error(cause), detail_(std::move(detail)) {}
+  PacketError(const std::string& cause, std::string file, std::string detail)
+      : std::runtime_error(cause), file_(std::move(file)), detail_(std::move(detail)) {}
+  const std::string& file() const { return file_; }
   const std::string& detail() const { return detail_; }
 
  private:
+  std::string file_;
   std::string detail_;
 };
 
@@ -60,8 +62,12 @@ bool IsPacketName(std::string_view name);
 
 class PacketMessages;
 
-// A packet in the working directory. Opening it reads CONTROL.DAT; a packet that is no archive,
-// is damaged, has no CONTROL.DAT or holds a packet instead of one is a PacketError.
+// A packet in the working directory, read once when it is opened: the packet file is opened
+// once and read through about once, every member is decompressed once. CONTROL.DAT is read
+// then; MESSAGES.DAT, HEADERS.DAT and NEWFILES.DAT are kept in temporary files without a name,
+// for the reads that follow. A packet that is no archive, is damaged, has no CONTROL.DAT or
+// holds a packet instead of one is a PacketError; a read of the packet file that fails, its
+// ReadError.
 class QwkPacket {
  public:
   QwkPacket(Dos& dos, std::string name);
@@ -70,46 +76,46 @@ class QwkPacket {
   const PacketControl& control() const { return control_; }
   // The board's system name: CONTROL.DAT's name, else its BBS ID.
   const std::string& board() const { return board_; }
-  bool HasNewFiles() const { return has_new_files_; }
+  bool HasNewFiles() const { return new_files_.has_value(); }
+  // The size and digest of the packet file as it was read, and which file that was.
+  const Fingerprint& fingerprint() const { return print_; }
+  const FileIdentity& identity() const { return identity_; }
 
-  // Reads every member the import takes through to its end, so that a damaged or cut packet is
-  // a PacketError before anything of it is stored; answers the number of messages (killed and
-  // vote records are none).
-  std::int64_t Verify();
+  // The number of messages (killed and vote records are none), from the block counts; a
+  // PacketError when a message runs past the end of MESSAGES.DAT.
+  std::int64_t Verify() const;
   // The messages, one by one.
-  PacketMessages Messages();
-  // The archive, standing on NEWFILES.DAT.
-  std::unique_ptr<ArchiveIn> NewFiles();
+  PacketMessages Messages() const;
+  // The lines of NEWFILES.DAT, which can be read again by their offset.
+  TextIn NewFiles() const;
 
  private:
-  std::unique_ptr<ArchiveIn> OpenAt(std::string_view member);
-
-  Dos& dos_;
   std::string name_;
   PacketControl control_;
   std::string board_;
-  bool has_messages_ = false;
-  bool has_headers_ = false;  // a HEADERS.DAT in order of its sections
-  bool has_new_files_ = false;
+  Fingerprint print_;
+  FileIdentity identity_;
+  std::optional<MemberFile> messages_;
+  std::optional<MemberFile> headers_;  // only a HEADERS.DAT in order of its sections
+  std::optional<MemberFile> new_files_;
 };
 
 // The blocks of MESSAGES.DAT in order, read ahead in large pieces.
 class PacketBlocks {
  public:
-  explicit PacketBlocks(std::unique_ptr<ArchiveIn> archive);
+  explicit PacketBlocks(const MemberFile& messages);
   // The next whole block, or nothing when fewer than 128 bytes are left. The view holds until
   // the next call.
   std::optional<std::string_view> Next();
   // Byte offset of the block Next gives next.
   std::int64_t offset() const { return offset_; }
-  // Reads what is left, so that a damaged member is found.
-  void Drain();
 
  private:
-  std::unique_ptr<ArchiveIn> archive_;
+  const MemberFile& messages_;
   std::string buffer_;
   std::size_t at_ = 0;
   std::size_t end_ = 0;
+  std::int64_t read_ = 0;  // bytes of the member read into the buffer so far
   bool ended_ = false;
   std::int64_t offset_ = 0;
 };
@@ -124,17 +130,16 @@ struct HeaderSection {
 // HEADERS.DAT read alongside MESSAGES.DAT, its sections in the order of the messages.
 class HeaderSections {
  public:
-  explicit HeaderSections(std::unique_ptr<ArchiveIn> archive);
+  explicit HeaderSections(const MemberFile& headers);
   // The section of the message whose header block starts at the offset, if there is one;
   // offsets must come in ascending order.
   std::optional<HeaderSection> At(std::int64_t offset);
   // True when every section's offset is above the one before.
-  static bool InOrder(ArchiveIn& archive);
+  static bool InOrder(const MemberFile& headers);
 
  private:
   bool ReadSection();
 
-  std::unique_ptr<ArchiveIn> archive_;
   TextIn in_;
   std::optional<std::int64_t> next_offset_;  // of the section whose heading was read last
   std::optional<HeaderSection> current_;
@@ -192,7 +197,9 @@ class MessageText {
   bool deciding_ = true;  // the start of the line is held to tell a kludge line
   std::string start_;     // that start
   std::string held_;      // the start of a line that is text, on its way in
-  int kludge_line_ = -1;  // the line being dropped: -1 none, 0-2 To/From/Subject, 3 other
+  // The line being dropped, if any: one with a header value, or another kludge line.
+  enum class Kludge { kNone, kTo, kFrom, kSubject, kOther };
+  Kludge kludge_line_ = Kludge::kNone;
   bool kludge_seen_ = false;
   std::array<std::optional<std::string>, 3> kludge_;
   std::string utf8_pending_;       // an unfinished UTF-8 sequence
@@ -203,15 +210,13 @@ class MessageText {
   std::size_t taken_ = 0;          // lines handed out
 };
 
-// Code page 437 for UTF-8 text; "?" stands in for what the code page cannot show.
-std::string Utf8ToCp437(std::string_view text);
-
 // The messages of a packet: NextMessage moves to the next message and answers its header
 // fields, NextText the text lines of that message one by one (the first shows its conference).
 class PacketMessages {
  public:
-  PacketMessages(const PacketControl& control, std::unique_ptr<ArchiveIn> messages,
-                 std::unique_ptr<ArchiveIn> headers);
+  // Either member may be missing (null): no messages, or no HEADERS.DAT to take values from.
+  PacketMessages(const PacketControl& control, const MemberFile* messages,
+                 const MemberFile* headers);
 
   std::optional<MessageHeader> NextMessage();
   // The same into `header`; false when there is no further message.
@@ -220,8 +225,6 @@ class PacketMessages {
   std::optional<std::string_view> NextText();
   // Moves past the next message without reading its text; false when there is none.
   bool SkipMessage();
-  // Reads the rest of MESSAGES.DAT.
-  void Drain();
 
  private:
   // The header block of the next message, killed and vote records passed over.

@@ -19,6 +19,9 @@ inline constexpr std::size_t kFileRecordLength = 128;
 inline constexpr std::size_t kMessageRecordLength = 86;
 inline constexpr std::size_t kTextRecordLength = 88;
 inline constexpr int kSystemFileLines = 13;
+// The characters of a line of message text: the text of a text record, the width the reader
+// shows.
+inline constexpr std::size_t kTextWidth = 80;
 
 // The names of a system's files: the key followed by ".001" to ".004".
 std::string SystemFileName(std::string_view key);
@@ -85,7 +88,7 @@ inline constexpr RecordField kTo{kSubject.end(), 20};
 inline constexpr RecordField kFrom{kTo.end(), 20};
 }  // namespace message_record
 namespace text_record {
-inline constexpr RecordField kText{0, 80};
+inline constexpr RecordField kText{0, kTextWidth};
 inline constexpr RecordField kNext{kText.end(), 8};
 static_assert(kNext.end() == kTextRecordLength);
 }  // namespace text_record

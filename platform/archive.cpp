@@ -4,11 +4,11 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <vector>
 
 #include "platform/runtime_error.h"
 
@@ -18,60 +18,142 @@ namespace {
 
 constexpr std::size_t kBlockSize = 64 * 1024;
 
-char Folded(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+using SupportFunction = int (*)(archive*);
+
+// The formats and filters a packet may come in. A filter the archive library was built without
+// would hand the data to an outside program (lrzip, lzop, even gzip): such a filter answers
+// ARCHIVE_WARN when it is enabled, and is never enabled for a packet.
+constexpr SupportFunction kFormats[] = {
+    archive_read_support_format_zip, archive_read_support_format_lha,
+    archive_read_support_format_tar, archive_read_support_format_7zip,
+    archive_read_support_format_rar, archive_read_support_format_rar5,
+    archive_read_support_format_cab,
+};
+constexpr SupportFunction kFilters[] = {
+    archive_read_support_filter_gzip, archive_read_support_filter_bzip2,
+    archive_read_support_filter_xz,   archive_read_support_filter_lzma,
+    archive_read_support_filter_zstd,
+};
+
+// The filters done inside the library, found once on an archive object of their own.
+const std::vector<SupportFunction>& BuiltInFilters() {
+  static const std::vector<SupportFunction> filters = [] {
+    std::vector<SupportFunction> found;
+    archive* probe = archive_read_new();
+    for (SupportFunction filter : kFilters) {
+      if (probe != nullptr && filter(probe) == ARCHIVE_OK) {
+        found.push_back(filter);
+      }
+    }
+    archive_read_free(probe);
+    return found;
+  }();
+  return filters;
 }
 
 }  // namespace
 
-bool SameMemberName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
+std::size_t MemberFile::ReadAt(char* data, std::size_t size, std::int64_t offset) const {
+  ssize_t got = ReadFully(fd_.get(), data, size, static_cast<off_t>(offset));
+  if (got < 0) {
+    throw ReadError(CauseOfErrno(errno), name_);
   }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Folded(a[i]) != Folded(b[i])) {
-      return false;
-    }
-  }
-  return true;
+  return static_cast<std::size_t>(got);
 }
 
-ArchiveIn::ArchiveIn(Dos& dos, std::string_view name) : name_(name), directory_(dos.directory()) {
-  std::string path = dos.directory() + "/" + dos.Resolve(name);
-  // Without waiting on a FIFO or a device put in the archive's place.
-  fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd_ < 0) {
+TextIn MemberFile::Text() const {
+  UniqueFd fd(open(("/proc/self/fd/" + std::to_string(fd_.get())).c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    fd = UniqueFd(dup(fd_.get()));  // shares the offset: one reader of lines at a time
+    if (fd.get() >= 0) {
+      lseek(fd.get(), 0, SEEK_SET);
+    }
+  }
+  std::FILE* file = fd.get() >= 0 ? fdopen(fd.get(), "rb") : nullptr;
+  if (file == nullptr) {
     throw RuntimeError(CauseOfErrno(errno), name_);
   }
-  struct stat st {};
-  if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd_);
-    throw RuntimeError(ErrorCause::kFileAccess, name_);
-  }
-  fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+  fd.Release();
+  return TextIn(file, name_);
+}
+
+ArchiveIn::ArchiveIn(InputFile input, std::string directory)
+    : input_(std::move(input)), directory_(std::move(directory)), block_(kBlockSize, '\0') {
   archive_ = archive_read_new();
   if (archive_ == nullptr) {
-    close(fd_);
-    throw ArchiveError("out of memory");
+    throw ArchiveError("out of memory", input_.name());
   }
-  archive_read_support_filter_all(archive_);
-  archive_read_support_format_all(archive_);
-  if (archive_read_open_fd(archive_, fd_, kBlockSize) != ARCHIVE_OK) {
-    std::string why = archive_error_string(archive_) ? archive_error_string(archive_) : "";
-    archive_read_free(archive_);
-    close(fd_);
-    throw ArchiveError(why.empty() ? "not an archive" : why);
+  for (SupportFunction format : kFormats) {
+    format(archive_);
+  }
+  for (SupportFunction filter : BuiltInFilters()) {
+    filter(archive_);
+  }
+  archive_read_set_read_callback(archive_, &ArchiveIn::ReadInput);
+  archive_read_set_seek_callback(archive_, &ArchiveIn::SeekInput);
+  archive_read_set_callback_data(archive_, this);
+  if (archive_read_open1(archive_) != ARCHIVE_OK) {
+    try {
+      Fail();
+    } catch (...) {
+      archive_read_free(archive_);
+      throw;
+    }
   }
 }
 
 ArchiveIn::~ArchiveIn() {
   archive_read_free(archive_);
-  close(fd_);
+}
+
+void ArchiveIn::Digest(std::int64_t offset, std::string_view bytes, bool at_end) {
+  std::int64_t end = offset + static_cast<std::int64_t>(bytes.size());
+  if (offset > print_.size || end <= print_.size) {
+    return;
+  }
+  std::int64_t take = end - print_.size;
+  if (!at_end) {
+    take &= ~std::int64_t{7};  // the digest is taken eight bytes at a time until the end
+  }
+  print_.Add(
+      bytes.substr(static_cast<std::size_t>(print_.size - offset), static_cast<std::size_t>(take)));
+}
+
+ssize_t ArchiveIn::ReadInput(archive*, void* cookie, const void** buffer) {
+  auto* self = static_cast<ArchiveIn*>(cookie);
+  try {
+    std::size_t got =
+        self->input_.ReadAt(self->block_.data(), self->block_.size(), self->position_);
+    self->Digest(self->position_, std::string_view(self->block_).substr(0, got),
+                 got < self->block_.size());
+    self->position_ += static_cast<std::int64_t>(got);
+    *buffer = self->block_.data();
+    return static_cast<ssize_t>(got);
+  } catch (...) {
+    // Never through the library's frames: the failure is raised again once it has returned.
+    self->failure_ = std::current_exception();
+    return ARCHIVE_FATAL;
+  }
+}
+
+std::int64_t ArchiveIn::SeekInput(archive*, void* cookie, std::int64_t offset, int whence) {
+  auto* self = static_cast<ArchiveIn*>(cookie);
+  std::int64_t base = whence == SEEK_SET   ? 0
+                      : whence == SEEK_CUR ? self->position_
+                                           : self->input_.size();
+  if (base + offset < 0) {
+    return ARCHIVE_FATAL;
+  }
+  self->position_ = base + offset;
+  return self->position_;
 }
 
 void ArchiveIn::Fail() const {
+  if (failure_) {
+    std::rethrow_exception(failure_);
+  }
   const char* why = archive_error_string(archive_);
-  throw ArchiveError(why != nullptr ? why : "damaged archive");
+  throw ArchiveError(why != nullptr && *why != '\0' ? why : "not an archive", input_.name());
 }
 
 std::optional<std::string> ArchiveIn::NextMember() {
@@ -96,15 +178,6 @@ std::optional<std::string> ArchiveIn::NextMember() {
   }
 }
 
-bool ArchiveIn::FindMember(std::string_view name) {
-  while (auto member = NextMember()) {
-    if (SameMemberName(*member, name)) {
-      return true;
-    }
-  }
-  return false;
-}
-
 std::size_t ArchiveIn::Read(char* data, std::size_t size) {
   la_ssize_t got = archive_read_data(archive_, data, size);
   if (got < 0) {
@@ -120,62 +193,69 @@ ssize_t ArchiveIn::ReadText(void* cookie, char* data, std::size_t size) {
   } catch (const ArchiveError& e) {
     // The lines end here; the reader asks CheckRead whether that was the member's end.
     self->text_error_ = e.what();
-    return 0;
+  } catch (...) {
+    self->text_failure_ = std::current_exception();
   }
+  return 0;
 }
 
 TextIn ArchiveIn::Text() {
   text_error_.clear();
+  text_failure_ = nullptr;
   cookie_io_functions_t io{};
   io.read = &ArchiveIn::ReadText;
   std::FILE* file = fopencookie(this, "rb", io);
   if (file == nullptr) {
-    throw RuntimeError(CauseOfErrno(errno), name_);
+    throw RuntimeError(CauseOfErrno(errno), input_.name());
   }
-  return TextIn(file, name_);
+  return TextIn(file, input_.name());
 }
 
-TextIn ArchiveIn::Extract() {
-  std::FILE* file = nullptr;
+MemberFile ArchiveIn::Extract() {
+  UniqueFd fd;
 #ifdef O_TMPFILE
-  int fd = open(directory_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0 && (file = fdopen(fd, "w+b")) == nullptr) {
-    close(fd);
-  }
+  fd = UniqueFd(open(directory_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
 #endif
-  if (file == nullptr) {
-    file = std::tmpfile();  // where the directory's file system has no unnamed files
-  }
-  if (file == nullptr) {
-    throw RuntimeError(CauseOfErrno(errno), name_);
-  }
-  std::string block(kBlockSize, '\0');
-  try {
-    while (std::size_t got = Read(block.data(), block.size())) {
-      if (std::fwrite(block.data(), 1, got, file) != got) {
-        throw RuntimeError(CauseOfErrno(errno), name_);
-      }
+  if (fd.get() < 0) {
+    // Where the directory's file system has no unnamed files.
+    std::FILE* file = std::tmpfile();
+    if (file == nullptr) {
+      throw RuntimeError(CauseOfErrno(errno), input_.name());
     }
-    if (std::fflush(file) != 0 || std::fseek(file, 0, SEEK_SET) != 0) {
-      throw RuntimeError(CauseOfErrno(errno), name_);
-    }
-  } catch (...) {
+    fd = UniqueFd(dup(fileno(file)));
     std::fclose(file);
-    throw;
+    if (fd.get() < 0) {
+      throw RuntimeError(CauseOfErrno(errno), input_.name());
+    }
   }
-  return TextIn(file, name_);
+  std::int64_t size = 0;
+  std::string block(kBlockSize, '\0');
+  while (std::size_t got = Read(block.data(), block.size())) {
+    if (!WriteFully(fd.get(), block.data(), got, static_cast<off_t>(size))) {
+      throw RuntimeError(CauseOfErrno(errno), input_.name());
+    }
+    size += static_cast<std::int64_t>(got);
+  }
+  return MemberFile(std::move(fd), input_.name(), size);
 }
 
 void ArchiveIn::CheckRead() const {
+  if (text_failure_) {
+    std::rethrow_exception(text_failure_);
+  }
   if (!text_error_.empty()) {
-    throw ArchiveError(text_error_);
+    throw ArchiveError(text_error_, input_.name());
   }
 }
 
-void ArchiveIn::Drain() {
-  CheckRead();
-  std::string block(kBlockSize, '\0');
-  while (Read(block.data(), block.size()) > 0) {
+Fingerprint ArchiveIn::Finish() {
+  std::string block(1 << 20, '\0');
+  for (;;) {
+    std::size_t got = input_.ReadAt(block.data(), block.size(), print_.size);
+    print_.Add(std::string_view(block).substr(0, got));
+    if (got < block.size()) {
+      return print_;
+    }
   }
 }
 

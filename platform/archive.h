@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // Archives read member by member: ZIP, LHA and the other formats the archive library knows
-// (no member is ever held whole). Member names are matched without regard to case.
+// within itself (no member is ever held whole, and no outside program is ever started). Member
+// names are matched without regard to case.
 
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -13,23 +16,51 @@
 #include <string_view>
 
 #include "platform/dos_files.h"
+#include "platform/input_file.h"
 
 struct archive;
 
 namespace twk {
 
-// An archive that is damaged, cut short or no archive at all; what() says what the archive
-// library found.
+// An archive that is damaged, cut short or no archive at all: what() says what the archive
+// library found, file() which archive.
 class ArchiveError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  ArchiveError(const std::string& cause, std::string file)
+      : std::runtime_error(cause), file_(std::move(file)) {}
+  const std::string& file() const { return file_; }
+
+ private:
+  std::string file_;
+};
+
+// A member copied into a temporary file without a name (it goes with the process, however that
+// ends), to be read again as often as needed without the archive.
+class MemberFile {
+ public:
+  MemberFile(UniqueFd fd, std::string name, std::int64_t size)
+      : fd_(std::move(fd)), name_(std::move(name)), size_(size) {}
+
+  // Up to `size` bytes at `offset`, fewer only at the end: how many it got.
+  std::size_t ReadAt(char* data, std::size_t size, std::int64_t offset) const;
+  // The member's lines from its start, under the rules of the DOS text files; they can be read
+  // again by their offset.
+  TextIn Text() const;
+  std::int64_t size() const { return size_; }
+  const std::string& name() const { return name_; }
+
+ private:
+  UniqueFd fd_;
+  std::string name_;  // the archive's, which its errors name
+  std::int64_t size_;
 };
 
 class ArchiveIn {
  public:
-  // Opens the archive under its name in the working directory. A file that cannot be opened is a
-  // RuntimeError; one that is no archive an ArchiveError.
-  ArchiveIn(Dos& dos, std::string_view name);
+  // Reads the archive through the one open input; temporary files of Extract go into
+  // `directory`. An input that is no archive is an ArchiveError; a read of it that fails, its
+  // ReadError, here and in every call below.
+  ArchiveIn(InputFile input, std::string directory);
   ~ArchiveIn();
   ArchiveIn(const ArchiveIn&) = delete;
   ArchiveIn& operator=(const ArchiveIn&) = delete;
@@ -37,34 +68,37 @@ class ArchiveIn {
   // Moves to the next member that is a file and answers its name (as stored, a leading "./"
   // removed), or nothing after the last one.
   std::optional<std::string> NextMember();
-  // Moves on to the member of that name, in any case; false when the archive holds none.
-  bool FindMember(std::string_view name);
   // Up to `size` bytes more of the current member; 0 at its end.
   std::size_t Read(char* data, std::size_t size);
   // The rest of the current member as text lines, under the rules of the DOS text files. The
   // archive must outlive the lines. A damaged member ends its lines early: CheckRead tells.
   TextIn Text();
-  // The rest of the current member copied into a temporary file without a name (it goes with
-  // the process, however that ends), as text lines that can be read again by their offset.
-  TextIn Extract();
-  // An ArchiveError when a read of the current member's lines failed.
+  // The rest of the current member, copied into a temporary file.
+  MemberFile Extract();
+  // An ArchiveError (or the ReadError of the input) when a read of the member's lines failed.
   void CheckRead() const;
-  // Reads the rest of the current member, so that a damaged one is an ArchiveError.
-  void Drain();
-  const std::string& name() const { return name_; }
+  // Reads what the archive library left unread of the input and answers the size and digest of
+  // all its bytes, taken from the reads that served the archive: the input is read about once.
+  Fingerprint Finish();
+  const InputFile& input() const { return input_; }
 
  private:
   [[noreturn]] void Fail() const;
+  static ssize_t ReadInput(archive*, void* cookie, const void** buffer);
+  static std::int64_t SeekInput(archive*, void* cookie, std::int64_t offset, int whence);
   static ssize_t ReadText(void* cookie, char* data, std::size_t size);
+  // Takes bytes read at `offset` into the digest where they continue it.
+  void Digest(std::int64_t offset, std::string_view bytes, bool at_end);
 
-  std::string name_;
+  InputFile input_;
   std::string directory_;
-  int fd_ = -1;
   archive* archive_ = nullptr;
-  std::string text_error_;  // why the member's lines ended early
+  std::string block_;           // the archive library's view of the input
+  std::int64_t position_ = 0;   // where the next read of the input starts
+  Fingerprint print_;           // of the input's bytes [0, print_.size)
+  std::exception_ptr failure_;  // a read of the input that failed
+  std::string text_error_;      // why the member's lines ended early
+  std::exception_ptr text_failure_;
 };
-
-// True when two member names are the same name in any case.
-bool SameMemberName(std::string_view a, std::string_view b);
 
 }  // namespace twk

@@ -138,4 +138,52 @@ char Cp437ToAscii(std::uint8_t byte) {
   return '?';
 }
 
+// What stands in for a character the code page cannot show.
+constexpr char kStandIn = '?';
+
+std::string Utf8ToCp437(std::string_view text) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = lead < 0x80    ? 1
+                         : lead >= 0xF0 ? 4
+                         : lead >= 0xE0 ? 3
+                         : lead >= 0xC0 ? 2
+                                        : 0;
+    char32_t c = length == 1 ? lead : lead & (0xFF >> (length + 1));
+    bool valid = length > 0 && lead < 0xF8 && i + length <= text.size();
+    for (std::size_t k = 1; valid && k < length; ++k) {
+      auto next = static_cast<unsigned char>(text[i + k]);
+      valid = (next & 0xC0) == 0x80;
+      c = (c << 6) | (next & 0x3F);
+    }
+    if (!valid) {
+      out += kStandIn;
+      ++i;
+      while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) {
+        ++i;  // the rest of a broken sequence is one stand-in
+      }
+      continue;
+    }
+    i += length;
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (auto byte = Cp437FromUnicode(c)) {
+      out += static_cast<char>(*byte);
+    } else if (c == 0x2018 || c == 0x2019 || c == 0x201A || c == 0x2032) {
+      out += '\'';
+    } else if (c == 0x201C || c == 0x201D || c == 0x201E || c == 0x2033) {
+      out += '"';
+    } else if (c == 0x2010 || c == 0x2011 || c == 0x2012 || c == 0x2013 || c == 0x2014) {
+      out += '-';
+    } else if (c == 0x2026) {
+      out += "...";
+    } else {
+      out += kStandIn;
+    }
+  }
+  return out;
+}
+
 }  // namespace twk

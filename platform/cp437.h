@@ -22,5 +22,7 @@ std::optional<std::uint8_t> Cp437FromUnicode(char32_t character);
 char Cp437ToAscii(std::uint8_t byte);
 // UTF-8 encoding of one character.
 std::string Utf8(char32_t character);
+// Code page 437 for UTF-8 text; "?" stands in for what the code page cannot show.
+std::string Utf8ToCp437(std::string_view text);
 
 }  // namespace twk

@@ -106,26 +106,6 @@ FileState Dos::Examine(std::string_view name) const {
   return state;
 }
 
-namespace {
-
-// Opens a file for reading that is known to be a regular file; a FIFO or a device put in its
-// place meanwhile is opened without waiting and refused.
-int OpenRegular(const std::string& path, std::string_view name) {
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    throw RuntimeError(CauseOfErrno(errno), std::string(name));
-  }
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    throw RuntimeError(ErrorCause::kFileAccess, std::string(name));
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
-}
-
-}  // namespace
-
 std::optional<Fingerprint> Dos::FingerprintOf(std::string_view name) const {
   FileState state = Examine(name);
   if (state.kind == FileState::kAbsent) {
@@ -134,7 +114,7 @@ std::optional<Fingerprint> Dos::FingerprintOf(std::string_view name) const {
   if (state.kind == FileState::kUnreadable) {
     throw ReadError(state.cause, std::string(name));
   }
-  UniqueFd fd(OpenRegular(PathOf(name), name));
+  UniqueFd fd = OpenRegular(PathOf(name), name);
   Fingerprint print;
   std::string block(1 << 20, '\0');
   for (off_t offset = 0;; offset += static_cast<off_t>(block.size())) {
@@ -173,14 +153,18 @@ Fingerprint FingerprintOfBytes(std::string_view bytes) {
 
 TextIn Dos::OpenInput(std::string_view name) {
   Poll();
-  int fd = OpenRegular(PathOf(name), name);
-  std::FILE* file = fdopen(fd, "rb");
+  UniqueFd fd = OpenRegular(PathOf(name), name);
+  std::FILE* file = fdopen(fd.get(), "rb");
   if (file == nullptr) {
-    int error_number = errno;
-    close(fd);
-    throw RuntimeError(CauseOfErrno(error_number), std::string(name));
+    throw RuntimeError(CauseOfErrno(errno), std::string(name));
   }
+  fd.Release();  // the stream has it
   return TextIn(file, std::string(name), PollHook(), &read_hook_);
+}
+
+InputFile Dos::OpenFile(std::string_view name) {
+  Poll();
+  return InputFile(OpenRegular(PathOf(name), name), std::string(name), &read_hook_);
 }
 
 SafeFile Dos::Replace(std::string_view name, int mode) {
@@ -192,7 +176,7 @@ RecordFile Dos::OpenRecords(std::string_view name, std::size_t record_length, bo
   Poll();
   std::string path = PathOf(name);
   int fd = writable ? open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666)
-                    : OpenRegular(path, name);
+                    : OpenRegular(path, name).Release();
   if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
     // A file that may only be read still serves for reading; a write to it fails.
     fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);

@@ -20,6 +20,7 @@
 #include "platform/dos_names.h"
 #include "platform/file_io.h"
 #include "platform/find_record.h"
+#include "platform/input_file.h"
 #include "platform/record_file.h"
 #include "platform/runtime_error.h"
 #include "platform/safe_file.h"
@@ -83,6 +84,8 @@ class Dos {
   std::optional<Fingerprint> FingerprintOf(std::string_view name) const;
 
   TextIn OpenInput(std::string_view name);
+  // An input opened once, to be read by its offsets (a packet).
+  InputFile OpenFile(std::string_view name);
   SafeFile Replace(std::string_view name, int mode = 0644);
   // For writing the file is created when absent, and a symbolic link is refused, so nothing
   // outside the working directory is written through one; for reading it must exist.

@@ -39,6 +39,8 @@ class UniqueFd {
     return *this;
   }
   int get() const { return fd_; }
+  // Gives the descriptor up to the caller, who closes it.
+  int Release() { return std::exchange(fd_, -1); }
   // Closes the descriptor held, if any, and holds `fd`.
   void Reset(int fd = -1);
 

@@ -120,16 +120,23 @@ void RecordFile::Sync() {
 }
 
 RecordWriter::RecordWriter(RecordFile& file, std::int64_t first)
-    : file_(file),
-      first_(first),
-      buffer_(std::max<std::size_t>(1, kRunBytes / file.record_length()) * file.record_length()) {}
+    : RecordWriter(file.record_length(), [&file, first](std::string_view records) mutable {
+        file.PutRun(first, records);
+        first += static_cast<std::int64_t>(records.size() / file.record_length());
+      }) {}
+
+RecordWriter::RecordWriter(std::size_t record_length, std::function<void(std::string_view)> write)
+    : record_length_(record_length),
+      write_(std::move(write)),
+      buffer_(std::max<std::size_t>(1, kRunBytes / record_length) * record_length) {}
 
 std::span<char> RecordWriter::Next() {
   if (used_ == buffer_.size()) {
     Flush();
   }
-  std::span<char> room(buffer_.data() + used_, file_.record_length());
-  used_ += file_.record_length();
+  std::span<char> room(buffer_.data() + used_, record_length_);
+  used_ += record_length_;
+  ++count_;
   return room;
 }
 
@@ -137,8 +144,7 @@ void RecordWriter::Flush() {
   if (used_ == 0) {
     return;
   }
-  file_.PutRun(first_, std::string_view(buffer_.data(), used_));
-  first_ += static_cast<std::int64_t>(used_ / file_.record_length());
+  write_(std::string_view(buffer_.data(), used_));
   used_ = 0;
 }
 

@@ -78,17 +78,24 @@ class RecordWriter {
  public:
   static constexpr std::size_t kRunBytes = 1 << 20;
 
+  // Records first, first + 1, ... of a record file.
   RecordWriter(RecordFile& file, std::int64_t first);
+  // Records of `record_length` bytes, each run handed to `write` in order.
+  RecordWriter(std::size_t record_length, std::function<void(std::string_view)> write);
+
   // Room for the next record, to be filled whole; valid until the next call.
   std::span<char> Next();
   // Writes the records the buffer holds.
   void Flush();
+  // The records handed out so far.
+  std::int64_t count() const { return count_; }
 
  private:
-  RecordFile& file_;
-  std::int64_t first_;  // the record number of the buffer's first record
+  std::size_t record_length_;
+  std::function<void(std::string_view)> write_;
   std::vector<char> buffer_;
   std::size_t used_ = 0;
+  std::int64_t count_ = 0;
 };
 
 }  // namespace twk

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "formats/config_files.h"
-#include "formats/import_note.h"
+#include "import/import_note.h"
 #include "lib/banner.h"
 #include "lib/screen.h"
 #include "platform/runtime_error.h"

@@ -168,8 +168,7 @@ TEST(QwkPacketTest, NewFilesOfAnEmptyPacket) {
   Dos dos(dir.path());
   QwkPacket packet(dos, "EMPTY.QWK");
   ASSERT_TRUE(packet.HasNewFiles());
-  auto archive = packet.NewFiles();
-  TextIn in = archive->Text();
+  TextIn in = packet.NewFiles();
   std::vector<FileRecord> files;
   while (auto line = in.NextLine()) {
     files.push_back(FileRecordOf(*line));

@@ -173,8 +173,7 @@ TEST(PacketImportTest, AnImportThatFailsHalfWayLeavesTheBoardAsItWas) {
     Import(viewer);
 
     EXPECT_EQ(viewer.notes,
-              std::vector<std::string>{
-                  "JUSTIFY.QWK: JUSTIFY.QWK: Device I/O error, packet left in place"});
+              std::vector<std::string>{"JUSTIFY.QWK: Device I/O error, packet left in place"});
     EXPECT_EQ(t.dir.Names(), before);
     if (board_stored) {
       for (const auto& [name, bytes] : stored) {

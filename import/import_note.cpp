@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "formats/import_note.h"
+#include "import/import_note.h"
 
 #include <cinttypes>
 #include <cstdio>

@@ -1,0 +1,400 @@
+// SPDX-License-Identifier: MIT
+#include "import/import.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "formats/capture.h"
+#include "formats/qwk_packet.h"
+#include "formats/system_db.h"
+#include "import/file_merge.h"
+#include "import/import_note.h"
+#include "import/message_append.h"
+#include "import/system_import.h"
+#include "platform/runtime_error.h"
+#include "platform/text_field.h"
+
+namespace twk {
+
+namespace {
+
+std::string CaptureName(std::string_view key, std::string_view extension) {
+  return std::string(key) + std::string(extension);
+}
+
+std::string KeyOf(std::string_view entry) {
+  return std::string(entry.substr(0, entry.find('.')));
+}
+
+// A file of a system that is there but cannot serve its import, and why.
+struct Unusable {
+  std::string name;
+  std::string cause;
+};
+
+// Looks at every file of the system before anything is read or written. A capture or a database
+// file that is there but cannot be read is never taken as absent: importing without it would
+// start the system afresh or drop its captures. A database file that is a symbolic link is
+// refused, since the import would write outside the working directory through it; a capture
+// that is one is read through it, and only the link is deleted.
+std::optional<Unusable> FirstUnusable(Dos& dos, std::vector<std::string> inputs,
+                                      std::string_view key) {
+  inputs.push_back(ImportNoteName(key));
+  for (const std::string& name : inputs) {
+    FileState state = dos.Examine(name);
+    if (state.kind == FileState::kUnreadable) {
+      return Unusable{name, MessageOf(state.cause)};
+    }
+  }
+  for (const std::string& name :
+       {SystemFileName(key), FileIndexName(key), MessageIndexName(key), MessageTextName(key)}) {
+    FileState state = dos.Examine(name);
+    if (state.link) {
+      return Unusable{name, "Is a symbolic link"};
+    }
+    if (state.kind == FileState::kUnreadable) {
+      return Unusable{name, MessageOf(state.cause)};
+    }
+  }
+  return std::nullopt;
+}
+
+// Merges a list of new files (the file capture, or a packet's NEWFILES.DAT) into a new sorted
+// file index, written but not yet put in place. False when there was no list or it held no line
+// that counts.
+bool FileStep(Dos& dos, ImportProgress& progress, SystemImport& system,
+              std::optional<TextIn> listing) {
+  progress.Status("Searching for new files");
+  if (!listing) {
+    progress.Status("No new files");
+    progress.Status("");
+    return false;
+  }
+  // One pass counts the lines and keeps the name and place of every file line.
+  FileCapture capture(std::move(*listing));
+  ListedFiles listed = ReadListedFiles(capture);
+  if (listed.counted == 0) {
+    progress.Status("No new files");
+    progress.Status("");
+    return false;
+  }
+  progress.Status(std::to_string(listed.counted) + " new files found");
+  progress.Status("Appending new files");
+  system.next_file_record = WriteMergedIndex(dos, FileIndexName(system.key), capture,
+                                             std::move(listed.keys), system.file_index) +
+                            1;
+  // The disk can take the new index while the messages are read.
+  system.file_index->StartWriteBack();
+  progress.Status("");
+  return true;
+}
+
+// Appends the captured messages beyond the old counters and puts them on the disk: the helper
+// started before the file step has written them by now, or finishes while the status says so.
+void MessageStep(Dos& dos, ImportProgress& progress, SystemImport& system, std::int64_t announced,
+                 std::optional<MessageAppend>& messages) {
+  progress.Status("Searching for new messages");
+  std::string capture = CaptureName(system.key, ".MSG");
+  if (announced == 0) {
+    progress.Status("No new messages available");
+    if (dos.CanOpen(capture)) {
+      progress.Note(capture + ": " + CaptureName(system.key, ".USR") +
+                    " announces no new messages, left in place");
+    }
+    return;
+  }
+  progress.Status(std::to_string(announced) + " new messages found");
+  if (!messages) {
+    progress.Status("No message capture found");
+    return;
+  }
+  progress.Status("Appending new messages");
+  messages->Finish(system);
+  system.message_capture_read = true;
+}
+
+// Puts the new file index and the system file in place, then deletes the inputs the system's
+// import consumed, which `note` names.
+void CommitSystem(Dos& dos, SystemImport& system, const SystemFile& updated, ImportNote note) {
+  // The note names what the new system file stands for, so that a crash from here on can
+  // neither import the inputs twice nor lose them.
+  note.SetSystemFile(SystemFileBytes(updated));
+  if (system.file_index) {
+    system.file_index->Commit();
+  }
+  WriteImportNote(dos, system.key, note);
+  try {
+    WriteSystemFile(dos, SystemFileName(system.key), updated);
+  } catch (const RuntimeError&) {
+    // The old system file stands, so the note is stale: nothing of it may stay behind.
+    dos.DeleteIfPresent(ImportNoteName(system.key));
+    throw;
+  }
+  system.committed = true;
+  FinishImport(dos, system.key, note);
+}
+
+// The line for the notes of a system whose captures stay because one of its files is unusable.
+std::string LeftInPlace(std::string_view name, std::string_view cause, std::string_view key) {
+  return std::string(name) + ": " + std::string(cause) + ", captures of " + std::string(key) +
+         " left in place";
+}
+
+// A system of which nothing is stored, since one of its files cannot be read: the status window
+// and the notes say which and why; its captures stay for a run that can read them.
+void LeaveSystem(ImportProgress& progress, std::string_view key, const std::string& name,
+                 const std::string& cause) {
+  progress.Status(name);
+  progress.Status(cause);
+  progress.Status("Captures left in place");
+  progress.Status("");
+  progress.Note(LeftInPlace(name, cause, key));
+}
+
+// Reads the system's captures and stores what they bring.
+void StoreSystem(Dos& dos, ImportProgress& progress, SystemImport& system,
+                 const std::string& entry) {
+  UserCapture user = ReadUserCapture(dos, entry);
+  if (!user.Complete()) {
+    // Its captures stay for a complete user capture to come.
+    progress.Status("Incomplete: " + entry);
+    progress.Status("");
+    progress.Note(entry + ": fewer than 13 lines, captures left in place");
+    return;
+  }
+  if (user.Line(4) == "None") {
+    user.Line(4) = "0";
+  }
+  std::int64_t announced = NewMessageCount(user.Line(4));
+  progress.Dates(user.Line(8), user.Line(11));
+  progress.System(user.Line(1));
+
+  std::string name = user.Line(1);
+  std::string system_file = SystemFileName(system.key);
+  if (dos.CanOpen(system_file)) {
+    SystemFile old = ReadSystemFile(dos, system_file);
+    name = TrimmedView(old.Line(1));
+    system.message_count = old.MessageCount();
+    system.text_line_count = old.TextLineCount();
+    system.next_file_record = old.NextFileRecord();
+  }
+  // The message capture is read while the file step runs.
+  std::optional<MessageAppend> messages;
+  if (std::string capture = CaptureName(system.key, ".MSG");
+      announced != 0 && dos.CanOpen(capture)) {
+    messages.emplace(dos, system, dos.OpenInput(capture));
+  }
+  std::string file_capture = CaptureName(system.key, ".FLS");
+  bool listed = dos.CanOpen(file_capture);
+  system.file_capture_read =
+      FileStep(dos, progress, system,
+               listed ? std::optional<TextIn>(dos.OpenInput(file_capture)) : std::nullopt);
+  if (listed && !system.file_capture_read) {
+    progress.Note(file_capture + ": only empty lines, left in place");
+  }
+  MessageStep(dos, progress, system, announced, messages);
+  progress.Status("");
+
+  SystemFile updated;
+  updated.lines = {name,
+                   user.Line(8),
+                   NumericText(system.message_count),
+                   NumericText(system.text_line_count),
+                   NumericText(system.next_file_record),
+                   user.Line(5),
+                   user.Line(6),
+                   user.Line(7),
+                   user.Line(9),
+                   user.Line(10),
+                   user.Line(11),
+                   user.Line(12),
+                   user.Line(13)};
+  // The note reads the inputs once more, before anything is put in place, so that one that
+  // cannot be read still stops the system whole.
+  ImportNote note;
+  if (system.message_capture_read) {
+    note.AddInput(dos, CaptureName(system.key, ".MSG"));
+  }
+  if (system.file_capture_read) {
+    note.AddInput(dos, file_capture);
+  }
+  note.AddInput(dos, entry);
+  CommitSystem(dos, system, updated, std::move(note));
+}
+
+void ImportSystem(Dos& dos, ImportProgress& progress, const std::string& entry) {
+  SystemImport system;
+  system.key = KeyOf(entry);
+  if (auto unusable = FirstUnusable(
+          dos, {entry, CaptureName(system.key, ".FLS"), CaptureName(system.key, ".MSG")},
+          system.key)) {
+    LeaveSystem(progress, system.key, unusable->name, unusable->cause);
+    return;
+  }
+  try {
+    StoreSystem(dos, progress, system, entry);
+  } catch (const ReadError& error) {
+    // A file that fails half-way through: the system file was not replaced, so nothing of the
+    // system is stored (the new index never went in place, the message files are put back).
+    LeaveSystem(progress, system.key, error.file(), error.what());
+  }
+}
+
+// A packet that stays where it is, nothing of it stored: the status window shows the file at
+// fault (the packet, or a file of its board) and the cause; the note says it again, with the
+// file where it is not the packet itself.
+void LeavePacket(ImportProgress& progress, const std::string& entry, const std::string& file,
+                 const std::string& cause, const std::string& detail) {
+  progress.Status(file);
+  progress.Status(cause);
+  progress.Status("Packet left in place");
+  progress.Status("");
+  progress.Note(entry + ": " + (file == entry ? detail : file + ": " + detail) +
+                ", packet left in place");
+}
+
+// The board's system file as the packet leaves it, but for the counters, which go into
+// `system`. Since the last call means since the last packet: the latest update the system file
+// held becomes the last connect date. What a packet does not carry stays as the system file has
+// it, or 0 for a new system.
+SystemFile PacketSystemFile(Dos& dos, const QwkPacket& packet, SystemImport& system) {
+  SystemFile updated;
+  updated.lines.fill("0");
+  updated.Line(1) = packet.board();
+  updated.Line(2) = packet.control().date;
+  std::string system_file = SystemFileName(system.key);
+  if (dos.CanOpen(system_file)) {
+    SystemFile old = ReadSystemFile(dos, system_file);
+    updated = old;
+    updated.Line(1) = TrimmedView(old.Line(1));
+    if (!old.Line(11).empty()) {
+      updated.Line(2) = old.Line(11);
+    }
+    system.message_count = old.MessageCount();
+    system.text_line_count = old.TextLineCount();
+    system.next_file_record = old.NextFileRecord();
+  }
+  updated.Line(11) = packet.control().date;
+  updated.Line(12) = packet.control().time;
+  return updated;
+}
+
+// A board's packet, read once into temporary files, then imported like a call of the dialer:
+// the board is the system named by CONTROL.DAT, its messages and new files are appended, and
+// the packet is the one input consumed.
+void StorePacket(Dos& dos, ImportProgress& progress, const std::string& entry) {
+  QwkPacket packet(dos, entry);
+  SystemImport system;
+  system.key = BoardKey(packet.board());
+  if (auto unusable = FirstUnusable(dos, {}, system.key)) {
+    LeavePacket(progress, entry, unusable->name, unusable->cause, unusable->cause);
+    return;
+  }
+  SystemFile updated = PacketSystemFile(dos, packet, system);
+  progress.Dates(updated.Line(2), updated.Line(11));
+  progress.System(packet.board());
+  std::int64_t messages = packet.Verify();  // a packet cut short is found before any write
+  std::optional<MessageFiles> files;        // put back by any failure before the commit
+  FileStep(dos, progress, system,
+           packet.HasNewFiles() ? std::optional<TextIn>(packet.NewFiles()) : std::nullopt);
+  progress.Status("Searching for new messages");
+  if (messages == 0) {
+    progress.Status("No new messages available");
+  } else {
+    progress.Status(std::to_string(messages) + " new messages found");
+    progress.Status("Appending new messages");
+    PacketMessages source = packet.Messages();
+    AppendMessages(system, files.emplace(dos, system), source);
+  }
+  progress.Status("");
+  updated.Line(3) = NumericText(system.message_count);
+  updated.Line(4) = NumericText(system.text_line_count);
+  updated.Line(5) = NumericText(system.next_file_record);
+  ImportNote note;
+  note.inputs.push_back({entry, packet.fingerprint()});
+  CommitSystem(dos, system, updated, std::move(note));
+}
+
+// The one place where a packet's failures become what the user is told: what cannot be read of
+// the packet or of its board's files leaves the packet in place with nothing of it stored.
+void ImportPacket(Dos& dos, ImportProgress& progress, const std::string& entry) {
+  if (FileState state = dos.Examine(entry); state.kind == FileState::kUnreadable) {
+    LeavePacket(progress, entry, entry, MessageOf(state.cause), MessageOf(state.cause));
+    return;
+  }
+  try {
+    StorePacket(dos, progress, entry);
+  } catch (const PacketError& e) {
+    LeavePacket(progress, entry, entry, e.what(), e.detail());
+  } catch (const ReadError& e) {
+    LeavePacket(progress, entry, e.file(), e.what(), e.what());
+  } catch (const RuntimeError& e) {
+    if (e.file() != entry) {
+      throw;  // a board's file that cannot be written ends the program, as for captures
+    }
+    LeavePacket(progress, entry, entry, e.what(), e.what());
+  }
+}
+
+// The names of the pattern that are there but no file (`wanted` of them, when given) join the
+// names the search found, in name order. A user capture or packet that is no file is a system
+// too: its import stops at its first check, with the cause, and leaves it in place.
+std::vector<std::string> WithNonFiles(const Dos& dos, std::vector<std::string> names,
+                                      std::string_view pattern,
+                                      bool (*wanted)(std::string_view) = nullptr) {
+  std::size_t found = names.size();
+  for (std::string& name : dos.FindNonFiles(pattern)) {
+    if ((wanted == nullptr || wanted(name)) &&
+        std::find(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(found), name) ==
+            names.begin() + static_cast<std::ptrdiff_t>(found)) {
+      names.push_back(std::move(name));
+    }
+  }
+  if (names.size() > found) {
+    std::sort(names.begin(), names.end());
+  }
+  return names;
+}
+
+}  // namespace
+
+std::vector<std::string> FindPackets(Dos& dos) {
+  std::vector<std::string> packets;
+  FindRecordBytes record{};
+  for (int found = dos.FindFirst("*.qw?", 0, record); found == 0; found = dos.FindNext(record)) {
+    std::string name(reinterpret_cast<const char*>(record.data() + find_record::kName));
+    if (IsPacketName(name)) {
+      packets.push_back(std::move(name));
+    }
+  }
+  return packets;
+}
+
+void NoteInputsThatAreNoFiles(Dos& dos, ImportProgress& progress) {
+  for (const std::string& entry : WithNonFiles(dos, {}, "*.usr")) {
+    progress.Note(LeftInPlace(entry, MessageOf(dos.Examine(entry).cause), KeyOf(entry)));
+  }
+  for (const std::string& entry : WithNonFiles(dos, {}, "*.qw?", IsPacketName)) {
+    progress.Note(entry + ": " + MessageOf(dos.Examine(entry).cause) + ", packet left in place");
+  }
+}
+
+void ImportInputs(Dos& dos, ImportProgress& progress, std::vector<std::string> captures,
+                  const std::vector<std::string>& found_packets) {
+  progress.Status("Searching for systems");
+  captures = WithNonFiles(dos, std::move(captures), "*.usr");
+  std::vector<std::string> packets = WithNonFiles(dos, found_packets, "*.qw?", IsPacketName);
+  progress.Status(std::to_string(captures.size() + packets.size()) + " systems found");
+  progress.Status("");
+  for (std::string& entry : captures) {
+    entry = TrimmedView(entry);
+  }
+  for (const std::string& entry : captures) {
+    ImportSystem(dos, progress, entry);
+  }
+  for (const std::string& entry : packets) {
+    ImportPacket(dos, progress, entry);
+  }
+}
+
+}  // namespace twk

@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// What the import tells while it works. The Viewer's import screen shows it (the status window,
+// the System box, the two date boxes) and keeps the notes for stderr; a test or a fuzzer passes
+// one that records.
+
+#include <string>
+#include <string_view>
+
+namespace twk {
+
+class ImportProgress {
+ public:
+  // One line of progress: a step, a count, a cause; an empty line ends a group of them.
+  virtual void Status(std::string_view line) = 0;
+  // The system now imported, by the name it is listed under.
+  virtual void System(std::string_view name) = 0;
+  // Its last and its latest update, mm-dd-yy each.
+  virtual void Dates(std::string_view last_update, std::string_view latest_update) = 0;
+  // A line for the user once the import is over, where the status lines alone would leave the
+  // user guessing: which inputs stay in place and why.
+  virtual void Note(std::string line) = 0;
+
+ protected:
+  ~ImportProgress() = default;
+};
+
+}  // namespace twk

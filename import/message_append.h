@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The messages of a capture or a packet appended beyond a system's counters. Nothing written
+// counts until the system file with the new counters is in place; an import that stops before
+// puts the message files back as they were.
+
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <stop_token>
+#include <thread>
+
+#include "formats/capture.h"
+#include "formats/message_source.h"
+#include "formats/system_db.h"
+#include "import/system_import.h"
+#include "platform/dos_files.h"
+
+namespace twk {
+
+// Writes the messages of a source beyond the counters, which it moves on; stops early when
+// asked to.
+template <MessageSource Source>
+void WriteMessages(RecordFile& index, RecordFile& text, std::int64_t& count, std::int64_t& lines,
+                   Source& messages, std::stop_token stop = {}) {
+  RecordWriter index_out(index, count + 1);
+  RecordWriter text_out(text, lines + 1);
+  MessageHeader header;  // its strings keep their room from one message to the next
+  std::array<char, kTextWidth> pending;
+  while (!stop.stop_requested() && messages.NextMessage(header)) {
+    PutMessageRecord(index_out.Next().data(), header.number, lines + 1, header.date, header.subject,
+                     header.to, header.from);
+    ++count;
+    // Each line is written once its successor is known; the last one links to 0. A message
+    // without a text line gets one blank line, so its text link names a record of its own.
+    std::size_t pending_length = 0;
+    bool has_pending = false;
+    while (auto line = messages.NextText()) {
+      if (has_pending) {
+        ++lines;
+        PutTextRecord(text_out.Next().data(), std::string_view(pending.data(), pending_length),
+                      lines + 1);
+      }
+      pending_length = std::min(line->size(), pending.size());
+      std::copy_n(line->data(), pending_length, pending.data());
+      has_pending = true;
+    }
+    ++lines;
+    PutTextRecord(text_out.Next().data(), std::string_view(pending.data(), pending_length), 0);
+  }
+  index_out.Flush();
+  text_out.Flush();
+}
+
+// A system's message files, open for records beyond its counters. An import that stops before
+// its system file is in place puts them back as they were: what it wrote lies beyond the
+// counters and is no data, and a message file it created goes again. So a system whose import
+// fails is left byte for byte as it was.
+class MessageFiles {
+ public:
+  MessageFiles(Dos& dos, const SystemImport& system);
+  MessageFiles(const MessageFiles&) = delete;
+  MessageFiles& operator=(const MessageFiles&) = delete;
+  ~MessageFiles();
+
+  RecordFile& index() { return index_; }
+  RecordFile& text() { return text_; }
+
+ private:
+  void PutBack() noexcept;
+
+  Dos& dos_;
+  const SystemImport& system_;
+  bool index_created_;
+  bool text_created_;
+  RecordFile index_;
+  RecordFile text_;
+  std::int64_t index_size_;
+  std::int64_t text_size_;
+};
+
+// Appends the messages of a source beyond the old counters and puts them on the disk.
+template <MessageSource Source>
+void AppendMessages(SystemImport& system, MessageFiles& files, Source& messages) {
+  WriteMessages(files.index(), files.text(), system.message_count, system.text_line_count,
+                messages);
+  files.index().Sync();
+  files.text().Sync();
+}
+
+// The messages of a message capture, written by a helper thread while the file step runs: they
+// go to files of their own, which the file step never touches. The helper only reads the capture
+// and writes records; it never syncs, renames or deletes, and never polls the screen. The records
+// are put on the disk, the commit point, by Finish on the main thread, in the order of the
+// import's steps.
+class MessageAppend {
+ public:
+  MessageAppend(Dos& dos, const SystemImport& system, TextIn capture);
+  MessageAppend(const MessageAppend&) = delete;
+  MessageAppend& operator=(const MessageAppend&) = delete;
+
+  // Waits for the helper, fails as it failed, puts the records on the disk and moves the
+  // system's counters on.
+  void Finish(SystemImport& system);
+
+ private:
+  static TextIn Quiet(TextIn in);
+
+  MessageFiles files_;  // first: put back only once the helper has stopped
+  std::int64_t count_;
+  std::int64_t lines_;
+  MessageCapture messages_;
+  std::exception_ptr failure_;
+  std::jthread worker_;  // last: an import that fails elsewhere stops and joins it first
+};
+
+}  // namespace twk

@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// What one system's import has read and is about to store.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/dos_files.h"
+
+namespace twk {
+
+struct SystemImport {
+  std::string key;
+  std::int64_t message_count = 0;
+  std::int64_t text_line_count = 0;
+  std::int64_t next_file_record = 0;
+  std::optional<SafeFile> file_index;  // the new index, put in place after the messages
+  bool file_capture_read = false;
+  bool message_capture_read = false;
+  bool committed = false;  // the new system file is in place
+};
+
+}  // namespace twk
