@@ -11,12 +11,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "formats/system_db.h"
-#include "platform/headless/headless_backend.h"
+#include "import/import.h"
 #include "platform/headless/scratch_dir.h"
 #include "platform/runtime_error.h"
-#include "scan/viewer.h"
 
 namespace {
 
@@ -38,6 +38,15 @@ struct Dirs {
 void Write(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
+
+// Progress nobody watches; the import's notes are kept, as a screen would keep them.
+struct Quiet final : twk::ImportProgress {
+  void Status(std::string_view) override {}
+  void System(std::string_view) override {}
+  void Dates(std::string_view, std::string_view) override {}
+  void Note(std::string line) override { notes.push_back(std::move(line)); }
+  std::vector<std::string> notes;
+};
 
 std::string Read(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -70,15 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Write(dirs.work + "/OTHER.USR", in.ConsumeRandomLengthString(1024));
   }
 
-  twk::test::NullBackend backend;
-  twk::Pc pc(backend, dirs.work);
-  twk::Viewer viewer(pc);
+  twk::Dos dos(dirs.work);
+  Quiet progress;
   bool done = false;
   try {
-    twk::DrawImportScreen(viewer);
-    if (twk::FindFirst(pc, viewer.find, "*.usr", 0) == 0) {
-      twk::ImportCaptures(viewer);
-    }
+    twk::ImportInputs(dos, progress, twk::FindUserCaptures(dos), {});
     done = true;
   } catch (const twk::RuntimeError&) {
   }
@@ -96,7 +101,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!done || !fresh || !fs::exists(base + ".001")) {
     return 0;
   }
-  twk::Dos dos(dirs.work);
   twk::SystemFile system = twk::ReadSystemFile(dos, upper + ".001");
   std::string index = fs::exists(base + ".002") ? Read(base + ".002") : "";
   Check(index.size() % twk::kFileRecordLength == 0);

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The packet reader on fuzzed packets: the fuzzed bytes become CONTROL.DAT, MESSAGES.DAT,
-// HEADERS.DAT and NEWFILES.DAT of a tar archive (so the fuzzer reaches past the archive's own
-// checks), or, when the first byte says so, the archive itself. No crash, no hang, and every
-// text line fits its record.
+// The packet reader and the packet import on fuzzed packets: the fuzzed bytes become
+// CONTROL.DAT, MESSAGES.DAT, HEADERS.DAT and NEWFILES.DAT of a tar archive (so the fuzzer
+// reaches past the archive's own checks), or, when the first byte says so, the archive itself.
+// No crash, no hang, every text line fits its record, the new files are read as a listing, and
+// the import either consumes the packet into a board whose counters cover its files or leaves
+// it as it was, with a note, and nothing else behind.
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -10,10 +12,14 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "formats/capture.h"
 #include "formats/qwk_packet.h"
+#include "formats/system_db.h"
+#include "import/import.h"
 #include "platform/headless/scratch_dir.h"
 #include "platform/runtime_error.h"
 
@@ -24,6 +30,14 @@ void Check(bool condition) {
     std::abort();
   }
 }
+
+struct Quiet final : twk::ImportProgress {
+  void Status(std::string_view) override {}
+  void System(std::string_view) override {}
+  void Dates(std::string_view, std::string_view) override {}
+  void Note(std::string line) override { notes.push_back(std::move(line)); }
+  std::vector<std::string> notes;
+};
 
 std::string Tar(const std::vector<std::pair<std::string, std::string>>& members) {
   std::string out(1 << 22, '\0');
@@ -51,7 +65,7 @@ std::string Tar(const std::vector<std::pair<std::string, std::string>>& members)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const twk::test::ScratchDir scratch;
-  const std::string& dir = scratch.path();
+  static const std::string dir = scratch.PathOf("work");
   FuzzedDataProvider in(data, size);
   std::string packet;
   if (in.ConsumeIntegral<std::uint8_t>() < 32) {
@@ -66,6 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   {"Headers.Dat", headers},
                   {"NEWFILES.DAT", files}});
   }
+  namespace fs = std::filesystem;
+  fs::remove_all(dir);
+  fs::create_directory(dir);
   std::ofstream(dir + "/FUZZ.QWK", std::ios::binary) << packet;
   twk::Dos dos(dir);
   try {
@@ -80,8 +97,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
     Check(read == count);
+    if (qwk.HasNewFiles()) {
+      twk::FileCapture listing(qwk.NewFiles());
+      twk::FileCaptureLine line;
+      while (listing.Next(line)) {
+      }
+    }
   } catch (const twk::PacketError&) {
   } catch (const twk::RuntimeError&) {
+  }
+
+  Quiet progress;
+  twk::ImportInputs(dos, progress, {}, twk::FindPackets(dos));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  bool consumed = !fs::exists(dir + "/FUZZ.QWK");
+  Check(consumed == progress.notes.empty());
+  for (const std::string& name : names) {
+    Check(name.rfind(".twk-", 0) != 0);  // no temporary file left
+    if (!consumed) {
+      Check(name == "FUZZ.QWK");  // nothing of a packet left in place is stored
+    } else if (name.size() > 4 && name.substr(name.size() - 4) == ".001") {
+      twk::SystemFile system = twk::ReadSystemFile(dos, name);
+      std::string key = name.substr(0, name.size() - 4);
+      auto records = [&](std::string_view extension, std::size_t length) {
+        std::error_code error;
+        auto size = fs::file_size(dir + "/" + key + std::string(extension), error);
+        return error ? std::int64_t{0} : static_cast<std::int64_t>(size / length);
+      };
+      Check(records(".003", twk::kMessageRecordLength) == system.MessageCount());
+      Check(records(".004", twk::kTextRecordLength) == system.TextLineCount());
+      Check(system.NextFileRecord() == 0 ||
+            records(".002", twk::kFileRecordLength) == system.NextFileRecord() - 1);
+    }
   }
   return 0;
 }

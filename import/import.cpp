@@ -358,16 +358,31 @@ std::vector<std::string> WithNonFiles(const Dos& dos, std::vector<std::string> n
 
 }  // namespace
 
-std::vector<std::string> FindPackets(Dos& dos) {
-  std::vector<std::string> packets;
+namespace {
+
+// The names the directory search finds for the pattern (`wanted` of them, when given), in the
+// order of the search.
+std::vector<std::string> Found(Dos& dos, std::string_view pattern,
+                               bool (*wanted)(std::string_view) = nullptr) {
+  std::vector<std::string> names;
   FindRecordBytes record{};
-  for (int found = dos.FindFirst("*.qw?", 0, record); found == 0; found = dos.FindNext(record)) {
+  for (int found = dos.FindFirst(pattern, 0, record); found == 0; found = dos.FindNext(record)) {
     std::string name(reinterpret_cast<const char*>(record.data() + find_record::kName));
-    if (IsPacketName(name)) {
-      packets.push_back(std::move(name));
+    if (wanted == nullptr || wanted(name)) {
+      names.push_back(std::move(name));
     }
   }
-  return packets;
+  return names;
+}
+
+}  // namespace
+
+std::vector<std::string> FindUserCaptures(Dos& dos) {
+  return Found(dos, "*.usr");
+}
+
+std::vector<std::string> FindPackets(Dos& dos) {
+  return Found(dos, "*.qw?", IsPacketName);
 }
 
 void NoteInputsThatAreNoFiles(Dos& dos, ImportProgress& progress) {

@@ -20,6 +20,8 @@
 
 namespace twk {
 
+// The user captures waiting in the directory (*.USR), in the order of the search.
+std::vector<std::string> FindUserCaptures(Dos& dos);
 // The packets waiting in the directory (*.QWK, *.QW0 to *.QW9), in the order of the search.
 std::vector<std::string> FindPackets(Dos& dos);
 

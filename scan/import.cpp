@@ -76,13 +76,10 @@ void NoteCapturesThatAreNoFiles(Viewer& viewer) {
 }
 
 void ImportCaptures(Viewer& viewer, bool captures_found, const std::vector<std::string>& packets) {
-  Pc& pc = viewer.pc;
-  std::vector<std::string> captures;
-  if (captures_found) {
-    captures = FoundNames(pc, viewer.find);
-  }
+  Dos& dos = viewer.pc.dos;
   ImportScreen screen(viewer);
-  ImportInputs(pc.dos, screen, std::move(captures), packets);
+  ImportInputs(dos, screen, captures_found ? FindUserCaptures(dos) : std::vector<std::string>(),
+               packets);
 }
 
 }  // namespace twk
