@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // twkscan: the Viewer in the real terminal.
 
-#include "platform/terminal/terminal.h"
+#include "platform/terminal/program_shell.h"
 #include "scan/viewer.h"
 
 int main(int argc, char** argv) {

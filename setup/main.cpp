@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "platform/runtime_error.h"
-#include "platform/terminal/terminal.h"
+#include "platform/terminal/program_shell.h"
 #include "setup/setup_state.h"
 
 namespace {

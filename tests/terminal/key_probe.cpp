@@ -9,7 +9,7 @@
 
 #include "lib/screen.h"
 #include "platform/runtime_error.h"
-#include "platform/terminal/terminal.h"
+#include "platform/terminal/program_shell.h"
 
 namespace {
 

@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: MIT
+#include "platform/terminal/program_shell.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/directory_lock.h"
+#include "platform/runtime_error.h"
+#include "platform/terminal/terminal.h"
+#include "platform/version.h"
+
+namespace twk {
+
+namespace {
+
+constexpr char kCopyright[] =
+    "Copyright (C) 2026 The Tarnwick developers\n"
+    "License MIT: the MIT License <https://opensource.org/licenses/MIT>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
+void PrintNotes(const ProgramInfo& info, const std::vector<std::string>& notes) {
+  for (const std::string& note : notes) {
+    std::fprintf(stderr, "%s: %s\n", info.name, note.c_str());
+  }
+}
+
+bool WorkingDirectory(const ProgramInfo& info, std::string& directory) {
+  directory.assign(4096, '\0');
+  if (getcwd(directory.data(), directory.size()) == nullptr) {
+    std::fprintf(stderr, "%s: cannot read the working directory\n", info.name);
+    return false;
+  }
+  directory.resize(std::strlen(directory.c_str()));
+  return true;
+}
+
+// Takes the program's lock on the directory before anything is read or written; false, after
+// one line, when another copy of the program holds it or the lock file's name is taken by
+// something else.
+bool LockDirectory(const ProgramInfo& info, const std::string& directory,
+                   std::optional<DirectoryLock>& lock) {
+  if (info.lock_name == nullptr) {
+    return true;
+  }
+  lock.emplace(directory, info.lock_name);
+  if (lock->outcome() == DirectoryLock::Outcome::kBusy) {
+    std::fprintf(stderr, "Another %s is running in this directory\n", info.name);
+    return false;
+  }
+  if (lock->outcome() == DirectoryLock::Outcome::kRefused) {
+    std::fprintf(stderr, "%s: %s %s: remove it to start %s here\n", info.name, info.lock_name,
+                 lock->refusal().c_str(), info.name);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int RunInTerminal(int argc, char** argv, const ProgramInfo& info, const TerminalProgram& run) {
+  std::string directory;
+  if (argc > 1) {
+    std::string arg = argv[1];
+    if (argc == 2 && arg == "--help") {
+      std::printf("Usage: %s\n%s\n\n%s", info.name, info.summary, info.help);
+      return 0;
+    }
+    if (argc == 2 && arg == "--version") {
+      std::printf("%s (Tarnwick) %s\n%s", info.name, TWK_VERSION, kCopyright);
+      return 0;
+    }
+    if (argc == 2 && arg == "--init" && info.init != nullptr) {
+      if (!WorkingDirectory(info, directory)) {
+        return 2;
+      }
+      std::optional<DirectoryLock> lock;
+      return LockDirectory(info, directory, lock) ? info.init(directory) : 1;
+    }
+    std::fprintf(
+        stderr, "%s: unexpected argument '%s': %s\nTry '%s --help'.\n", info.name, arg.c_str(),
+        info.init != nullptr ? "the program takes only its options" : "the program takes none",
+        info.name);
+    return 2;
+  }
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    std::fprintf(stderr, "%s: not a terminal: start it in an 80x25 terminal window\n", info.name);
+    return 2;
+  }
+  std::string error;
+  if (!TerminalBackend::UsableType(error)) {
+    std::fprintf(stderr, "%s: %s\n", info.name, error.c_str());
+    return 2;
+  }
+  if (!WorkingDirectory(info, directory)) {
+    return 2;
+  }
+  std::optional<DirectoryLock> lock;  // held to the end
+  if (!LockDirectory(info, directory, lock)) {
+    return 1;
+  }
+  auto terminal = TerminalBackend::Open(error);
+  if (!terminal) {
+    std::fprintf(stderr, "%s: %s\n", info.name, error.c_str());
+    return 2;
+  }
+  Pc pc(*terminal, directory);
+  std::vector<std::string> notes;
+  try {
+    int status = run(pc, notes);
+    terminal->Restore();
+    PrintNotes(info, notes);
+    return status;
+  } catch (const RuntimeError& e) {
+    terminal->Restore();
+    std::fprintf(stderr, "%s: %s: %s\n", info.name, e.what(), e.file().c_str());
+  } catch (const std::exception& e) {
+    terminal->Restore();
+    std::fprintf(stderr, "%s: %s\n", info.name, e.what());
+  }
+  PrintNotes(info, notes);
+  return 1;
+}
+
+}  // namespace twk
