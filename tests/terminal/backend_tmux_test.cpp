@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The terminal backend in a real terminal: keys, Esc without delay, a terminal too small, the
+// The terminal backend in a real terminal: keys, Esc on its own, a terminal too small, the
 // terminal given back on signals and suspend, and no CPU used while waiting.
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <fstream>
-#include <thread>
 
 #include "platform/headless/scratch_dir.h"
 #include "tests/terminal/tmux_session.h"
@@ -17,11 +15,20 @@ namespace {
 
 const std::string kProbe = std::string(TWK_BINARY_DIR) + "/tests/key_probe";
 
-TEST(CpuTicksTest, ACommandNameWithBlanksAndParenthesesIsSkippedWhole) {
+TEST(ProcessFilesTest, CpuTicksSkipACommandNameWithBlanksAndParenthesesWhole) {
   // Fields 14 and 15 are utime and stime; the name "(key (a) probe)" holds three blanks.
   EXPECT_EQ(CpuTicksOf("4242 (key (a) probe) S 1 2 3 4 5 6 7 8 9 10 12 30 7 0 0 20 0 1"), 42);
   EXPECT_EQ(CpuTicksOf("4242 (key_probe) S 1 2 3 4 5 6 7 8 9 10 12 30 7 0 0 20 0 1"), 42);
   EXPECT_EQ(CpuTicksOf(""), 0);
+}
+
+TEST(ProcessFilesTest, VoluntarySwitchesAreReadFromTheirOwnLine) {
+  // The name of the line is the end of the next one's; the name of the process may be either.
+  EXPECT_EQ(VoluntarySwitchesOf("Name:\tnonvoluntary_ctxt_switches:\nState:\tS (sleeping)\n"
+                                "voluntary_ctxt_switches:\t17\n"
+                                "nonvoluntary_ctxt_switches:\t3\n"),
+            17);
+  EXPECT_EQ(VoluntarySwitchesOf("Name:\tkey_probe\nnonvoluntary_ctxt_switches:\t3\n"), -1);
 }
 
 TEST(BackendInTerminalTest, EditingKeysArriveAsPcKeysUnderEveryTerm) {
@@ -43,15 +50,21 @@ TEST(BackendInTerminalTest, EditingKeysArriveAsPcKeysUnderEveryTerm) {
   }
 }
 
-TEST(BackendInTerminalTest, EscArrivesAtOnce) {
+// An Esc with nothing after it is Esc: it is taken on its own, without waiting for a key to
+// follow, and leaves nothing behind that would make the next key an Alt key. How soon after it
+// "nothing" is decided is the key decoder's, tested without a clock; a bound on the time here
+// would measure the machine's load.
+TEST(BackendInTerminalTest, EscAloneIsTakenWithoutAKeyAfterIt) {
   ScratchDir dir;
   TmuxSession tmux(dir.path(), kProbe);
   ASSERT_TRUE(tmux.WaitFor("ready"));
-  auto start = std::chrono::steady_clock::now();
   tmux.SendKeys("Escape");
-  ASSERT_TRUE(tmux.WaitFor("key  27   0", 2000));
-  auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_LT(took, std::chrono::milliseconds(400));
+  ASSERT_TRUE(tmux.WaitFor("key  27   0")) << tmux.Capture();
+  tmux.SendKeys("x");
+  ASSERT_TRUE(tmux.WaitFor("key 120   0")) << tmux.Capture();
+  EXPECT_EQ(tmux.Capture().find("key   0  45"), std::string::npos) << tmux.Capture();  // Alt+X
+  tmux.SendKeys("q");
+  EXPECT_EQ(tmux.WaitForExit(), 0);
 }
 
 // The pane's rows joined by single blanks, trailing blanks dropped: text wrapped over rows reads
@@ -148,15 +161,20 @@ TEST(BackendInTerminalTest, SuspendAndResumeRedrawsAndKeysWork) {
   EXPECT_EQ(tmux.WaitForExit(), 0);
 }
 
+// Waiting for a key, the program sleeps until one comes: it neither spins nor wakes to poll.
 TEST(BackendInTerminalTest, AWaitingProgramUsesNoCpu) {
   ScratchDir dir;
   TmuxSession tmux(dir.path(), kProbe);
   ASSERT_TRUE(tmux.WaitFor("ready"));
   int pid = tmux.Pid();
-  long before = CpuTicks(pid);
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  EXPECT_LE(CpuTicks(pid) - before, 1);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(WaitForProcessState(pid, 'S')) << ProcessState(pid);
+  Activity waiting = ActivityOver(pid, 2000);
+  EXPECT_LT(waiting.cpu_share, 0.2);
+  EXPECT_LE(waiting.wakeups, 2);
+  EXPECT_EQ(ProcessState(pid), 'S');
   tmux.SendKeys("q");
+  EXPECT_EQ(tmux.WaitForExit(), 0);
 }
 
 TEST(BackendInTerminalTest, AltKeysGlyphsAndPastesAreNeitherEscNorControlKeys) {
@@ -178,8 +196,8 @@ TEST(BackendInTerminalTest, AltKeysGlyphsAndPastesAreNeitherEscNorControlKeys) {
   for (const char* control : {"key   8", "key  13", "key  27", "key 100", "key  91"}) {
     EXPECT_EQ(screen.find(control), std::string::npos) << control << "\n" << screen;
   }
-  tmux.SendKeys("Escape");  // alone, still Esc at once
-  ASSERT_TRUE(tmux.WaitFor("key  27   0", 1000)) << tmux.Capture();
+  tmux.SendKeys("Escape");  // alone, still Esc
+  ASSERT_TRUE(tmux.WaitFor("key  27   0")) << tmux.Capture();
   tmux.SendKeys("q");
   EXPECT_EQ(tmux.WaitForExit(), 0);
 }
@@ -188,17 +206,18 @@ TEST(BackendInTerminalTest, WorkThatReadsNoKeyFollowsAResize) {
   ScratchDir dir;
   TmuxSession tmux(dir.path(), kProbe);
   ASSERT_TRUE(tmux.WaitFor("ready"));
-  tmux.SendKeys("w");  // four seconds of status lines without a key read
+  tmux.SendKeys("w");  // file operations without a key read, until STOP is there
   ASSERT_TRUE(tmux.WaitFor("working")) << tmux.Capture();
   tmux.Resize(70, 20);
-  ASSERT_TRUE(tmux.WaitFor("needs a terminal", 1500)) << tmux.Capture();
+  ASSERT_TRUE(tmux.WaitFor("needs a terminal")) << tmux.Capture();
   tmux.Resize(80, 25);
-  ASSERT_TRUE(tmux.WaitFor("[ Keys ]", 1500)) << tmux.Capture();
+  ASSERT_TRUE(tmux.WaitFor("[ Keys ]")) << tmux.Capture();
   std::string screen = tmux.Capture();
-  EXPECT_NE(screen.find("working"), std::string::npos) << screen;  // still at work
+  EXPECT_NE(screen.find("working"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("needs a terminal"), std::string::npos) << screen;
   EXPECT_NE(screen.find("╚═══"), std::string::npos) << screen;  // the frame whole again
-  ASSERT_TRUE(tmux.WaitFor("done", 8000)) << tmux.Capture();
+  dir.Write("STOP", "");
+  ASSERT_TRUE(tmux.WaitFor("done")) << tmux.Capture();
   tmux.SendKeys("q");
   EXPECT_EQ(tmux.WaitForExit(), 0);
 }

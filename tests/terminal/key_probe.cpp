@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A small program for the real-terminal tests: a framed screen that shows every key it reads
-// as a PC key (character and scan code), until 'q'; 'w' works a while without reading keys. It
-// exercises the terminal backend alone.
+// as a PC key (character and scan code), until 'q'; 'w' works without reading keys until the
+// test lets it stop. It exercises the terminal backend alone.
 
 #include <chrono>
 #include <cstdio>
@@ -14,14 +14,15 @@
 namespace {
 
 // Long work that reads no key and leaves the screen alone, as the import does while it merges
-// a large capture: 4 seconds of file operations after one status line.
+// a large capture: file operations after one status line, every 20 ms, until a file named STOP
+// appears in the directory. The test decides when the work ends, however slow the machine.
 void Work(twk::Pc& pc) {
   pc.console.Locate(23, 3);
   pc.console.Print("working");
   twk::SafeFile file = pc.dos.Replace("probe.txt");
   file.WriteLine("probe");
   file.Commit();
-  for (int step = 0; step < 200; ++step) {
+  while (!pc.dos.CanOpen("STOP")) {
     pc.dos.OpenInput("probe.txt").ReadLine();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The built System Manager in a real terminal under tmux: keys, the screen left at exit, and a
-// waiting program that uses no CPU.
+// The built System Manager in a real terminal under tmux: keys, Esc on its own, the screen left at
+// exit, and a waiting program that uses no CPU.
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "platform/headless/scratch_dir.h"
 #include "tests/terminal/tmux_session.h"
@@ -19,12 +17,6 @@ const std::string kUserFile = "JOHN\r\nDOE\r\nSECRET\r\n08:00:00\r\n\r\n";
 
 std::string Entry(const std::string& name) {
   return name + "\r\n555-1234\r\n 5 \r\n2400\r\n";
-}
-
-long TicksOverASecond(int pid) {
-  long before = CpuTicks(pid);
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  return CpuTicks(pid) - before;
 }
 
 TEST(SetupInTerminalTest, AMissingFileLeavesTheErrorLineReadable) {
@@ -65,7 +57,10 @@ TEST(SetupInTerminalTest, AddPageAndSave) {
   EXPECT_EQ(tmux.Capture().find("Dialing Directory"), std::string::npos);  // the screen is cleared
 }
 
-TEST(SetupInTerminalTest, EscAnswersAtOnce) {
+// Esc is taken on its own, without a key after it: in a prompt it cancels the prompt alone, on
+// the main screen it ends the program. (How soon an Esc alone is decided is the key decoder's,
+// tested without a clock.)
+TEST(SetupInTerminalTest, EscAloneIsTakenWithoutAKeyAfterIt) {
   ScratchDir dir;
   dir.Write("twk.dt1", kUserFile);
   dir.Write("twk.dt2", Entry("ONE"));
@@ -73,18 +68,14 @@ TEST(SetupInTerminalTest, EscAnswersAtOnce) {
   ASSERT_TRUE(tmux.WaitFor("01     ONE")) << tmux.Capture();
   tmux.SendKeys("a");
   ASSERT_TRUE(tmux.WaitFor("[ Name ]")) << tmux.Capture();
-  auto start = std::chrono::steady_clock::now();
   tmux.SendKeys("Escape");
   // Esc in the prompt only cancels it: the prompt goes, the directory and its key help stay.
   ASSERT_TRUE(tmux.WaitUntilGone("[ Name ]")) << tmux.Capture();
   EXPECT_NE(tmux.Capture().find("01     ONE"), std::string::npos) << tmux.Capture();
   EXPECT_NE(tmux.Capture().find("[ESC]: Save & Exit"), std::string::npos) << tmux.Capture();
   EXPECT_EQ(tmux.Capture().find("[exit"), std::string::npos) << tmux.Capture();
-  start = std::chrono::steady_clock::now();
   tmux.SendKeys("Escape");
-  ASSERT_EQ(tmux.WaitForExit(), 0);
-  auto elapsed = std::chrono::steady_clock::now() - start;
-  EXPECT_LT(elapsed, std::chrono::milliseconds(500));
+  ASSERT_EQ(tmux.WaitForExit(), 0) << tmux.Capture();
   EXPECT_EQ(dir.Read("twk.dt2"), Entry("ONE"));
 }
 
@@ -96,10 +87,18 @@ TEST(SetupInTerminalTest, AWaitingProgramUsesNoCpu) {
   ASSERT_TRUE(tmux.WaitFor("01     ONE")) << tmux.Capture();
   int pid = tmux.Pid();
   ASSERT_GT(pid, 0);
-  EXPECT_LE(TicksOverASecond(pid), 1);  // the main key loop
+  // The main key loop sleeps until a key comes: it neither spins nor wakes to poll.
+  ASSERT_TRUE(WaitForProcessState(pid, 'S')) << ProcessState(pid);
+  Activity main_loop = ActivityOver(pid, 2000);
+  EXPECT_LT(main_loop.cpu_share, 0.2);
+  EXPECT_LE(main_loop.wakeups, 2);
+  EXPECT_EQ(ProcessState(pid), 'S');
+  // The field editor wakes for each frame of its cursor animation, but sleeps between them.
   tmux.SendKeys("a");
   ASSERT_TRUE(tmux.WaitFor("[ Name ]")) << tmux.Capture();
-  EXPECT_LE(TicksOverASecond(pid), 5);  // the field editor's cursor animation
+  Activity editor = ActivityOver(pid, 2000);
+  EXPECT_LT(editor.cpu_share, 0.2);
+  EXPECT_TRUE(WaitForProcessState(pid, 'S')) << ProcessState(pid);
   tmux.SendKeys("Escape Escape");
   ASSERT_EQ(tmux.WaitForExit(), 0);
 }

@@ -47,9 +47,14 @@ std::string ShellQuote(std::string_view word) {
 
 namespace {
 
+// A file of the process in /proc ("stat", "status"); "" when the process is gone.
+std::string ProcFile(int pid, const char* name) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/" + name);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
 std::string StatOf(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  return std::string((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  return ProcFile(pid, "stat");
 }
 
 // Field n (from 3) of a stat text, counted after the command name; "" when it has fewer.
@@ -89,6 +94,40 @@ long CpuTicksOf(std::string_view stat) {
 
 long CpuTicks(int pid) {
   return CpuTicksOf(StatOf(pid));
+}
+
+long VoluntarySwitchesOf(std::string_view status) {
+  constexpr std::string_view kLine = "voluntary_ctxt_switches:";
+  for (std::size_t at = 0; at < status.size();) {
+    std::size_t end = status.find('\n', at);
+    std::string_view line = status.substr(at, end == std::string_view::npos ? end : end - at);
+    if (line.substr(0, kLine.size()) == kLine) {
+      return std::stol(std::string(line.substr(kLine.size())));
+    }
+    at = end == std::string_view::npos ? status.size() : end + 1;
+  }
+  return -1;
+}
+
+Activity ActivityOver(int pid, int window_ms) {
+  auto switches = [pid] {
+    long count = VoluntarySwitchesOf(ProcFile(pid, "status"));
+    if (count < 0) {
+      throw std::runtime_error("process " + std::to_string(pid) + " is gone");
+    }
+    return count;
+  };
+  auto start = std::chrono::steady_clock::now();
+  long ticks = CpuTicks(pid);
+  long sleeps = switches();
+  std::this_thread::sleep_for(std::chrono::milliseconds(window_ms));
+  Activity activity;
+  activity.wakeups = switches() - sleeps;
+  double cpu =
+      static_cast<double>(CpuTicks(pid) - ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  activity.cpu_share =
+      cpu / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return activity;
 }
 
 char ProcessState(int pid) {

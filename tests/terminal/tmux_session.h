@@ -23,6 +23,18 @@ long CpuTicks(int pid);
 // The same from the text of a /proc/<pid>/stat file. The command name (field 2, in parentheses)
 // may hold blanks and parentheses of its own, so the fields are counted from its last ')'.
 long CpuTicksOf(std::string_view stat);
+// The count of voluntary context switches in the text of a /proc/<pid>/status file: how often
+// the process went to sleep. -1 when the text has no such line.
+long VoluntarySwitchesOf(std::string_view status);
+// What a process did over a stretch of wall-clock time of about window_ms: the share of the
+// stretch it ran on a CPU (spinning comes near 1 on an idle machine) and how often it woke and
+// went back to sleep (a process that waits for input without a timeout does not at all). A busy
+// machine adds to neither: a process that sleeps uses no CPU and gets no wakeups from others.
+struct Activity {
+  double cpu_share = 0;
+  long wakeups = 0;
+};
+Activity ActivityOver(int pid, int window_ms);
 // The one-letter state of a process (field 3 of its stat file: 'S' asleep, 'T' stopped), or 0.
 char ProcessState(int pid);
 // Waits until the process is in the state; false after the timeout.

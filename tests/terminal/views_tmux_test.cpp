@@ -4,10 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "platform/headless/scratch_dir.h"
 #include "tests/support/system_fixture.h"
@@ -130,28 +128,27 @@ TEST(ViewsInTerminalTest, EveryOptionOpensAndReturnsToTheMenu) {
   // Esc leaves the menu, then the program.
   tmux.SendKeys("Escape");
   ASSERT_TRUE(tmux.WaitFor("[ Systems ]")) << tmux.Capture();
-  tmux.WaitUntilGone("(1) List New", 1000);
-  EXPECT_EQ(tmux.Capture().find("(1) List New"), std::string::npos) << tmux.Capture();
+  EXPECT_TRUE(tmux.WaitUntilGone("(1) List New")) << tmux.Capture();
   tmux.SendKeys("Escape");
   ASSERT_EQ(tmux.WaitForExit(), 0) << tmux.Capture();
   EXPECT_NE(tmux.Capture().find("Thank you for using Tarnwick"), std::string::npos);
 }
 
-TEST(ViewsInTerminalTest, EscActsAtOnce) {
+// Esc is taken on its own, without a key after it: one leaves the menu for the list, the next
+// ends the program. (How soon an Esc alone is decided is the key decoder's, tested without a
+// clock.)
+TEST(ViewsInTerminalTest, EscAloneIsTakenWithoutAKeyAfterIt) {
   ScratchDir dir;
   WriteDatabase(dir);
   TmuxSession tmux(dir.path(), kScan);
   ASSERT_TRUE(tmux.WaitFor("[ Systems ]")) << tmux.Capture();
   Press(tmux, "Enter", "(7) Display Statistics");
-  auto start = std::chrono::steady_clock::now();
   tmux.SendKeys("Escape");
-  ASSERT_TRUE(tmux.WaitFor("[ Systems ]"));
-  tmux.WaitUntilGone("(7) Display", 3000);
-  auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - start);
-  EXPECT_LT(elapsed.count(), 400);
+  ASSERT_TRUE(tmux.WaitUntilGone("(7) Display")) << tmux.Capture();
+  EXPECT_NE(tmux.Capture().find("[ Systems ]"), std::string::npos) << tmux.Capture();
+  EXPECT_EQ(tmux.Capture().find("[exit"), std::string::npos) << tmux.Capture();
   tmux.SendKeys("Escape");
-  EXPECT_EQ(tmux.WaitForExit(), 0);
+  EXPECT_EQ(tmux.WaitForExit(), 0) << tmux.Capture();
 }
 
 TEST(ViewsInTerminalTest, AWaitingSystemListUsesNoCpu) {
@@ -164,10 +161,11 @@ TEST(ViewsInTerminalTest, AWaitingSystemListUsesNoCpu) {
   // The list drawn to its last entry and the program asleep: it waits for a key.
   ASSERT_TRUE(tmux.WaitFor("BETABOARD")) << tmux.Capture();
   ASSERT_TRUE(WaitForProcessState(pid, 'S')) << tmux.Capture();
-  long before = CpuTicks(pid);
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  long after = CpuTicks(pid);
-  EXPECT_LE(after - before, 1);
+  // It sleeps until a key comes: it neither spins nor wakes to poll.
+  Activity waiting = ActivityOver(pid, 2000);
+  EXPECT_LT(waiting.cpu_share, 0.2);
+  EXPECT_LE(waiting.wakeups, 2);
+  EXPECT_EQ(ProcessState(pid), 'S');
   tmux.SendKeys("Escape");
   EXPECT_EQ(tmux.WaitForExit(), 0);
 }
