@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/text_field.h"
 #include "platform/val.h"
 
 namespace twk {
@@ -23,16 +24,6 @@ std::string Slice(std::string_view record, const RecordField& field) {
 
 std::string Put(std::string_view text, const RecordField& field) {
   return Fixed(text, field.width);
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) {
-    text.remove_suffix(1);
-  }
-  return text;
 }
 
 }  // namespace
@@ -84,7 +75,7 @@ std::int64_t DecodeLink(std::string_view bytes) {
 }
 
 std::int64_t SystemFile::Counter(int n) const {
-  double value = Val(TrimBlanks(Line(n)));
+  double value = Val(TrimmedView(Line(n)));
   if (!(value > 0)) {
     return 0;
   }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "lib/dosfile.h"
 
+#include "platform/text_field.h"
+
 namespace twk {
 
 namespace {
@@ -142,9 +144,7 @@ int RemoveRange(std::string& text, int low, int high) {
 
 void UpperCase(std::string& text) {
   for (char& c : text) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 32);
-    }
+    c = UpperAscii(c);
   }
 }
 
@@ -157,9 +157,7 @@ void LowerCase(std::string& text) {
 }
 
 std::string Trimmed(std::string_view text) {
-  std::string copy(text);
-  copy.resize(static_cast<std::size_t>(Trim(copy, 3)));
-  return copy;
+  return std::string(TrimmedView(text));
 }
 
 }  // namespace twk

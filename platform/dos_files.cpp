@@ -11,6 +11,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/text_field.h"
+
 namespace twk {
 
 Dos::Dos(std::string directory) : directory_(std::move(directory)) {}
@@ -37,7 +39,7 @@ std::string Dos::Resolve(std::string_view name) const {
   }
   std::string found(name);
   while (dirent* entry = readdir(dir)) {
-    if (SameName(entry->d_name, name)) {
+    if (SameFolded(entry->d_name, name)) {
       found = entry->d_name;
       break;
     }

@@ -4,13 +4,11 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/text_field.h"
+
 namespace twk {
 
 namespace {
-
-char Upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
 
 // The 11-character form of an 8.3 name or pattern: base padded to 8, extension to 3; '*' fills
 // the rest of its part with '?'.
@@ -28,7 +26,7 @@ std::string FcbForm(std::string_view name) {
         out.resize(width, '?');
         break;
       }
-      out += Upper(c);
+      out += UpperAscii(c);
     }
     out.resize(width, ' ');
     return out;
@@ -40,13 +38,8 @@ std::string FcbForm(std::string_view name) {
 
 std::string UpperName(std::string_view name) {
   std::string out(name);
-  std::transform(out.begin(), out.end(), out.begin(), Upper);
+  std::transform(out.begin(), out.end(), out.begin(), UpperAscii);
   return out;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return Upper(x) == Upper(y); });
 }
 
 bool IsDosName(std::string_view name) {

@@ -13,7 +13,5 @@ bool IsDosName(std::string_view name);
 bool MatchesDosPattern(std::string_view pattern, std::string_view name);
 // The name with a-z in upper case, as DOS shows names.
 std::string UpperName(std::string_view name);
-// True when the two names are one DOS name: the same but for the case of a-z.
-bool SameName(std::string_view a, std::string_view b);
 
 }  // namespace twk
