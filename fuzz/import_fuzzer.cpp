@@ -39,15 +39,6 @@ void Write(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// Progress nobody watches; the import's notes are kept, as a screen would keep them.
-struct Quiet final : twk::ImportProgress {
-  void Status(std::string_view) override {}
-  void System(std::string_view) override {}
-  void Dates(std::string_view, std::string_view) override {}
-  void Note(std::string line) override { notes.push_back(std::move(line)); }
-  std::vector<std::string> notes;
-};
-
 std::string Read(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream out;
@@ -80,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   twk::Dos dos(dirs.work);
-  Quiet progress;
+  twk::RecordedProgress progress;
   bool done = false;
   try {
     twk::ImportInputs(dos, progress, twk::FindUserCaptures(dos), {});

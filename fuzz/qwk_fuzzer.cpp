@@ -31,14 +31,6 @@ void Check(bool condition) {
   }
 }
 
-struct Quiet final : twk::ImportProgress {
-  void Status(std::string_view) override {}
-  void System(std::string_view) override {}
-  void Dates(std::string_view, std::string_view) override {}
-  void Note(std::string line) override { notes.push_back(std::move(line)); }
-  std::vector<std::string> notes;
-};
-
 std::string Tar(const std::vector<std::pair<std::string, std::string>>& members) {
   std::string out(1 << 22, '\0');
   std::size_t used = 0;
@@ -107,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const twk::RuntimeError&) {
   }
 
-  Quiet progress;
+  twk::RecordedProgress progress;
   twk::ImportInputs(dos, progress, {}, twk::FindPackets(dos));
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir)) {

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace twk {
 
@@ -23,6 +24,19 @@ class ImportProgress {
 
  protected:
   ~ImportProgress() = default;
+};
+
+// Progress kept instead of shown: for tests, fuzzers and benchmarks.
+class RecordedProgress final : public ImportProgress {
+ public:
+  void Status(std::string_view line) override { status.emplace_back(line); }
+  void System(std::string_view name) override { systems.emplace_back(name); }
+  void Dates(std::string_view, std::string_view) override {}
+  void Note(std::string line) override { notes.push_back(std::move(line)); }
+
+  std::vector<std::string> status;
+  std::vector<std::string> systems;
+  std::vector<std::string> notes;
 };
 
 }  // namespace twk
