@@ -7,11 +7,14 @@ small packets the tests read, one for each way a board's packet can trip a reade
     python3 tools/make_packets.py --check         # fails when the example packet differs
     python3 tools/make_packets.py --fixtures DIR  # writes the test packets into DIR
     python3 tools/make_packets.py --big N FILE    # a packet of N messages, for the benchmark
+    python3 tools/make_packets.py --synchronet FILE  # a packet shaped like a busy board's
 
 Everything written is the same on every run. ZIP members are compared by content in --check, so
 another zlib that packs the same bytes differently passes.
 """
 
+import calendar
+import datetime
 import io
 import os
 import random
@@ -39,10 +42,10 @@ def field(value, width, right=False):
 
 
 def header(number, date, to, sender, subject, blocks, conference=0, status=b" ", active=0xE1,
-           right=False, time="21:04"):
+           right=False, time="21:04", reply=0):
     """One 128-byte header block; `right` right-justifies the number and the block count."""
     out = (status + field(number, 7, right) + field(date, 8) + field(time, 5) + field(to, 25) +
-           field(sender, 25) + field(subject, 25) + field("", 12) + field("0", 8, right) +
+           field(sender, 25) + field(subject, 25) + field("", 12) + field(reply, 8, right) +
            field(blocks, 6, right) + bytes([active]) + struct.pack("<H", conference) + b"   ")
     assert len(out) == BLOCK
     return out
@@ -316,6 +319,310 @@ def big_packet(count):
                       ("MESSAGES.DAT", messages_dat(*records))])
 
 
+# ---------------------------------------------------------------------------------------------
+# A busy board's packet, shaped like the ones a Synchronet board hands out today: about 2,000
+# messages in 15 conferences, a HEADERS.DAT section for each, text as today's editors write it
+# (long unwrapped paragraphs, quoted replies, now and then ANSI colours or a UTF-8 message) and a
+# NEWFILES.DAT of about 24,000 lines in the board's file-listing layout. For the benchmarks, and
+# as a fixture of real proportions; it is written on demand, never stored.
+
+SYNC_BOARD = "Quarrystone Relay"
+SYNC_ID = "QUARRY"
+SYNC_USER = "Dorian Valecourt"
+SYNC_HOST = "quarrystone.example"
+SYNC_MESSAGES = 2000
+SYNC_CONFS = [  # number, name, share of the messages
+    (0, "E-mail", 1), (1001, "General", 14), (1002, "Sysop Chat", 4), (1003, "Tech Support", 9),
+    (1004, "Buy Sell Trade", 3), (2001, "RN-General", 16), (2002, "RN-Retro", 12),
+    (2003, "RN-Programming", 9), (2004, "RN-Ham Radio", 5), (2005, "RN-BBS Ads", 2),
+    (2006, "RN-Linux", 8), (3001, "WN Chatter", 7), (3002, "WN Games", 4), (3003, "WN Doors", 3),
+    (3004, "WN Weather", 3)]
+
+SYNC_PEOPLE = [
+    "Ada Quill", "Tobias Wendell", "Greta Solway", "Ezra Mundell", "Nell Brackenridge",
+    "Corwin Ashby", "Mira Thistlewood", "Holt Varga", "Juniper Okafor", "Silas Penhallow",
+    "Rowan Kettering", "Imke Sorensen", "Barnaby Clough", "Talia Westergaard", "Osric Fenwick",
+    "Petra Lindqvist", "Wystan Hale", "Noor Haddad", "Cyrus Blackmere", "Linnea Fairweather",
+    "Emrys Caldwell", "Odalys Renteria", "Fergus Mallory", "Sunniva Dahl", "Quentin Harrow",
+    "Bartholomew Quillfeather-Ashdown", "Marguerite Delacroix-Wynne", "Old Salt", "Bitflipper",
+    "Captain Carrier", "Null Modem", "Phosphor Ghost", "The Lamplighter", "Zed", "Kilobaud",
+    "Stormcrow", "Hexadecimal Harriet", "Wirewrap", "Sysop", "Dorian Valecourt"]
+
+SYNC_WORDS = (
+    "the of and to a in is it that for on with as was this be are have not at but by from or "
+    "one all they we you he she there an which their can if will what about when would up out "
+    "so no more time some like into just only other could than then now these its also two "
+    "after first new way because any our most even over back where much through good still "
+    "board modem packet reader door caller sysop message thread reply echo network node mail "
+    "upload download archive file listing conference baud terminal telnet ansi screen "
+    "keyboard floppy drive disk sector driver printer monitor serial port cable router "
+    "firmware kernel compiler source patch release version bug crash restart backup restore "
+    "weather storm rain wind snow coast harbour ferry lighthouse lantern brass rope chart "
+    "radio antenna band signal contest license callsign repeater frequency tower "
+    "game score level dungeon player quest tournament league ladder "
+    "yesterday tonight tomorrow week month year morning evening weekend holiday "
+    "think know remember believe guess suppose wonder hope try found tried fixed broke built "
+    "bought sold traded sent received posted read wrote quoted asked answered "
+    "old new fast slow small large cheap expensive working broken original spare genuine "
+    "great fine awful strange useful simple hard easy quiet busy late early "
+    "really probably maybe perhaps actually certainly already almost never always often "
+    "computer machine system setup config option setting menu prompt command script "
+    "power supply capacitor board socket chip memory card slot jumper switch fan").split()
+
+SYNC_TOPICS = [
+    "Modem strings for the new node", "Anyone still running a 286?", "Weekend weather",
+    "Door game tournament results", "Recapping an old power supply", "Telnet versus SSH",
+    "Which QWK reader do you use", "Looking for a serial cable", "Antenna on the roof",
+    "Lost my password again", "Nodelist update", "Christmas net schedule",
+    "Compiler errors on the new release", "Floppy drive alignment", "Best terminal font",
+    "Selling spare keyboards", "Storm knocked the node off line", "Message base pack",
+    "New file echo", "Kernel upgrade went badly", "Ladder standings", "Sysop meeting notes",
+    "Restoring a backup from tape", "ANSI art pack released", "Dial-up still works",
+    "The long thread about line noise", "Repeater outage on Tuesday", "Trading disk images",
+    "What was your first BBS?", "Node 3 is down for maintenance",
+    "A question about the file areas and the upload ratio rules this month"]
+
+
+def sync_sentence(rng):
+    words = [rng.choice(SYNC_WORDS) for _ in range(rng.randint(5, 18))]
+    if rng.random() < 0.3:
+        words[rng.randrange(1, len(words))] += ","
+    return " ".join(words).capitalize() + rng.choice(".....?!")
+
+
+def sync_paragraph(rng, sentences):
+    return " ".join(sync_sentence(rng) for _ in range(sentences))
+
+
+def wrapped(text, width, prefix=""):
+    rows, row = [], ""
+    for word in text.split(" "):
+        if row and len(prefix) + len(row) + 1 + len(word) > width:
+            rows.append(prefix + row)
+            row = word
+        else:
+            row = row + " " + word if row else word
+    return rows + [prefix + row]
+
+
+def initials(name):
+    return "".join(part[0] for part in name.replace("-", " ").split())[:2].upper()
+
+
+def sync_body(rng, sender, quoted):
+    """The text lines of one message and its paragraphs; `quoted` is the message answered as
+    (subject, sender, to, when, paragraphs) or None. QWKE kludges are added by the caller."""
+    rows, paragraphs = [], []
+    unwrapped = rng.random() < 0.45  # today's editors leave paragraphs as one line
+    if quoted is not None:
+        subject, old_sender, old_to, when, old_paragraphs = quoted
+        rows += ["  Re: " + subject, "  By: %s to %s on %s" % (old_sender, old_to, when), ""]
+        mark = " %s> " % initials(old_sender)
+        for paragraph in old_paragraphs[:rng.randint(1, 3)]:
+            rows += wrapped(paragraph, 76, mark)
+        rows.append("")
+    for _ in range(rng.choice((1, 1, 2, 2, 3, 4, 6))):
+        paragraphs.append(sync_paragraph(rng, rng.randint(1, 11)))
+        rows += [paragraphs[-1]] if unwrapped else wrapped(paragraphs[-1], 76)
+        rows.append("")
+    if rng.random() < 0.7:
+        rows.append(sender.split()[0])
+    return rows, paragraphs
+
+
+def sync_colour(rng, rows):
+    """A few lines in ANSI colours, as a caller's signature block or a sysop's notice."""
+    colours = ["\x1b[1;33m", "\x1b[0;36m", "\x1b[1;31;44m", "\x1b[0;32m", "\x1b[1;37;45m"]
+    banner = ["\x1b[0m" + rng.choice(colours) + "\xdb\xdb\xb2\xb1\xb0 " + rng.choice(SYNC_TOPICS) +
+              " \xb0\xb1\xb2\xdb\xdb\x1b[0m"]
+    for i in rng.sample(range(len(rows)), min(3, len(rows))):
+        if rows[i]:
+            rows[i] = rng.choice(colours) + rows[i] + "\x1b[0m"
+    return banner + [""] + rows
+
+
+def sync_encode(rows, utf8):
+    """The text of a message; rows that are not UTF-8 hold code page 437 bytes as the characters
+    of the same numbers ("\xfe" is the square, "\xdb" the full block)."""
+    return LINE_END.join(row.encode("utf-8") if utf8 else row.encode("latin-1")
+                         for row in rows) + LINE_END
+
+
+def synchronet_messages(rng):
+    """MESSAGES.DAT and HEADERS.DAT: messages grouped by conference, as boards write them."""
+    shares = [share for _, _, share in SYNC_CONFS]
+    counts = [SYNC_MESSAGES * share // sum(shares) for share in shares]
+    counts[1] += SYNC_MESSAGES - sum(counts)
+    blocks = [field(b"Produced by Quarrystone Relay QWK door 3.20", BLOCK)]
+    sections = []
+    offset = BLOCK
+    for (conference, _, _), count in zip(SYNC_CONFS, counts):
+        number = rng.randint(1200, 48000)
+        day, minute = 6, rng.randint(0, 600)
+        threads = []  # (subject, sender, to, when, paragraphs, number, id) of earlier ones
+        for _ in range(count):
+            number += rng.choice((1, 1, 1, 2, 3))
+            minute += rng.randint(3, 420)
+            day, minute = day + minute // 1440, minute % 1440
+            day = min(day, 20)
+            when = (2026, 12, day, minute // 60, minute % 60, rng.randint(0, 59))
+            sender = rng.choice(SYNC_PEOPLE)
+            if conference == 0:
+                to, sender = SYNC_USER, rng.choice(SYNC_PEOPLE[:-1])
+            elif rng.random() < 0.12 and sender != SYNC_USER:
+                to = SYNC_USER
+            else:
+                to = "All"
+            quoted, reply, reply_id = None, 0, None
+            if threads and rng.random() < 0.55:
+                answered = rng.choice(threads[-30:])
+                quoted, reply, reply_id = answered[:5], answered[5], answered[6]
+                subject = quoted[0] if quoted[0].startswith("Re: ") else "Re: " + quoted[0]
+                if to == "All" and rng.random() < 0.5 and quoted[1] != sender:
+                    to = quoted[1]
+            else:
+                subject = rng.choice(SYNC_TOPICS)
+            stamp = "%s Dec %02d %d %02d:%02d %s" % (  # in words of no locale
+                "Mon Tue Wed Thu Fri Sat Sun".split()[datetime.date(*when[:3]).weekday()],
+                when[2], when[0], (when[3] + 11) % 12 + 1, when[4], "ap"[when[3] >= 12] + "m")
+            rows, paragraphs = sync_body(rng, sender, quoted)
+            ident = "<%08X.%d.sub%d@%s>" % (calendar.timegm(when) & 0xFFFFFFFF, number,
+                                            conference, SYNC_HOST)
+            threads.append((subject, sender, to, stamp, paragraphs, number, ident))
+            utf8 = rng.random() < 0.02
+            if utf8:
+                rows.insert(0, "Caf\u00e9 au lait \u2014 \u201cquoted\u201d, \u00bd price, \u2603")
+            elif rng.random() < 0.04:
+                rows = sync_colour(rng, rows)
+            tagline = rng.choice(SYNC_TOPICS)
+            rows += ["---", " \xfe Quarrystone Relay \xfe " + SYNC_HOST + " \xfe " + tagline[:40]]
+            kludges = ["%s: %s" % (key, value) for key, value in
+                       (("To", to), ("From", sender), ("Subject", subject)) if len(value) > 25]
+            if kludges:
+                rows = kludges + [""] + rows
+            text = sync_encode(rows, utf8)
+            status = b"*" if conference == 0 else rng.choice((b" ", b" ", b" ", b"-"))
+            date = "%02d-%02d-%02d" % (when[1], when[2], when[0] % 100)
+            record = message(number, date, to, sender, subject, text, conference=conference,
+                             status=status, time="%02d:%02d" % when[3:5], reply=reply)
+            blocks.append(record)
+            zone = "-0500"
+            written = "%04d%02d%02d%02d%02d%02d%s" % (when + (zone,))
+            section = ["[%x]" % offset, "Utf8: %s" % ("true" if utf8 else "false"),
+                       "Message-ID: " + ident]
+            if reply_id:
+                section.append("In-Reply-To: " + reply_id)
+            section += ["WhenWritten: " + written, "WhenImported: " + written,
+                        "WhenExported: 20261220211500-0500",
+                        "ExportedFrom: %s %d %d" % (SYNC_ID, conference, number),
+                        "Sender: " + sender, "Organization: " + SYNC_BOARD,
+                        "Subject: " + subject, "To: " + to]
+            if conference >= 2000:
+                section.append("SenderNetAddr: %s" % rng.choice(("QUARRY", "LANTERN", "MOSSGATE",
+                                                                  "TIDEPOOL", "WEIRHOUSE")))
+            if rng.random() < 0.6:
+                section += ["Editor: " + rng.choice(("fseditor.js", "SlyEdit", "web")),
+                            "Columns: 80"]
+            section.append("Conference: %d" % conference)
+            sections.append(crlf(*section) + b"\r\n")
+            offset += len(record)
+    return b"".join(blocks), b"".join(sections)
+
+
+SYNC_LIBRARIES = [
+    ("MAIN", ["Uploads", "Utilities", "Text Files", "Graphics", "Sysop Picks"]),
+    ("RETRO", ["DOS Games", "DOS Utilities", "Amiga", "C64", "Atari ST", "CP/M", "Manuals"]),
+    ("BBS", ["BBS Software", "Doors", "ANSI Art", "Nodelists", "Mailers", "Offline Readers"]),
+    ("DEV", ["Programming", "Libraries", "Source Code", "Compilers"]),
+    ("LINUX", ["Distributions", "Tools", "Kernel"]),
+    ("HAM", ["Logging", "Digital Modes", "Antennas"]),
+    ("MEDIA", ["Music Modules", "Pictures", "Fonts", "Demoscene"])]
+SYNC_STEMS = ("pkz arj lha zoo unp hex edit term tel mail pack door game mod s3m gif pcx font "
+              "tool util kit fix patch disk copy sort list view find scan dump boot menu chat "
+              "wx net ftp qwk ans art demo intro tiny mega super quick").split()
+SYNC_EXTENSIONS = ("ZIP", "ZIP", "ZIP", "zip", "LZH", "ARJ", "TXT", "txt", "EXE", "GIF", "7z",
+                   "tgz", "mod", "ans", "DOC", "bas", "c")
+SYNC_DESCRIPTIONS = [
+    "No description given.", "Shareware version, registration key not included",
+    "Unregistered copy; works for thirty days", "Source code and makefile",
+    "Patched to run past the year 1999", "Complete with manual and sample data",
+    "ANSI art collection from the winter pack", "Nodelist for this week",
+    "Terminal program with ZMODEM and ANSI music", "Text file about the history of the net",
+    "Door game, multi-node, with a sysop editor", "Disk image of the original release",
+    "Utility to sort and list archives", "Module tracked in four channels",
+    "Font pack for the console", "Picture in 320x200, 256 colours"]
+
+
+def sync_size(rng, style):
+    size = int(rng.lognormvariate(11, 1.8)) + 100
+    if style == "bytes" or (style == "mixed" and rng.random() < 0.3):
+        return str(size)[-7:]
+    if size < 1024 * 1024:
+        return "%.1fK" % (size / 1024) if size < 100 * 1024 else "%dK" % (size // 1024)
+    return "%.1fM" % (size / 1024 / 1024)
+
+
+def synchronet_newfiles(rng, wanted_lines=24000):
+    """NEWFILES.DAT in the board's file-listing layout, about `wanted_lines` lines."""
+    areas = [(lib + 1, name, d + 1, dir_name) for lib, (name, dirs) in enumerate(SYNC_LIBRARIES)
+             for d, dir_name in enumerate(dirs)]
+    weights = [rng.randint(1, 12) for _ in areas]
+    budget = wanted_lines - 4 - 4 * len(areas)
+    out = ["New files since: Sun Dec 13 2026 21:09:55", ""]
+    listed = 0
+    for (lib, lib_name, number, dir_name), weight in zip(areas, weights):
+        heading = "(%d) %s (%d) %s" % (lib, lib_name, number, dir_name)
+        out += [heading, ("\xc4" if lib == 6 else "-") * len(heading)]
+        style = rng.choice(("bytes", "suffix", "mixed"))
+        dated = rng.random() < 0.4
+        area_lines = budget * weight // sum(weights)
+        used = 0
+        while used < area_lines:
+            stem = rng.choice(SYNC_STEMS) + rng.choice(SYNC_STEMS)[:rng.randint(0, 3)]
+            stem = (stem + str(rng.randint(0, 999)))[:8]
+            extension = rng.choice(SYNC_EXTENSIONS)
+            if rng.random() < 0.02:
+                name = (stem + "-" + rng.choice(SYNC_STEMS) + ".txt")[:12].ljust(12)
+            else:
+                name = "%-8s.%-3s" % (stem, extension)
+            if extension.islower():
+                name = name.lower()
+            more = rng.choice((0,) * 12 + (1, 1, 2, 3))  # lines of an extended description
+            flag = "+" if more or rng.random() < 0.02 else " "
+            size = sync_size(rng, style)
+            date = "%02d/%02d/%02d  " % (rng.randint(1, 12), rng.randint(1, 28),
+                                         rng.randint(0, 99)) if dated else ""
+            description = rng.choice(SYNC_DESCRIPTIONS)
+            if rng.random() < 0.3:
+                description = sync_sentence(rng)[:58]
+            out.append("%s%s%7s %s%s" % (name, flag, size, date, description))
+            used += 1
+            listed += 1
+            for _ in range(more):
+                out.append(" " * 21 + sync_sentence(rng)[:58])
+                used += 1
+        out.append("")
+    out += ["%d Files Listed." % listed]
+    return crlf(*[row.encode("latin-1") for row in out])
+
+
+def synchronet_packet():
+    rng = random.Random(20261220)
+    messages_data, headers_data = synchronet_messages(rng)
+    confs = [(number, name) for number, name, _ in SYNC_CONFS]
+    control = crlf(SYNC_BOARD, "Westmarch, Quarry County", "telnet://" + SYNC_HOST,
+                   "Ada Quill, Sysop", "0," + SYNC_ID, "12-20-2026,21:15:00", SYNC_USER, "",
+                   "0", "0", str(len(confs) - 1), *[x for c in confs for x in (str(c[0]), c[1])],
+                   "HELLO", "BBSNEWS", "GOODBYE")
+    door = crlf("DOOR = Quarrystone Relay QWK", "VERSION = 3.20", "SYSTEM = " + SYNC_BOARD,
+                "CONTROLNAME = " + SYNC_ID, "CONTROLTYPE = ADD", "CONTROLTYPE = DROP",
+                "MIXEDCASE = YES")
+    # The board packs its work directory by name, so the members come in alphabetical order.
+    return zip_bytes(sorted([
+        ("CONTROL.DAT", control), ("DOOR.ID", door), ("HEADERS.DAT", headers_data),
+        ("MESSAGES.DAT", messages_data), ("NEWFILES.DAT", synchronet_newfiles(rng))]))
+
+
 def members_of(data):
     with zipfile.ZipFile(io.BytesIO(data)) as archive:
         return [(info.filename, archive.read(info)) for info in archive.infolist()]
@@ -333,6 +640,10 @@ def main(argv):
     if len(argv) == 4 and argv[1] == "--big":
         with open(argv[3], "wb") as out:
             out.write(big_packet(int(argv[2])))
+        return 0
+    if len(argv) == 3 and argv[1] == "--synchronet":
+        with open(argv[2], "wb") as out:
+            out.write(synchronet_packet())
         return 0
     if len(argv) == 2 and argv[1] == "--check":
         with open(example, "rb") as stored:
