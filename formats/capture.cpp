@@ -165,6 +165,7 @@ bool FileCapture::Next(FileCaptureLine& line) {
   line.file_line = IsFileLine(piece.text);
   if (line.file_line) {
     PutNameOf(line.name.data(), piece.text);
+    PutFileRecordOf(line.record.data(), line.Name(), piece.text);
   }
   return true;
 }
@@ -176,6 +177,8 @@ void FileCapture::TakeLongLine(TextIn::Piece piece, FileCaptureLine& line) {
   line.file_line = IsFileLine(first);
   std::array<char, kFileNameLength> start{};
   std::memcpy(start.data(), first.data(), start.size());
+  std::array<char, kFileLineKept> head{};  // what the record's fields come from
+  std::memcpy(head.data(), first.data(), head.size());
   std::size_t dot = first.find('.');
   std::array<char, 3> extension{};
   std::size_t taken = 0;
@@ -209,6 +212,7 @@ void FileCapture::TakeLongLine(TextIn::Piece piece, FileCaptureLine& line) {
     PutFixed(line.name.data(), kept.substr(0, base), 8);
     PutFixed(line.name.data() + 8, std::string_view(extension.data(), taken), 3);
   }
+  PutFileRecordOf(line.record.data(), line.Name(), std::string_view(head.data(), head.size()));
 }
 
 void FileCapture::PutRecordAt(char* out, std::int64_t offset, std::string_view name) const {

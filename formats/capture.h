@@ -62,13 +62,13 @@ struct FileCaptureLine {
   bool file_line = false;                    // IsFileLine
   std::array<char, kFileNameLength> name{};  // FileNameOf, for a file line
   std::int64_t offset = 0;                   // where the line begins in the capture
+  std::array<char, kFileRecordLength> record{};  // FileRecordOf, for a file line
 
   std::string_view Name() const { return {name.data(), name.size()}; }
 };
 
 // The lines of a file capture, read once from start to end. A line of any length streams past:
-// only its first characters and its first dot count. The fields of a file line's record are
-// read again, by where the line begins, when the record is written.
+// only its first characters and its first dot count; a file line comes with its record.
 class FileCapture {
  public:
   explicit FileCapture(TextIn in) : in_(std::move(in)) {}

@@ -2,6 +2,7 @@
 #include "import/file_merge.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <numeric>
 
@@ -34,15 +35,6 @@ struct PackedName {
 
 PackedName NameOf(const NameKey& key) {
   return {key.name_high(), key.name_low()};
-}
-
-// The file lines of the listing in name order, the first of equal names kept.
-std::vector<NameKey> SortedUnique(std::vector<NameKey> keys) {
-  std::sort(keys.begin(), keys.end());
-  keys.erase(std::unique(keys.begin(), keys.end(),
-                         [](const NameKey& a, const NameKey& b) { return a.SameName(b); }),
-             keys.end());
-  return keys;
 }
 
 // The stored records in the order the merge takes them: straight from the file in runs of
@@ -124,35 +116,32 @@ class StoredRecords {
   std::string single_;
 };
 
-// Writes the merge of the stored records and the listing's new file lines: the stored records as
-// they are, and in name order among them the record of every new name that no stored record
-// has. Answers false, having written part, when the stored index turns out to be out of order.
-bool Merge(StoredRecords& stored, const std::vector<NameKey>& keys, const FileCapture& listing,
-           RecordWriter& out) {
-  std::size_t k = 0;
-  auto put_new = [&] {
-    std::array<char, kNameLength> name = keys[k].NameBytes();
-    listing.PutRecordAt(out.Next().data(), keys[k].Offset(),
-                        std::string_view(name.data(), name.size()));
-    ++k;
+// Writes the merge of the stored records and the new files: the stored records as they are,
+// and in name order among them the record of every new name that no stored record has. Answers
+// false, having written part, when the stored index turns out to be out of order.
+bool Merge(StoredRecords& stored, NewFileSort& sorted, RecordWriter& out) {
+  auto put_new = [&](const ListedFile& file) {
+    file.PutRecord(out.Next().data());
+    sorted.Pop();
   };
   std::string_view record;
   bool unsorted = false;
   while (stored.Next(record, unsorted)) {
     PackedName name(record);
-    while (k < keys.size() && NameOf(keys[k]) < name) {
-      put_new();
+    const ListedFile* file = nullptr;
+    while ((file = sorted.Peek()) != nullptr && NameOf(file->key) < name) {
+      put_new(*file);
     }
-    while (k < keys.size() && NameOf(keys[k]) == name) {
-      ++k;  // already stored
+    while ((file = sorted.Peek()) != nullptr && NameOf(file->key) == name) {
+      sorted.Pop();  // already stored
     }
     std::memcpy(out.Next().data(), record.data(), kFileRecordLength);
   }
   if (unsorted) {
     return false;
   }
-  while (k < keys.size()) {
-    put_new();
+  while (const ListedFile* file = sorted.Peek()) {
+    put_new(*file);
   }
   out.Flush();
   return true;
@@ -187,24 +176,152 @@ bool NameKey::SameName(const NameKey& other) const {
   return name_high() == other.name_high() && name_low() == other.name_low();
 }
 
-ListedFiles ReadListedFiles(FileCapture& listing) {
-  ListedFiles found;
+void ListedFile::PutRecord(char* out) const {
+  std::array<char, kFileNameLength> name = key.NameBytes();
+  std::memcpy(out, name.data(), name.size());
+  std::memcpy(out + kFileNameLength, fields.data(), fields.size());
+  std::memset(out + file_record::kDataLength, ' ', kFileRecordLength - file_record::kDataLength);
+}
+
+NewFileSort::NewFileSort(std::string directory, std::size_t budget_bytes)
+    : directory_(std::move(directory)),
+      capacity_(std::max<std::size_t>(2, budget_bytes / sizeof(ListedFile))) {}
+
+void NewFileSort::Add(const FileCaptureLine& line) {
+  if (files_.size() == capacity_) {
+    Spill();
+  }
+  ListedFile& file = files_.emplace_back();
+  file.key = NameKey(line.Name(), line.offset);
+  std::memcpy(file.fields.data(), line.record.data() + kFileNameLength, file.fields.size());
+}
+
+void NewFileSort::SortUnique() {
+  std::sort(files_.begin(), files_.end(),
+            [](const ListedFile& a, const ListedFile& b) { return a.key < b.key; });
+  files_.erase(std::unique(files_.begin(), files_.end(),
+                           [](const ListedFile& a, const ListedFile& b) {
+                             return a.key.SameName(b.key);
+                           }),
+               files_.end());
+}
+
+void NewFileSort::Spill() {
+  if (spill_.get() < 0) {
+    spill_ = CreateUnnamedFile(directory_, "file sort");
+  }
+  SortUnique();
+  std::string_view bytes(reinterpret_cast<const char*>(files_.data()),
+                         files_.size() * sizeof(ListedFile));
+  if (!WriteFully(spill_.get(), bytes.data(), bytes.size(),
+                  static_cast<off_t>(spilled_ * static_cast<std::int64_t>(sizeof(ListedFile))))) {
+    throw RuntimeError(CauseOfErrno(errno), "file sort");
+  }
+  runs_.push_back(Run{spilled_, static_cast<std::int64_t>(files_.size()), 0, {}, 0});
+  spilled_ += static_cast<std::int64_t>(files_.size());
+  files_.clear();
+}
+
+void NewFileSort::Finish() {
+  if (runs_.empty()) {
+    SortUnique();
+  } else {
+    if (!files_.empty()) {
+      Spill();
+    }
+    files_ = std::vector<ListedFile>();  // the budget goes to the runs' buffers
+  }
+  Rewind();
+}
+
+void NewFileSort::Rewind() {
+  next_ = 0;
+  last_.reset();
+  peeked_ = false;
+  ended_ = false;
+  for (Run& run : runs_) {
+    run.taken = 0;
+    run.buffer.clear();
+    run.at = 0;
+  }
+}
+
+bool NewFileSort::Fill(Run& run) {
+  // Every run has an equal share of the budget to be read ahead in.
+  std::size_t share = std::max<std::size_t>(16, capacity_ / runs_.size());
+  auto count = static_cast<std::size_t>(std::min<std::int64_t>(
+      static_cast<std::int64_t>(share), run.count - run.taken));
+  run.buffer.resize(count);
+  run.at = 0;
+  if (count == 0) {
+    return false;
+  }
+  std::size_t bytes = count * sizeof(ListedFile);
+  off_t offset = static_cast<off_t>((run.first + run.taken) *
+                                    static_cast<std::int64_t>(sizeof(ListedFile)));
+  ssize_t got = ReadFully(spill_.get(), reinterpret_cast<char*>(run.buffer.data()), bytes, offset);
+  if (got != static_cast<ssize_t>(bytes)) {
+    throw ReadError(got < 0 ? CauseOfErrno(errno) : ErrorCause::kDeviceIo, "file sort");
+  }
+  run.taken += static_cast<std::int64_t>(count);
+  return true;
+}
+
+std::optional<ListedFile> NewFileSort::Smallest() {
+  if (runs_.empty()) {
+    if (next_ == files_.size()) {
+      return std::nullopt;
+    }
+    return files_[next_++];
+  }
+  Run* smallest = nullptr;
+  for (Run& run : runs_) {
+    if (run.at == run.buffer.size() && !Fill(run)) {
+      continue;
+    }
+    if (smallest == nullptr || run.buffer[run.at].key < smallest->buffer[smallest->at].key) {
+      smallest = &run;
+    }
+  }
+  if (smallest == nullptr) {
+    return std::nullopt;
+  }
+  return smallest->buffer[smallest->at++];
+}
+
+const ListedFile* NewFileSort::Peek() {
+  while (!peeked_ && !ended_) {
+    std::optional<ListedFile> file = Smallest();
+    if (!file) {
+      ended_ = true;
+    } else if (!last_ || !last_->SameName(file->key)) {
+      // Each run holds a name once, its first line; across runs the first line comes first.
+      last_ = file->key;
+      current_ = *file;
+      peeked_ = true;
+    }
+  }
+  return peeked_ ? &current_ : nullptr;
+}
+
+std::int64_t ReadListedFiles(FileCapture& listing, NewFileSort& sorted) {
+  std::int64_t counted = 0;
   FileCaptureLine line;
   while (listing.Next(line)) {
-    found.counted += line.counted ? 1 : 0;
+    counted += line.counted ? 1 : 0;
     if (line.file_line) {
       if (!NameKey::Fits(line.offset)) {
         throw RuntimeError(ErrorCause::kFileAccess, listing.name());
       }
-      found.keys.emplace_back(line.Name(), line.offset);
+      sorted.Add(line);
     }
   }
-  return found;
+  sorted.Finish();
+  return counted;
 }
 
-std::int64_t WriteMergedIndex(Dos& dos, std::string_view index_name, const FileCapture& listing,
-                              std::vector<NameKey> keys, std::optional<SafeFile>& out) {
-  keys = SortedUnique(std::move(keys));
+std::int64_t WriteMergedIndex(Dos& dos, std::string_view index_name, NewFileSort& sorted,
+                              std::optional<SafeFile>& out) {
   std::optional<RecordFile> old_index;
   if (dos.CanOpen(index_name)) {
     old_index.emplace(dos.OpenRecords(index_name, kFileRecordLength, false));
@@ -213,11 +330,12 @@ std::int64_t WriteMergedIndex(Dos& dos, std::string_view index_name, const FileC
   for (;;) {
     out.emplace(dos.Replace(index_name));
     RecordWriter writer(kFileRecordLength, [&out](std::string_view run) { out->Write(run); });
-    if (Merge(stored, keys, listing, writer)) {
+    if (Merge(stored, sorted, writer)) {
       return writer.count();
     }
     // An index out of order is put in order; records of equal names keep their order.
     stored.SortNames();
+    sorted.Rewind();
   }
 }
 

@@ -3,11 +3,16 @@
 // The file index merge: a list of new files (the dialer's file capture, a packet's NEWFILES.DAT)
 // and the stored file index become a new index in name order, each name once. Stored records
 // stay as they are; a new name that no stored record has gets the record of its first line.
+//
+// The new files are sorted within a fixed budget of memory: what does not fit goes, in sorted
+// runs, to a temporary file without a name beside the database, and the runs are merged as the
+// index is written. A listing of any length costs no more memory than the budget.
 
 #include <array>
 #include <compare>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +27,7 @@ class NameKey {
  public:
   static constexpr int kOffsetBits = 40;
 
+  NameKey() = default;
   NameKey(std::string_view name, std::int64_t offset);
   // True when a line at that offset can be a key: the listing is below a terabyte.
   static bool Fits(std::int64_t offset) { return offset >= 0 && (offset >> kOffsetBits) == 0; }
@@ -35,23 +41,74 @@ class NameKey {
   auto operator<=>(const NameKey&) const = default;
 
  private:
-  std::uint64_t high_;  // name bytes 1-8, the first in the top byte
-  std::uint64_t low_;   // name bytes 9-11, then the offset
+  std::uint64_t high_ = 0;  // name bytes 1-8, the first in the top byte
+  std::uint64_t low_ = 0;   // name bytes 9-11, then the offset
 };
 
-// What one reading of a listing found: how many lines count as new files (the status line's
-// figure), and the key of every file line.
-struct ListedFiles {
-  std::int64_t counted = 0;
-  std::vector<NameKey> keys;
+// One new file as the sort holds it: its key and its record's fields after the name.
+struct ListedFile {
+  static constexpr std::size_t kFieldsLength = file_record::kDataLength - kFileNameLength;
+
+  NameKey key;
+  std::array<char, kFieldsLength> fields;
+
+  // Writes the file's record at `out` (kFileRecordLength bytes).
+  void PutRecord(char* out) const;
 };
-ListedFiles ReadListedFiles(FileCapture& listing);
+
+// The new files of a listing in name order, the first line of each name only.
+class NewFileSort {
+ public:
+  static constexpr std::size_t kBudgetBytes = 32 << 20;
+
+  // Runs that do not fit the budget go to a temporary file in `directory`.
+  explicit NewFileSort(std::string directory, std::size_t budget_bytes = kBudgetBytes);
+
+  void Add(const FileCaptureLine& line);
+  // Ends the adding; the files then come through Next.
+  void Finish();
+  // The next file, or nothing after the last.
+  const ListedFile* Peek();
+  void Pop() { peeked_ = false; }
+  // Gives the files again from the first.
+  void Rewind();
+  // The sorted runs written to the temporary file; 0 while everything fits in memory.
+  std::size_t runs() const { return runs_.size(); }
+
+ private:
+  struct Run {
+    std::int64_t first;  // the index of its first file in the temporary file
+    std::int64_t count;
+    std::int64_t taken = 0;
+    std::vector<ListedFile> buffer;
+    std::size_t at = 0;
+  };
+  void SortUnique();
+  void Spill();
+  bool Fill(Run& run);
+  std::optional<ListedFile> Smallest();
+
+  std::string directory_;
+  std::size_t capacity_;  // files held in memory at most
+  std::vector<ListedFile> files_;
+  std::size_t next_ = 0;  // of files_, once everything fits in memory
+  UniqueFd spill_;
+  std::int64_t spilled_ = 0;  // files in the temporary file
+  std::vector<Run> runs_;
+  std::optional<NameKey> last_;  // the last file given, whose name is not given again
+  ListedFile current_{};
+  bool peeked_ = false;
+  bool ended_ = false;
+};
+
+// Reads the listing once: each file line goes into the sort; answers how many lines count as
+// new files (the status line's figure).
+std::int64_t ReadListedFiles(FileCapture& listing, NewFileSort& sorted);
 
 // Writes the new index of `index_name` into `out`, a replacement made here and not yet committed:
-// the stored records, put in name order when they are not, and the records of the new names
-// among them.
-// Answers the number of records written.
-std::int64_t WriteMergedIndex(Dos& dos, std::string_view index_name, const FileCapture& listing,
-                              std::vector<NameKey> keys, std::optional<SafeFile>& out);
+// the stored records, put in name order when they are not, and the records of the new files
+// among them. Answers the number of records written.
+std::int64_t WriteMergedIndex(Dos& dos, std::string_view index_name, NewFileSort& sorted,
+                              std::optional<SafeFile>& out);
 
 }  // namespace twk

@@ -70,19 +70,19 @@ bool FileStep(Dos& dos, ImportProgress& progress, SystemImport& system,
     progress.Status("");
     return false;
   }
-  // One pass counts the lines and keeps the name and place of every file line.
+  // One pass counts the lines and sorts the file lines.
   FileCapture capture(std::move(*listing));
-  ListedFiles listed = ReadListedFiles(capture);
-  if (listed.counted == 0) {
+  NewFileSort sorted(dos.directory());
+  std::int64_t counted = ReadListedFiles(capture, sorted);
+  if (counted == 0) {
     progress.Status("No new files");
     progress.Status("");
     return false;
   }
-  progress.Status(std::to_string(listed.counted) + " new files found");
+  progress.Status(std::to_string(counted) + " new files found");
   progress.Status("Appending new files");
-  system.next_file_record = WriteMergedIndex(dos, FileIndexName(system.key), capture,
-                                             std::move(listed.keys), system.file_index) +
-                            1;
+  system.next_file_record =
+      WriteMergedIndex(dos, FileIndexName(system.key), sorted, system.file_index) + 1;
   // The disk can take the new index while the messages are read.
   system.file_index->StartWriteBack();
   progress.Status("");

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <vector>
@@ -53,7 +54,22 @@ const std::vector<SupportFunction>& BuiltInFilters() {
 
 }  // namespace
 
+MemberFile::MemberFile(std::string bytes, std::string name)
+    : bytes_(std::make_unique<std::string>(std::move(bytes))),
+      name_(std::move(name)),
+      size_(static_cast<std::int64_t>(bytes_->size())) {}
+
+MemberFile::MemberFile(UniqueFd fd, std::string name, std::int64_t size)
+    : fd_(std::move(fd)), name_(std::move(name)), size_(size) {}
+
 std::size_t MemberFile::ReadAt(char* data, std::size_t size, std::int64_t offset) const {
+  if (bytes_) {
+    std::string_view held = *bytes_;
+    std::string_view part =
+        held.substr(std::min(held.size(), static_cast<std::size_t>(offset)), size);
+    std::copy(part.begin(), part.end(), data);
+    return part.size();
+  }
   ssize_t got = ReadFully(fd_.get(), data, size, static_cast<off_t>(offset));
   if (got < 0) {
     throw ReadError(CauseOfErrno(errno), name_);
@@ -62,18 +78,31 @@ std::size_t MemberFile::ReadAt(char* data, std::size_t size, std::int64_t offset
 }
 
 TextIn MemberFile::Text() const {
-  UniqueFd fd(open(("/proc/self/fd/" + std::to_string(fd_.get())).c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    fd = UniqueFd(dup(fd_.get()));  // shares the offset: one reader of lines at a time
-    if (fd.get() >= 0) {
-      lseek(fd.get(), 0, SEEK_SET);
+  std::FILE* file = nullptr;
+  if (bytes_) {
+    // fmemopen takes no empty buffer everywhere; an empty member reads as no line.
+    static char nothing = 0;
+    file = bytes_->empty() ? fmemopen(&nothing, 1, "rb")
+                           : fmemopen(bytes_->data(), bytes_->size(), "rb");
+    if (file != nullptr && bytes_->empty()) {
+      std::fgetc(file);
+    }
+  } else {
+    UniqueFd fd(open(("/proc/self/fd/" + std::to_string(fd_.get())).c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+      fd = UniqueFd(dup(fd_.get()));  // shares the offset: one reader of lines at a time
+      if (fd.get() >= 0) {
+        lseek(fd.get(), 0, SEEK_SET);
+      }
+    }
+    file = fd.get() >= 0 ? fdopen(fd.get(), "rb") : nullptr;
+    if (file != nullptr) {
+      fd.Release();
     }
   }
-  std::FILE* file = fd.get() >= 0 ? fdopen(fd.get(), "rb") : nullptr;
   if (file == nullptr) {
     throw RuntimeError(CauseOfErrno(errno), name_);
   }
-  fd.Release();
   return TextIn(file, name_);
 }
 
@@ -106,17 +135,11 @@ ArchiveIn::~ArchiveIn() {
   archive_read_free(archive_);
 }
 
-void ArchiveIn::Digest(std::int64_t offset, std::string_view bytes, bool at_end) {
-  std::int64_t end = offset + static_cast<std::int64_t>(bytes.size());
-  if (offset > print_.size || end <= print_.size) {
-    return;
+void ArchiveIn::Digest(std::int64_t offset, std::string_view bytes) {
+  std::int64_t done = digest_.size();
+  if (offset <= done && done < offset + static_cast<std::int64_t>(bytes.size())) {
+    digest_.Add(bytes.substr(static_cast<std::size_t>(done - offset)));
   }
-  std::int64_t take = end - print_.size;
-  if (!at_end) {
-    take &= ~std::int64_t{7};  // the digest is taken eight bytes at a time until the end
-  }
-  print_.Add(
-      bytes.substr(static_cast<std::size_t>(print_.size - offset), static_cast<std::size_t>(take)));
 }
 
 ssize_t ArchiveIn::ReadInput(archive*, void* cookie, const void** buffer) {
@@ -124,8 +147,7 @@ ssize_t ArchiveIn::ReadInput(archive*, void* cookie, const void** buffer) {
   try {
     std::size_t got =
         self->input_.ReadAt(self->block_.data(), self->block_.size(), self->position_);
-    self->Digest(self->position_, std::string_view(self->block_).substr(0, got),
-                 got < self->block_.size());
+    self->Digest(self->position_, std::string_view(self->block_).substr(0, got));
     self->position_ += static_cast<std::int64_t>(got);
     *buffer = self->block_.data();
     return static_cast<ssize_t>(got);
@@ -212,24 +234,23 @@ TextIn ArchiveIn::Text() {
 }
 
 MemberFile ArchiveIn::Extract() {
-  UniqueFd fd;
-#ifdef O_TMPFILE
-  fd = UniqueFd(open(directory_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-#endif
-  if (fd.get() < 0) {
-    // Where the directory's file system has no unnamed files.
-    std::FILE* file = std::tmpfile();
-    if (file == nullptr) {
-      throw RuntimeError(CauseOfErrno(errno), input_.name());
-    }
-    fd = UniqueFd(dup(fileno(file)));
-    std::fclose(file);
-    if (fd.get() < 0) {
-      throw RuntimeError(CauseOfErrno(errno), input_.name());
+  std::string held;
+  std::string block(kBlockSize, '\0');
+  while (std::size_t got = Read(block.data(), block.size())) {
+    held.append(block, 0, got);
+    if (held.size() > MemberFile::kHeldBytes) {
+      break;  // too large to hold: into a file
     }
   }
-  std::int64_t size = 0;
-  std::string block(kBlockSize, '\0');
+  if (held.size() <= MemberFile::kHeldBytes) {
+    return MemberFile(std::move(held), input_.name());
+  }
+  UniqueFd fd = CreateUnnamedFile(directory_, input_.name());
+  auto size = static_cast<std::int64_t>(held.size());
+  if (!WriteFully(fd.get(), held.data(), held.size(), 0)) {
+    throw RuntimeError(CauseOfErrno(errno), input_.name());
+  }
+  held = std::string();
   while (std::size_t got = Read(block.data(), block.size())) {
     if (!WriteFully(fd.get(), block.data(), got, static_cast<off_t>(size))) {
       throw RuntimeError(CauseOfErrno(errno), input_.name());
@@ -251,10 +272,10 @@ void ArchiveIn::CheckRead() const {
 Fingerprint ArchiveIn::Finish() {
   std::string block(1 << 20, '\0');
   for (;;) {
-    std::size_t got = input_.ReadAt(block.data(), block.size(), print_.size);
-    print_.Add(std::string_view(block).substr(0, got));
+    std::size_t got = input_.ReadAt(block.data(), block.size(), digest_.size());
+    digest_.Add(std::string_view(block).substr(0, got));
     if (got < block.size()) {
-      return print_;
+      return digest_.Result();
     }
   }
 }

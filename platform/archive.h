@@ -34,22 +34,27 @@ class ArchiveError : public std::runtime_error {
   std::string file_;
 };
 
-// A member copied into a temporary file without a name (it goes with the process, however that
-// ends), to be read again as often as needed without the archive.
+// A member copied out of the archive, to be read again as often as needed without it: held in
+// memory up to kHeldBytes, a larger one in a temporary file without a name (it goes with the
+// process, however that ends).
 class MemberFile {
  public:
-  MemberFile(UniqueFd fd, std::string name, std::int64_t size)
-      : fd_(std::move(fd)), name_(std::move(name)), size_(size) {}
+  static constexpr std::size_t kHeldBytes = 16 << 20;
+
+  MemberFile(std::string bytes, std::string name);
+  MemberFile(UniqueFd fd, std::string name, std::int64_t size);
+  MemberFile(MemberFile&&) = default;
+  MemberFile& operator=(MemberFile&&) = default;
 
   // Up to `size` bytes at `offset`, fewer only at the end: how many it got.
   std::size_t ReadAt(char* data, std::size_t size, std::int64_t offset) const;
-  // The member's lines from its start, under the rules of the DOS text files; they can be read
-  // again by their offset.
+  // The member's lines from its start, under the rules of the DOS text files.
   TextIn Text() const;
   std::int64_t size() const { return size_; }
   const std::string& name() const { return name_; }
 
  private:
+  std::unique_ptr<std::string> bytes_;  // a member held in memory; it does not move
   UniqueFd fd_;
   std::string name_;  // the archive's, which its errors name
   std::int64_t size_;
@@ -88,14 +93,14 @@ class ArchiveIn {
   static std::int64_t SeekInput(archive*, void* cookie, std::int64_t offset, int whence);
   static ssize_t ReadText(void* cookie, char* data, std::size_t size);
   // Takes bytes read at `offset` into the digest where they continue it.
-  void Digest(std::int64_t offset, std::string_view bytes, bool at_end);
+  void Digest(std::int64_t offset, std::string_view bytes);
 
   InputFile input_;
   std::string directory_;
   archive* archive_ = nullptr;
   std::string block_;           // the archive library's view of the input
   std::int64_t position_ = 0;   // where the next read of the input starts
-  Fingerprint print_;           // of the input's bytes [0, print_.size)
+  Digester digest_;             // of the input's bytes from the start, as far as read in order
   std::exception_ptr failure_;  // a read of the input that failed
   std::string text_error_;      // why the member's lines ended early
   std::exception_ptr text_failure_;

@@ -133,26 +133,6 @@ std::optional<Fingerprint> Dos::FingerprintOf(std::string_view name) const {
   }
 }
 
-void Fingerprint::Add(std::string_view bytes) {
-  constexpr std::uint64_t kPrime = 0x100000001B3ULL;
-  size += static_cast<std::int64_t>(bytes.size());
-  std::size_t at = 0;
-  for (; at + 8 <= bytes.size(); at += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes.data() + at, sizeof word);
-    digest = (digest ^ word) * kPrime;
-  }
-  for (; at < bytes.size(); ++at) {
-    digest = (digest ^ static_cast<unsigned char>(bytes[at])) * kPrime;
-  }
-}
-
-Fingerprint FingerprintOfBytes(std::string_view bytes) {
-  Fingerprint print;
-  print.Add(bytes);
-  return print;
-}
-
 TextIn Dos::OpenInput(std::string_view name) {
   Poll();
   UniqueFd fd = OpenRegular(PathOf(name), name);

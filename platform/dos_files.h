@@ -20,6 +20,7 @@
 #include "platform/dos_names.h"
 #include "platform/file_io.h"
 #include "platform/find_record.h"
+#include "platform/fingerprint.h"
 #include "platform/input_file.h"
 #include "platform/record_file.h"
 #include "platform/runtime_error.h"
@@ -42,20 +43,6 @@ struct FileState {
 
   bool Present() const { return kind != kAbsent; }
 };
-
-// The size and a 64-bit digest of a file's bytes, to know a file again. The digest is the FNV-1a
-// step taken on the bytes eight at a time (as a word in the machine's order), then one at a time
-// on the last ones, so that a large capture costs little more than reading it.
-struct Fingerprint {
-  std::int64_t size = 0;
-  std::uint64_t digest = 0xCBF29CE484222325ULL;  // the FNV-1a offset basis for no bytes
-
-  bool operator==(const Fingerprint&) const = default;
-  // Takes further bytes into the size and the digest. Bytes given in several calls give the
-  // digest of the same bytes in one call when every call but the last gives a multiple of 8.
-  void Add(std::string_view bytes);
-};
-Fingerprint FingerprintOfBytes(std::string_view bytes);
 
 class Dos {
  public:

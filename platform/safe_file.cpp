@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -216,6 +217,24 @@ void SafeFile::Commit() {
   file_.reset();
   // The rename itself reaches the disk with the directory.
   SyncDirectory(directory_);
+}
+
+UniqueFd CreateUnnamedFile(const std::string& directory, std::string_view name) {
+  UniqueFd fd;
+#ifdef O_TMPFILE
+  fd = UniqueFd(open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+#endif
+  if (fd.get() < 0) {
+    std::FILE* file = std::tmpfile();
+    if (file != nullptr) {
+      fd = UniqueFd(dup(fileno(file)));
+      std::fclose(file);
+    }
+  }
+  if (fd.get() < 0) {
+    throw RuntimeError(CauseOfErrno(errno), std::string(name));
+  }
+  return fd;
 }
 
 void RemoveStaleTemporariesIn(const std::string& directory) {

@@ -76,6 +76,11 @@ class SafeFile {
   const CommitHook* hook_ = nullptr;
 };
 
+// A temporary file without a name in the directory, open for reading and writing: it goes with
+// the process, however that ends. Where the file system has no unnamed files, one in the
+// system's temporary directory. A failure is a RuntimeError for `name`.
+UniqueFd CreateUnnamedFile(const std::string& directory, std::string_view name);
+
 // Removes the temporary files of safe replacements in the directory that no living process
 // holds.
 void RemoveStaleTemporariesIn(const std::string& directory);
