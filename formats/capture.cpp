@@ -43,6 +43,10 @@ bool Contains(std::string_view line, std::string_view keyword) {
 
 UserCapture ReadUserCapture(Dos& dos, std::string_view name) {
   TextIn in = dos.OpenInput(name);
+  return ReadUserCapture(in);
+}
+
+UserCapture ReadUserCapture(TextIn& in) {
   UserCapture capture;
   while (capture.lines.size() < kUserCaptureLines) {
     auto line = in.NextLine();

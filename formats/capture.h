@@ -31,6 +31,8 @@ struct UserCapture {
 };
 
 UserCapture ReadUserCapture(Dos& dos, std::string_view name);
+// The same from a capture open already, which is left after its 13th line.
+UserCapture ReadUserCapture(TextIn& in);
 
 // The new-message count of user capture line 4: "None" is 0, anything else its numeric value
 // (0 when it does not begin, after blanks, with a number).
@@ -80,6 +82,9 @@ class FileCapture {
   // stream in memory) several threads may call it at once.
   void PutRecordAt(char* out, std::int64_t offset, std::string_view name) const;
   const std::string& name() const { return in_.name(); }
+  // The capture's size and digest, read through once (TextIn::Finish), and which file it was.
+  Fingerprint Finish() { return in_.Finish(); }
+  const std::optional<FileIdentity>& identity() const { return in_.identity(); }
 
  private:
   void TakeLongLine(TextIn::Piece piece, FileCaptureLine& line);
@@ -129,6 +134,9 @@ class MessageCapture {
   // next call), or nothing when the message is over: at the next line holding "Date: " (which
   // begins the next header) or at the end.
   std::optional<std::string_view> NextText();
+  // The capture's size and digest, read through once (TextIn::Finish), and which file it was.
+  Fingerprint Finish() { return in_.Finish(); }
+  const std::optional<FileIdentity>& identity() const { return in_.identity(); }
 
  private:
   enum class Scan { kFirstHeader, kHeader, kText };

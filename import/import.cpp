@@ -60,33 +60,31 @@ std::optional<Unusable> FirstUnusable(Dos& dos, std::vector<std::string> inputs,
 }
 
 // Merges a list of new files (the file capture, or a packet's NEWFILES.DAT) into a new sorted
-// file index, written but not yet put in place. False when there was no list or it held no line
-// that counts.
-bool FileStep(Dos& dos, ImportProgress& progress, SystemImport& system,
-              std::optional<TextIn> listing) {
+// file index, written but not yet put in place. Answers the listing, read through, when it held
+// a line that counts; nothing when there was none or no list.
+std::optional<FileCapture> FileStep(Dos& dos, ImportProgress& progress, SystemImport& system,
+                                    std::optional<TextIn> listing) {
   progress.Status("Searching for new files");
-  if (!listing) {
-    progress.Status("No new files");
-    progress.Status("");
-    return false;
+  std::optional<FileCapture> capture;
+  std::int64_t counted = 0;
+  if (listing) {
+    // One pass counts the lines and sorts the file lines.
+    NewFileSort sorted(dos.directory());
+    counted = ReadListedFiles(capture.emplace(std::move(*listing)), sorted);
+    if (counted > 0) {
+      progress.Status(std::to_string(counted) + " new files found");
+      progress.Status("Appending new files");
+      system.next_file_record =
+          WriteMergedIndex(dos, FileIndexName(system.key), sorted, system.file_index) + 1;
+      // The disk can take the new index while the messages are read.
+      system.file_index->StartWriteBack();
+      progress.Status("");
+      return capture;
+    }
   }
-  // One pass counts the lines and sorts the file lines.
-  FileCapture capture(std::move(*listing));
-  NewFileSort sorted(dos.directory());
-  std::int64_t counted = ReadListedFiles(capture, sorted);
-  if (counted == 0) {
-    progress.Status("No new files");
-    progress.Status("");
-    return false;
-  }
-  progress.Status(std::to_string(counted) + " new files found");
-  progress.Status("Appending new files");
-  system.next_file_record =
-      WriteMergedIndex(dos, FileIndexName(system.key), sorted, system.file_index) + 1;
-  // The disk can take the new index while the messages are read.
-  system.file_index->StartWriteBack();
+  progress.Status("No new files");
   progress.Status("");
-  return true;
+  return std::nullopt;
 }
 
 // Appends the captured messages beyond the old counters and puts them on the disk: the helper
@@ -115,7 +113,8 @@ void MessageStep(Dos& dos, ImportProgress& progress, SystemImport& system, std::
 
 // Puts the new file index and the system file in place, then deletes the inputs the system's
 // import consumed, which `note` names.
-void CommitSystem(Dos& dos, SystemImport& system, const SystemFile& updated, ImportNote note) {
+void CommitSystem(Dos& dos, ImportProgress& progress, SystemImport& system,
+                  const SystemFile& updated, ImportNote note) {
   // The note names what the new system file stands for, so that a crash from here on can
   // neither import the inputs twice nor lose them.
   note.SetSystemFile(SystemFileBytes(updated));
@@ -131,7 +130,9 @@ void CommitSystem(Dos& dos, SystemImport& system, const SystemFile& updated, Imp
     throw;
   }
   system.committed = true;
-  FinishImport(dos, system.key, note);
+  for (const std::string& replaced : FinishImport(dos, system.key, note)) {
+    progress.Note(replaced + ": replaced while it was imported, left for the next start");
+  }
 }
 
 // The line for the notes of a system whose captures stay because one of its files is unusable.
@@ -151,10 +152,12 @@ void LeaveSystem(ImportProgress& progress, std::string_view key, const std::stri
   progress.Note(LeftInPlace(name, cause, key));
 }
 
-// Reads the system's captures and stores what they bring.
+// Reads the system's captures and stores what they bring. Each capture is opened once and read
+// through that one open; the note names each by what was read.
 void StoreSystem(Dos& dos, ImportProgress& progress, SystemImport& system,
                  const std::string& entry) {
-  UserCapture user = ReadUserCapture(dos, entry);
+  TextIn user_in = dos.OpenInput(entry);
+  UserCapture user = ReadUserCapture(user_in);
   if (!user.Complete()) {
     // Its captures stay for a complete user capture to come.
     progress.Status("Incomplete: " + entry);
@@ -179,16 +182,17 @@ void StoreSystem(Dos& dos, ImportProgress& progress, SystemImport& system,
     system.next_file_record = old.NextFileRecord();
   }
   // The message capture is read while the file step runs.
+  std::string message_capture = CaptureName(system.key, ".MSG");
   std::optional<MessageAppend> messages;
-  if (std::string capture = CaptureName(system.key, ".MSG");
-      announced != 0 && dos.CanOpen(capture)) {
-    messages.emplace(dos, system, dos.OpenInput(capture));
+  if (announced != 0 && dos.CanOpen(message_capture)) {
+    messages.emplace(dos, system, dos.OpenInput(message_capture));
   }
   std::string file_capture = CaptureName(system.key, ".FLS");
   bool listed = dos.CanOpen(file_capture);
-  system.file_capture_read =
+  std::optional<FileCapture> files =
       FileStep(dos, progress, system,
                listed ? std::optional<TextIn>(dos.OpenInput(file_capture)) : std::nullopt);
+  system.file_capture_read = files.has_value();
   if (listed && !system.file_capture_read) {
     progress.Note(file_capture + ": only empty lines, left in place");
   }
@@ -209,17 +213,17 @@ void StoreSystem(Dos& dos, ImportProgress& progress, SystemImport& system,
                    user.Line(11),
                    user.Line(12),
                    user.Line(13)};
-  // The note reads the inputs once more, before anything is put in place, so that one that
+  // What the inputs held is read to its end before anything is put in place, so that one that
   // cannot be read still stops the system whole.
   ImportNote note;
   if (system.message_capture_read) {
-    note.AddInput(dos, CaptureName(system.key, ".MSG"));
+    note.AddInput(message_capture, messages->capture());
   }
-  if (system.file_capture_read) {
-    note.AddInput(dos, file_capture);
+  if (files) {
+    note.AddInput(file_capture, *files);
   }
-  note.AddInput(dos, entry);
-  CommitSystem(dos, system, updated, std::move(note));
+  note.AddInput(entry, user_in);
+  CommitSystem(dos, progress, system, updated, std::move(note));
 }
 
 void ImportSystem(Dos& dos, ImportProgress& progress, const std::string& entry) {
@@ -311,8 +315,8 @@ void StorePacket(Dos& dos, ImportProgress& progress, const std::string& entry) {
   updated.Line(4) = NumericText(system.text_line_count);
   updated.Line(5) = NumericText(system.next_file_record);
   ImportNote note;
-  note.inputs.push_back({entry, packet.fingerprint()});
-  CommitSystem(dos, system, updated, std::move(note));
+  note.inputs.push_back({entry, packet.fingerprint(), packet.identity()});
+  CommitSystem(dos, progress, system, updated, std::move(note));
 }
 
 // The one place where a packet's failures become what the user is told: what cannot be read of

@@ -32,12 +32,6 @@ std::optional<Fingerprint> ParsePrint(std::string_view text) {
 
 }  // namespace
 
-void ImportNote::AddInput(Dos& dos, std::string_view name) {
-  if (auto print = dos.FingerprintOf(name)) {
-    inputs.push_back({std::string(name), *print});
-  }
-}
-
 std::string ImportNoteName(std::string_view key) {
   return std::string(key) + ".IMP";
 }
@@ -70,16 +64,22 @@ std::optional<ImportNote> ReadImportNote(Dos& dos, std::string_view name) {
         !(print = ParsePrint(std::string_view(*line).substr(blank + 1)))) {
       return std::nullopt;
     }
-    note.inputs.push_back({line->substr(6, blank - 6), *print});
+    note.inputs.push_back({line->substr(6, blank - 6), *print, std::nullopt});
   }
   return note;
 }
 
-void FinishImport(Dos& dos, std::string_view key, const ImportNote& note) {
+std::vector<std::string> FinishImport(Dos& dos, std::string_view key, const ImportNote& note) {
+  std::vector<std::string> replaced;
   for (const ConsumedInput& input : note.inputs) {
+    if (input.identity && dos.IdentityOf(input.name).value_or(*input.identity) != *input.identity) {
+      replaced.push_back(input.name);
+      continue;
+    }
     dos.DeleteIfPresent(input.name);
   }
   dos.DeleteIfPresent(ImportNoteName(key));
+  return replaced;
 }
 
 void FinishInterruptedImports(Dos& dos) {

@@ -18,7 +18,7 @@
 //
 // How an import uses it:
 //   ImportNote note;
-//   note.AddInput(dos, "KEY.MSG");   // for every input read and to be deleted, after reading
+//   note.AddInput("KEY.MSG", in);    // for every input read and to be deleted, after reading
 //   note.SetSystemFile(bytes);       // the system file as it will be written
 //   WriteImportNote(dos, "KEY", note);
 //   ... replace the system file ...
@@ -37,16 +37,25 @@ namespace twk {
 struct ConsumedInput {
   std::string name;
   Fingerprint print;
+  // The file that was read, while the import that read it runs; a note read back has none.
+  std::optional<FileIdentity> identity;
 
-  bool operator==(const ConsumedInput&) const = default;
+  bool operator==(const ConsumedInput& other) const {
+    return name == other.name && print == other.print;
+  }
 };
 
 struct ImportNote {
   Fingerprint system_file;
   std::vector<ConsumedInput> inputs;
 
-  // Names an input by its bytes as they are now.
-  void AddInput(Dos& dos, std::string_view name);
+  // Names an input by the bytes read through its one open (read through to the end here) and by
+  // the file that was: `read` is its TextIn, or a capture reader over one.
+  template <typename Read>
+  void AddInput(std::string_view name, Read& read) {
+    Fingerprint print = read.Finish();
+    inputs.push_back({std::string(name), print, read.identity()});
+  }
   void SetSystemFile(std::string_view bytes) { system_file = FingerprintOfBytes(bytes); }
   bool operator==(const ImportNote&) const = default;
 };
@@ -58,8 +67,10 @@ std::string ImportNoteName(std::string_view key);
 void WriteImportNote(Dos& dos, std::string_view key, const ImportNote& note);
 // Reads a note back; nothing when it is not a note this program wrote.
 std::optional<ImportNote> ReadImportNote(Dos& dos, std::string_view name);
-// Deletes the note's inputs (one already gone is no error), then the note.
-void FinishImport(Dos& dos, std::string_view key, const ImportNote& note);
+// Deletes the note's inputs (one already gone is no error), then the note. An input whose name
+// stands for another file than the one read (a download that arrived meanwhile under the same
+// name) is not deleted: its name is in the answer.
+std::vector<std::string> FinishImport(Dos& dos, std::string_view key, const ImportNote& note);
 // Settles every note in the working directory, as above.
 void FinishInterruptedImports(Dos& dos);
 

@@ -102,6 +102,8 @@ class MessageAppend {
   // Waits for the helper, fails as it failed, puts the records on the disk and moves the
   // system's counters on.
   void Finish(SystemImport& system);
+  // The capture, read through once.
+  MessageCapture& capture() { return messages_; }
 
  private:
   static TextIn Quiet(TextIn in);

@@ -133,6 +133,14 @@ std::optional<Fingerprint> Dos::FingerprintOf(std::string_view name) const {
   }
 }
 
+std::optional<FileIdentity> Dos::IdentityOf(std::string_view name) const {
+  struct stat st {};
+  if (stat(PathOf(name).c_str(), &st) != 0) {
+    return std::nullopt;
+  }
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
 TextIn Dos::OpenInput(std::string_view name) {
   Poll();
   UniqueFd fd = OpenRegular(PathOf(name), name);

@@ -69,6 +69,8 @@ class Dos {
   // The size and digest of the file's bytes now, or nothing when it is absent; a ReadError when
   // it is there but cannot be read.
   std::optional<Fingerprint> FingerprintOf(std::string_view name) const;
+  // Which file the name stands for now (through a symbolic link), or nothing when none.
+  std::optional<FileIdentity> IdentityOf(std::string_view name) const;
 
   TextIn OpenInput(std::string_view name);
   // An input opened once, to be read by its offsets (a packet).

@@ -79,7 +79,23 @@ TextIn::TextIn(std::FILE* file, std::string name, const std::function<void()>* p
       capacity_(BlockFor(file)),
       block_(new char[capacity_]),
       poll_(poll),
-      read_hook_(read_hook) {}
+      read_hook_(read_hook) {
+  struct stat st {};
+  if (int fd = fileno(file_.get()); fd >= 0 && fstat(fd, &st) == 0) {
+    identity_ = FileIdentity{static_cast<std::uint64_t>(st.st_dev),
+                             static_cast<std::uint64_t>(st.st_ino)};
+  }
+}
+
+Fingerprint TextIn::Finish() {
+  // What is left goes through the block, which the lines need no more.
+  while (!drained_) {
+    block_offset_ += static_cast<std::int64_t>(end_);
+    begin_ = end_ = 0;
+    Fill();
+  }
+  return digest_.Result();
+}
 
 void TextIn::ReadFailed() const {
   throw ReadError(CauseOfErrno(errno), name_);
@@ -127,6 +143,7 @@ bool TextIn::Fill() {
     drained_ = true;
     return false;
   }
+  digest_.Add(std::string_view(block_.get() + end_, got));
   end_ += got;
   return true;
 }

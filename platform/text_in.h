@@ -14,6 +14,8 @@
 #include <string_view>
 
 #include "platform/file_io.h"
+#include "platform/fingerprint.h"
+#include "platform/input_file.h"
 
 namespace twk {
 
@@ -59,6 +61,11 @@ class TextIn {
   // The next numeric value: as far as its characters form a decimal number, else 0.
   double ReadNumber();
   const std::string& name() const { return name_; }
+  // Reads what is left of the file after the lines read so far and answers the size and digest
+  // of all its bytes, taken from the reads that gave the lines: the file is read once.
+  Fingerprint Finish();
+  // Which file was opened; nothing for a stream without a descriptor.
+  const std::optional<FileIdentity>& identity() const { return identity_; }
   // Calls the poll hook no more: for a file handed to a helper thread, since the hook serves the
   // screen, which only the main thread touches.
   void StopPolling() { poll_ = nullptr; }
@@ -87,6 +94,8 @@ class TextIn {
   bool in_line_ = false;           // line_ holds a line not yet used up
   const std::function<void()>* poll_ = nullptr;
   const ReadHook* read_hook_ = nullptr;
+  Digester digest_;  // of every byte read from the file, in order
+  std::optional<FileIdentity> identity_;
 };
 
 }  // namespace twk
