@@ -199,11 +199,10 @@ void NewFileSort::Add(const FileCaptureLine& line) {
 void NewFileSort::SortUnique() {
   std::sort(files_.begin(), files_.end(),
             [](const ListedFile& a, const ListedFile& b) { return a.key < b.key; });
-  files_.erase(std::unique(files_.begin(), files_.end(),
-                           [](const ListedFile& a, const ListedFile& b) {
-                             return a.key.SameName(b.key);
-                           }),
-               files_.end());
+  files_.erase(
+      std::unique(files_.begin(), files_.end(),
+                  [](const ListedFile& a, const ListedFile& b) { return a.key.SameName(b.key); }),
+      files_.end());
 }
 
 void NewFileSort::Spill() {
@@ -249,16 +248,16 @@ void NewFileSort::Rewind() {
 bool NewFileSort::Fill(Run& run) {
   // Every run has an equal share of the budget to be read ahead in.
   std::size_t share = std::max<std::size_t>(16, capacity_ / runs_.size());
-  auto count = static_cast<std::size_t>(std::min<std::int64_t>(
-      static_cast<std::int64_t>(share), run.count - run.taken));
+  auto count = static_cast<std::size_t>(
+      std::min<std::int64_t>(static_cast<std::int64_t>(share), run.count - run.taken));
   run.buffer.resize(count);
   run.at = 0;
   if (count == 0) {
     return false;
   }
   std::size_t bytes = count * sizeof(ListedFile);
-  off_t offset = static_cast<off_t>((run.first + run.taken) *
-                                    static_cast<std::int64_t>(sizeof(ListedFile)));
+  off_t offset =
+      static_cast<off_t>((run.first + run.taken) * static_cast<std::int64_t>(sizeof(ListedFile)));
   ssize_t got = ReadFully(spill_.get(), reinterpret_cast<char*>(run.buffer.data()), bytes, offset);
   if (got != static_cast<ssize_t>(bytes)) {
     throw ReadError(got < 0 ? CauseOfErrno(errno) : ErrorCause::kDeviceIo, "file sort");

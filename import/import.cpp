@@ -90,7 +90,7 @@ std::optional<FileCapture> FileStep(Dos& dos, ImportProgress& progress, SystemIm
 // Appends the captured messages beyond the old counters and puts them on the disk: the helper
 // started before the file step has written them by now, or finishes while the status says so.
 void MessageStep(Dos& dos, ImportProgress& progress, SystemImport& system, std::int64_t announced,
-                 std::optional<MessageAppend>& messages) {
+                 std::optional<MessageAppend<MessageCapture>>& messages) {
   progress.Status("Searching for new messages");
   std::string capture = CaptureName(system.key, ".MSG");
   if (announced == 0) {
@@ -183,9 +183,11 @@ void StoreSystem(Dos& dos, ImportProgress& progress, SystemImport& system,
   }
   // The message capture is read while the file step runs.
   std::string message_capture = CaptureName(system.key, ".MSG");
-  std::optional<MessageAppend> messages;
+  std::optional<MessageAppend<MessageCapture>> messages;
   if (announced != 0 && dos.CanOpen(message_capture)) {
-    messages.emplace(dos, system, dos.OpenInput(message_capture));
+    TextIn in = dos.OpenInput(message_capture);
+    in.StopPolling();  // the helper reads it
+    messages.emplace(dos, system, MessageCapture(std::move(in)));
   }
   std::string file_capture = CaptureName(system.key, ".FLS");
   bool listed = dos.CanOpen(file_capture);
@@ -217,7 +219,7 @@ void StoreSystem(Dos& dos, ImportProgress& progress, SystemImport& system,
   // cannot be read still stops the system whole.
   ImportNote note;
   if (system.message_capture_read) {
-    note.AddInput(message_capture, messages->capture());
+    note.AddInput(message_capture, messages->source());
   }
   if (files) {
     note.AddInput(file_capture, *files);
@@ -298,7 +300,12 @@ void StorePacket(Dos& dos, ImportProgress& progress, const std::string& entry) {
   progress.Dates(updated.Line(2), updated.Line(11));
   progress.System(packet.board());
   std::int64_t messages = packet.Verify();  // a packet cut short is found before any write
-  std::optional<MessageFiles> files;        // put back by any failure before the commit
+  // The messages are written while the file step runs; any failure before the commit puts
+  // their files back.
+  std::optional<MessageAppend<PacketMessages>> append;
+  if (messages > 0) {
+    append.emplace(dos, system, packet.Messages());
+  }
   FileStep(dos, progress, system,
            packet.HasNewFiles() ? std::optional<TextIn>(packet.NewFiles()) : std::nullopt);
   progress.Status("Searching for new messages");
@@ -307,8 +314,7 @@ void StorePacket(Dos& dos, ImportProgress& progress, const std::string& entry) {
   } else {
     progress.Status(std::to_string(messages) + " new messages found");
     progress.Status("Appending new messages");
-    PacketMessages source = packet.Messages();
-    AppendMessages(system, files.emplace(dos, system), source);
+    append->Finish(system);
   }
   progress.Status("");
   updated.Line(3) = NumericText(system.message_count);

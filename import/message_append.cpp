@@ -36,36 +36,4 @@ void MessageFiles::PutBack() noexcept {
   }
 }
 
-MessageAppend::MessageAppend(Dos& dos, const SystemImport& system, TextIn capture)
-    : files_(dos, system),
-      count_(system.message_count),
-      lines_(system.text_line_count),
-      messages_(Quiet(std::move(capture))) {
-  files_.index().StopPolling();
-  files_.text().StopPolling();
-  worker_ = std::jthread([this](std::stop_token stop) {
-    try {
-      WriteMessages(files_.index(), files_.text(), count_, lines_, messages_, stop);
-    } catch (...) {
-      failure_ = std::current_exception();
-    }
-  });
-}
-
-void MessageAppend::Finish(SystemImport& system) {
-  worker_.join();
-  if (failure_) {
-    std::rethrow_exception(failure_);
-  }
-  files_.index().Sync();
-  files_.text().Sync();
-  system.message_count = count_;
-  system.text_line_count = lines_;
-}
-
-TextIn MessageAppend::Quiet(TextIn in) {
-  in.StopPolling();
-  return in;
-}
-
 }  // namespace twk

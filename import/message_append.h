@@ -79,39 +79,52 @@ class MessageFiles {
   std::int64_t text_size_;
 };
 
-// Appends the messages of a source beyond the old counters and puts them on the disk.
+// The messages of a capture or a packet, written by a helper thread while the file step runs:
+// they go to files of their own, which the file step never touches. The helper only reads the
+// source and writes records; it never syncs, renames or deletes, and never polls the screen (a
+// source must not poll it either). The records are put on the disk, the commit point, by Finish
+// on the main thread, in the order of the import's steps.
 template <MessageSource Source>
-void AppendMessages(SystemImport& system, MessageFiles& files, Source& messages) {
-  WriteMessages(files.index(), files.text(), system.message_count, system.text_line_count,
-                messages);
-  files.index().Sync();
-  files.text().Sync();
-}
-
-// The messages of a message capture, written by a helper thread while the file step runs: they
-// go to files of their own, which the file step never touches. The helper only reads the capture
-// and writes records; it never syncs, renames or deletes, and never polls the screen. The records
-// are put on the disk, the commit point, by Finish on the main thread, in the order of the
-// import's steps.
 class MessageAppend {
  public:
-  MessageAppend(Dos& dos, const SystemImport& system, TextIn capture);
+  MessageAppend(Dos& dos, const SystemImport& system, Source messages)
+      : files_(dos, system),
+        count_(system.message_count),
+        lines_(system.text_line_count),
+        messages_(std::move(messages)) {
+    files_.index().StopPolling();
+    files_.text().StopPolling();
+    worker_ = std::jthread([this](std::stop_token stop) {
+      try {
+        WriteMessages(files_.index(), files_.text(), count_, lines_, messages_, stop);
+      } catch (...) {
+        failure_ = std::current_exception();
+      }
+    });
+  }
   MessageAppend(const MessageAppend&) = delete;
   MessageAppend& operator=(const MessageAppend&) = delete;
 
   // Waits for the helper, fails as it failed, puts the records on the disk and moves the
   // system's counters on.
-  void Finish(SystemImport& system);
-  // The capture, read through once.
-  MessageCapture& capture() { return messages_; }
+  void Finish(SystemImport& system) {
+    worker_.join();
+    if (failure_) {
+      std::rethrow_exception(failure_);
+    }
+    files_.index().Sync();
+    files_.text().Sync();
+    system.message_count = count_;
+    system.text_line_count = lines_;
+  }
+  // The source, read through once the helper has finished.
+  Source& source() { return messages_; }
 
  private:
-  static TextIn Quiet(TextIn in);
-
   MessageFiles files_;  // first: put back only once the helper has stopped
   std::int64_t count_;
   std::int64_t lines_;
-  MessageCapture messages_;
+  Source messages_;
   std::exception_ptr failure_;
   std::jthread worker_;  // last: an import that fails elsewhere stops and joins it first
 };
