@@ -19,6 +19,11 @@ constexpr std::size_t kReadAhead = 64 * 1024;
 // Enough of a line's start to tell a kludge line: "Subject: " and a header field of 25.
 constexpr std::size_t kKludgeStart = 64;
 constexpr std::size_t kValueLimit = 128;  // more of a value than any record field can take
+// Of a line of CONTROL.DAT or HEADERS.DAT, more than any value of it can take: the rest of a
+// longer line is passed over unheld.
+constexpr std::size_t kLineKept = 512;
+// Text lines ready at most before the text stops for them to be taken.
+constexpr std::size_t kReadyLimit = 256;
 
 // Header block fields: offset and width.
 struct Field {
@@ -129,7 +134,7 @@ PacketControl ReadControl(TextIn& in) {
   PacketControl control;
   std::array<std::string, 11> lines;
   for (std::string& line : lines) {
-    auto next = in.NextLine();
+    auto next = in.NextLineStart(kLineKept);
     if (!next) {
       break;
     }
@@ -140,10 +145,11 @@ PacketControl ReadControl(TextIn& in) {
   while (!name.empty() && name.front() == '"') {
     name = TrimmedView(name.substr(1));
   }
-  control.board_name = name;
+  control.board_name = TrimmedView(name.substr(0, kBoardNameLength));
   std::size_t comma = lines[4].find(',');
   if (comma != std::string::npos) {
-    control.bbs_id = TrimmedView(std::string_view(lines[4]).substr(comma + 1));
+    control.bbs_id = TrimmedView(
+        TrimmedView(std::string_view(lines[4]).substr(comma + 1)).substr(0, kBoardNameLength));
   }
   std::string_view when = lines[5];
   std::size_t split = when.find(',');
@@ -152,9 +158,9 @@ PacketControl ReadControl(TextIn& in) {
   // Line 11 is the number of conferences less one; the pairs that follow may be fewer.
   std::int64_t listed = Number(lines[10]).value_or(-1) + 1;
   for (std::int64_t i = 0; i < listed; ++i) {
-    auto number = in.NextLine();
+    auto number = in.NextLineStart(kLineKept);
     auto conference = number ? Number(*number) : std::nullopt;
-    auto title = conference ? in.NextLine() : std::nullopt;
+    auto title = conference ? in.NextLineStart(kLineKept) : std::nullopt;
     if (!title || *conference > 65535) {
       break;
     }
@@ -205,7 +211,7 @@ QwkPacket::QwkPacket(Dos& dos, std::string name) : name_(std::move(name)) {
         has_control = true;
         TextIn in = archive.Text();
         control_ = ReadControl(in);
-        while (in.NextLine()) {
+        while (in.NextLineStart(0)) {
         }
         archive.CheckRead();
       }
@@ -222,7 +228,8 @@ QwkPacket::QwkPacket(Dos& dos, std::string name) : name_(std::move(name)) {
       throw PacketError("No CONTROL.DAT", name_, "the archive holds no CONTROL.DAT");
     }
   } catch (const ArchiveError& e) {
-    throw PacketError("Damaged archive", name_, e.what());
+    throw PacketError(e.unknown_format() ? "Unknown archive format" : "Damaged archive", name_,
+                      e.what());
   }
   if (headers_ && !HeaderSections::InOrder(*headers_)) {
     headers_.reset();
@@ -307,7 +314,7 @@ bool HeaderSections::InOrder(const MemberFile& headers) {
   TextIn in = headers.Text();
   std::int64_t last = -1;
   bool in_order = true;
-  while (auto line = in.NextLine()) {
+  while (auto line = in.NextLineStart(kLineKept)) {
     if (auto offset = SectionHeading(*line)) {
       in_order = in_order && *offset > last;
       last = *offset;
@@ -318,7 +325,7 @@ bool HeaderSections::InOrder(const MemberFile& headers) {
 
 bool HeaderSections::ReadSection() {
   while (!next_offset_) {
-    auto line = in_.NextLine();
+    auto line = in_.NextLineStart(kLineKept);
     if (!line) {
       ended_ = true;
       return false;
@@ -327,7 +334,7 @@ bool HeaderSections::ReadSection() {
   }
   HeaderSection section;
   section.offset = *std::exchange(next_offset_, std::nullopt);
-  while (auto line = in_.NextLine()) {
+  while (auto line = in_.NextLineStart(kLineKept)) {
     if ((next_offset_ = SectionHeading(*line))) {
       break;
     }
@@ -397,16 +404,24 @@ void MessageText::Start(std::string_view to, std::string_view from, std::string_
   taken_ = 0;
 }
 
-void MessageText::Add(std::string_view bytes) {
+std::size_t MessageText::Add(std::string_view bytes) {
   Reclaim();
-  while (!bytes.empty()) {
-    std::size_t taken = AddText(bytes);
+  blocked_ = false;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    std::size_t taken = AddText(bytes.substr(done));
+    if (blocked_) {
+      return done + taken;
+    }
     if (taken == 0) {
-      Byte(static_cast<unsigned char>(bytes.front()));
+      if (!Byte(static_cast<unsigned char>(bytes[done]))) {
+        return done;
+      }
       taken = 1;
     }
-    bytes.remove_prefix(taken);
+    done += taken;
   }
+  return done;
 }
 
 std::size_t MessageText::AddText(std::string_view bytes) {
@@ -420,25 +435,35 @@ std::size_t MessageText::AddText(std::string_view bytes) {
   }
   std::size_t kept = end < bytes.size() ? line.size() : line.find_last_not_of(' ') + 1;
   if (kept > 0) {
-    PutBlanks();
+    if (!PutBlanks()) {
+      blocked_ = true;
+      return 0;
+    }
     Put(line.substr(0, kept));
   }
   blanks_ += static_cast<std::int64_t>(line.size() - kept);
   if (end == bytes.size()) {
     return end;
   }
-  PutBlanks();
+  if (!PutBlanks()) {
+    blocked_ = true;
+    return end;  // the line end comes again
+  }
   line_open_ = true;
   EndLine();
   return end + 1;
 }
 
-void MessageText::PutBlanks() {
+bool MessageText::PutBlanks() {
   static constexpr std::string_view kBlanks = "                                ";
   for (; blanks_ > 0; blanks_ -= std::min<std::int64_t>(blanks_, kBlanks.size())) {
+    if (ends_.size() - taken_ >= kReadyLimit) {
+      return false;
+    }
     Put(kBlanks.substr(0,
                        static_cast<std::size_t>(std::min<std::int64_t>(blanks_, kBlanks.size()))));
   }
+  return true;
 }
 
 void MessageText::Put(std::string_view run) {
@@ -488,19 +513,22 @@ std::string_view MessageText::NextLine() {
   return std::string_view(ready_).substr(start, end - start);
 }
 
-void MessageText::Byte(unsigned char byte) {
+bool MessageText::Byte(unsigned char byte) {
   // Blanks and NULs are held back: at the end of the text they are the padding of its block.
   if (byte == ' ' || byte == '\0') {
     ++blanks_;
-    return;
+    return true;
   }
-  PutBlanks();
+  if (!PutBlanks()) {
+    return false;
+  }
   if (byte == kLineEnd) {
     line_open_ = true;
     EndLine();
   } else {
     LineByte(byte);
   }
+  return true;
 }
 
 void MessageText::Finish() {
@@ -669,22 +697,26 @@ PacketMessages::PacketMessages(const PacketControl& control, const MemberFile* m
 }
 
 bool PacketMessages::FeedBlock() {
-  if (blocks_left_ == 0) {
-    return false;
+  if (rest_.empty()) {
+    if (blocks_left_ == 0) {
+      return false;
+    }
+    auto block = blocks_->Next();
+    if (!block) {
+      throw CutShort("");
+    }
+    --blocks_left_;
+    rest_ = *block;
   }
-  auto block = blocks_->Next();
-  if (!block) {
-    throw CutShort("");
-  }
-  --blocks_left_;
-  text_.Add(*block);
-  if (blocks_left_ == 0) {
+  rest_.remove_prefix(text_.Add(rest_));
+  if (rest_.empty() && blocks_left_ == 0) {
     text_.Finish();
   }
   return true;
 }
 
 void PacketMessages::SkipText() {
+  rest_ = {};
   for (; blocks_left_ > 0; --blocks_left_) {
     if (!blocks_->Next()) {
       throw CutShort("");

@@ -39,9 +39,12 @@ class PacketError : public std::runtime_error {
   std::string detail_;
 };
 
+// The characters of a board's name that are kept: what the system file keeps of a name.
+inline constexpr std::size_t kBoardNameLength = 80;
+
 // What CONTROL.DAT says of the board and the packet.
 struct PacketControl {
-  std::string board_name;  // line 1: blanks trimmed, cut before a comma, no leading quote
+  std::string board_name;  // line 1: blanks trimmed, cut before a comma, no leading quote, 80
   std::string bbs_id;      // line 5, after its first comma, trimmed
   std::string date;        // line 6's date as mm-dd-yy; empty when it is no date
   std::string time;        // line 6's time as hh:mm:ss
@@ -158,7 +161,10 @@ class MessageText {
   // The same for the next message, keeping the room of the strings.
   void Start(std::string_view to, std::string_view from, std::string_view subject, bool utf8);
 
-  void Add(std::string_view bytes);
+  // Takes the bytes, or their first part: it stops, answering how many it took, while lines
+  // enough wait to be taken (a long run of blanks becomes lines a few at a time). Take the lines
+  // ready and give it the rest.
+  std::size_t Add(std::string_view bytes);
   void Finish();
   // True while the lines at the top may still be kludge lines.
   bool AtTop() const { return at_top_; }
@@ -173,10 +179,10 @@ class MessageText {
   const std::optional<std::string>& subject() const { return kludge_[2]; }
 
  private:
-  std::size_t AddText(std::string_view bytes);  // the bytes it took, 0 for none
+  std::size_t AddText(std::string_view bytes);  // the bytes it took, 0 for none; sets blocked_
   void Put(std::string_view run);               // a run of the current line's bytes
-  void PutBlanks();                             // the blanks held back, into the line
-  void Byte(unsigned char byte);
+  bool PutBlanks();  // the blanks held back, into the line; false while lines wait to be taken
+  bool Byte(unsigned char byte);  // false when it was not taken
   void LineByte(unsigned char byte);
   void EndLine();
   void Decide(bool at_line_end);
@@ -192,6 +198,7 @@ class MessageText {
   std::array<std::string, 3> fields_;  // the header fields, trimmed
   bool utf8_ = false;
   std::int64_t blanks_ = 0;  // blanks held back: padding unless more text follows
+  bool blocked_ = false;     // Add stopped for the lines ready to be taken
   bool line_open_ = false;   // the current line has received a byte
   bool at_top_ = true;
   bool deciding_ = true;  // the start of the line is held to tell a kludge line
@@ -238,6 +245,7 @@ class PacketMessages {
   MessageText text_{"", "", "", false};  // of the current message, kept for its room
   bool in_message_ = false;
   std::int64_t blocks_left_ = 0;  // text blocks of the current message not yet read
+  std::string_view rest_;         // of the block read last, what the text has not taken yet
   bool started_ = false;          // block 0 has been passed
   bool ended_ = false;
 };

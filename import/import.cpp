@@ -34,26 +34,29 @@ struct Unusable {
 
 // Looks at every file of the system before anything is read or written. A capture or a database
 // file that is there but cannot be read is never taken as absent: importing without it would
-// start the system afresh or drop its captures. A database file that is a symbolic link is
-// refused, since the import would write outside the working directory through it; a capture
-// that is one is read through it, and only the link is deleted.
-std::optional<Unusable> FirstUnusable(Dos& dos, std::vector<std::string> inputs,
+// start the system afresh or drop its captures. A file the import writes (the database files and
+// the import note) that is a symbolic link, or has a second name by a hard link, is refused,
+// since the import would write outside the working directory, or into another file, through it;
+// a capture that is a link is read through it, and only the link is deleted.
+std::optional<Unusable> FirstUnusable(Dos& dos, const std::vector<std::string>& inputs,
                                       std::string_view key) {
-  inputs.push_back(ImportNoteName(key));
   for (const std::string& name : inputs) {
     FileState state = dos.Examine(name);
     if (state.kind == FileState::kUnreadable) {
       return Unusable{name, MessageOf(state.cause)};
     }
   }
-  for (const std::string& name :
-       {SystemFileName(key), FileIndexName(key), MessageIndexName(key), MessageTextName(key)}) {
+  for (const std::string& name : {ImportNoteName(key), SystemFileName(key), FileIndexName(key),
+                                  MessageIndexName(key), MessageTextName(key)}) {
     FileState state = dos.Examine(name);
     if (state.link) {
       return Unusable{name, "Is a symbolic link"};
     }
     if (state.kind == FileState::kUnreadable) {
       return Unusable{name, MessageOf(state.cause)};
+    }
+    if (state.hard_linked) {
+      return Unusable{name, "Is a hard link"};
     }
   }
   return std::nullopt;

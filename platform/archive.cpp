@@ -52,6 +52,29 @@ const std::vector<SupportFunction>& BuiltInFilters() {
   return filters;
 }
 
+// The first bytes of what the archive library would hand to an outside program, or to a filter
+// that is not enabled for packets.
+constexpr std::string_view kForeignStarts[] = {
+    "LRZI",                                      // lrzip
+    std::string_view("\x89LZO\0\r\n\x1a\n", 9),  // lzop
+    "GRZipII",                                   // grzip
+    "\x04\x22\x4d\x18",                          // lz4
+    "LZIP",                                      // lzip
+    "begin ",                                    // uuencoded
+    "\x1f\x8b",                                  // gzip
+    "\x1f\x9d",                                  // compress
+    "BZh",                                       // bzip2
+    std::string_view("\xfd"
+                     "7zXZ\0",
+                     6),  // xz
+    "\x28\xb5\x2f\xfd",   // zstd
+};
+
+bool ForeignStart(std::string_view start) {
+  return std::any_of(std::begin(kForeignStarts), std::end(kForeignStarts),
+                     [&](std::string_view magic) { return start.starts_with(magic); });
+}
+
 }  // namespace
 
 MemberFile::MemberFile(std::string bytes, std::string name)
@@ -175,7 +198,10 @@ void ArchiveIn::Fail() const {
     std::rethrow_exception(failure_);
   }
   const char* why = archive_error_string(archive_);
-  throw ArchiveError(why != nullptr && *why != '\0' ? why : "not an archive", input_.name());
+  char start[16] = {};
+  std::size_t got = archive_format(archive_) == 0 ? input_.ReadAt(start, sizeof start, 0) : 0;
+  throw ArchiveError(why != nullptr && *why != '\0' ? why : "not an archive", input_.name(),
+                     ForeignStart(std::string_view(start, got)));
 }
 
 std::optional<std::string> ArchiveIn::NextMember() {

@@ -26,12 +26,15 @@ namespace twk {
 // library found, file() which archive.
 class ArchiveError : public std::runtime_error {
  public:
-  ArchiveError(const std::string& cause, std::string file)
-      : std::runtime_error(cause), file_(std::move(file)) {}
+  ArchiveError(const std::string& cause, std::string file, bool unknown_format = false)
+      : std::runtime_error(cause), file_(std::move(file)), unknown_format_(unknown_format) {}
   const std::string& file() const { return file_; }
+  // The input is compressed in a way only an outside program would read, which never runs.
+  bool unknown_format() const { return unknown_format_; }
 
  private:
   std::string file_;
+  bool unknown_format_;
 };
 
 // A member copied out of the archive, to be read again as often as needed without it: held in

@@ -89,6 +89,7 @@ FileState Dos::Examine(std::string_view name) const {
   if (!S_ISREG(st.st_mode)) {
     return unreadable(ErrorCause::kFileAccess);  // a directory, FIFO, device or socket
   }
+  state.hard_linked = st.st_nlink > 1;
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     return unreadable(CauseOfErrno(errno));
@@ -176,7 +177,8 @@ RecordFile Dos::OpenRecords(std::string_view name, std::size_t record_length, bo
                        std::string(name));
   }
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  // Records written to a file with another name would reach that file too.
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (writable && st.st_nlink > 1)) {
     close(fd);
     throw RuntimeError(ErrorCause::kFileAccess, std::string(name));
   }

@@ -40,6 +40,7 @@ struct FileState {
   Kind kind = kAbsent;
   ErrorCause cause = ErrorCause::kFileNotFound;  // why an unreadable file cannot be read
   bool link = false;                             // the name is a symbolic link
+  bool hard_linked = false;  // the file has another name too: a write would reach both
 
   bool Present() const { return kind != kAbsent; }
 };

@@ -241,6 +241,20 @@ std::optional<std::string> TextIn::NextLine() {
   return line;
 }
 
+std::optional<std::string> TextIn::NextLineStart(std::size_t keep) {
+  Piece piece;
+  if (!NextPiece(piece)) {
+    return std::nullopt;
+  }
+  std::string line(piece.text.substr(0, keep));
+  while (!piece.last && NextPiece(piece)) {
+    if (line.size() < keep) {
+      line.append(piece.text.substr(0, keep - line.size()));
+    }
+  }
+  return line;
+}
+
 std::string_view TextIn::LineStartAt(std::int64_t offset, std::span<char> out) const {
   std::size_t got = 0;
   BeforeRead(offset);

@@ -49,6 +49,8 @@ class TextIn {
   std::string ReadLine();
   // The next line, or nothing at the end of the file.
   std::optional<std::string> NextLine();
+  // The first `keep` bytes of the next line, the rest passed over unheld; nothing at the end.
+  std::optional<std::string> NextLineStart(std::size_t keep);
   // The next line or piece of a line, without its line end; false at the end of the file. Polls
   // once per block read rather than per line.
   bool NextPiece(Piece& piece);
