@@ -182,7 +182,10 @@ std::string BoardKey(std::string_view board_name) {
 
 bool IsPacketName(std::string_view name) {
   std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0 || name.size() - dot != 4) {
+  // A control code in a name would break the lines the import note names its inputs in.
+  bool controls = std::any_of(name.begin(), name.end(),
+                              [](char c) { return static_cast<unsigned char>(c) < 32; });
+  if (dot == std::string_view::npos || dot == 0 || name.size() - dot != 4 || controls) {
     return false;
   }
   std::string_view ext = name.substr(dot + 1);
@@ -200,14 +203,24 @@ QwkPacket::QwkPacket(Dos& dos, std::string name) : name_(std::move(name)) {
     identity_ = archive.input().identity();
     bool has_control = false;
     bool nested = false;
+    auto twice = [&](std::string_view member) {
+      return PacketError("Two " + std::string(member), name_,
+                         "Two " + std::string(member) + " in one packet");
+    };
     auto take = [&](std::string_view member, std::string_view wanted,
                     std::optional<MemberFile>& file) {
-      if (SameFolded(member, wanted) && !file) {
+      if (SameFolded(member, wanted)) {
+        if (file) {
+          throw twice(wanted);
+        }
         file.emplace(archive.Extract());
       }
     };
     while (auto member = archive.NextMember()) {
-      if (SameFolded(*member, "CONTROL.DAT") && !has_control) {
+      if (SameFolded(*member, "CONTROL.DAT")) {
+        if (has_control) {
+          throw twice("CONTROL.DAT");
+        }
         has_control = true;
         TextIn in = archive.Text();
         control_ = ReadControl(in);
@@ -290,6 +303,17 @@ std::optional<std::string_view> PacketBlocks::Next() {
   at_ += kPacketBlock;
   offset_ += static_cast<std::int64_t>(kPacketBlock);
   return block;
+}
+
+bool PacketBlocks::PaddingFrom(std::int64_t offset) const {
+  std::string piece(kReadAhead, '\0');
+  while (std::size_t got = messages_.ReadAt(piece.data(), piece.size(), offset)) {
+    if (piece.find_first_not_of(std::string_view("\0 ", 2)) < got) {
+      return false;
+    }
+    offset += static_cast<std::int64_t>(got);
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -742,7 +766,14 @@ std::optional<std::string> PacketMessages::NextRecord(std::int64_t& offset) {
     auto found = blocks_->Next();
     auto count = found ? Number(FieldOf(*found, kBlockCount)) : std::nullopt;
     if (!count || *count < 1) {
-      ended_ = true;  // the end, or flag and empty blocks some doors add after the messages
+      // The end, where only padding follows (the empty blocks some doors add after the
+      // messages); anything else means the messages after it cannot be found.
+      if (found && !blocks_->PaddingFrom(offset)) {
+        throw PacketError("MESSAGES.DAT damaged", "",
+                          "MESSAGES.DAT is damaged at block " +
+                              std::to_string(offset / static_cast<std::int64_t>(kPacketBlock)));
+      }
+      ended_ = true;
       return std::nullopt;
     }
     blocks_left_ = *count - 1;

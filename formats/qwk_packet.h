@@ -60,7 +60,8 @@ PacketControl ReadControl(TextIn& in);
 // file name cannot hold replaced by "_".
 std::string BoardKey(std::string_view board_name);
 
-// True when the name is that of a packet: *.QWK or *.QW0 to *.QW9, in any case.
+// True when the name is that of a packet: *.QWK or *.QW0 to *.QW9, in any case, whatever comes
+// before the extension (blanks and bytes above 127 included, control codes not).
 bool IsPacketName(std::string_view name);
 
 class PacketMessages;
@@ -112,6 +113,8 @@ class PacketBlocks {
   std::optional<std::string_view> Next();
   // Byte offset of the block Next gives next.
   std::int64_t offset() const { return offset_; }
+  // True when every byte from the offset to the end is a NUL or a blank: padding, no data.
+  bool PaddingFrom(std::int64_t offset) const;
 
  private:
   const MemberFile& messages_;

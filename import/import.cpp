@@ -231,14 +231,20 @@ void StoreSystem(Dos& dos, ImportProgress& progress, SystemImport& system,
   CommitSystem(dos, progress, system, updated, std::move(note));
 }
 
-void ImportSystem(Dos& dos, ImportProgress& progress, const std::string& entry) {
+// A full disk stops the whole import: what is stored stays, and the program goes on to show it.
+bool IsDiskFull(const RuntimeError& error) {
+  return error.cause() == ErrorCause::kDiskFull;
+}
+
+// Imports one set of captures; false when the import must stop (the disk is full).
+bool ImportSystem(Dos& dos, ImportProgress& progress, const std::string& entry) {
   SystemImport system;
   system.key = KeyOf(entry);
   if (auto unusable = FirstUnusable(
           dos, {entry, CaptureName(system.key, ".FLS"), CaptureName(system.key, ".MSG")},
           system.key)) {
     LeaveSystem(progress, system.key, unusable->name, unusable->cause);
-    return;
+    return true;
   }
   try {
     StoreSystem(dos, progress, system, entry);
@@ -246,7 +252,14 @@ void ImportSystem(Dos& dos, ImportProgress& progress, const std::string& entry) 
     // A file that fails half-way through: the system file was not replaced, so nothing of the
     // system is stored (the new index never went in place, the message files are put back).
     LeaveSystem(progress, system.key, error.file(), error.what());
+  } catch (const RuntimeError& error) {
+    if (!IsDiskFull(error)) {
+      throw;
+    }
+    LeaveSystem(progress, system.key, error.file(), error.what());
+    return false;
   }
+  return true;
 }
 
 // A packet that stays where it is, nothing of it stored: the status window shows the file at
@@ -330,10 +343,11 @@ void StorePacket(Dos& dos, ImportProgress& progress, const std::string& entry) {
 
 // The one place where a packet's failures become what the user is told: what cannot be read of
 // the packet or of its board's files leaves the packet in place with nothing of it stored.
-void ImportPacket(Dos& dos, ImportProgress& progress, const std::string& entry) {
+// False when the import must stop (the disk is full).
+bool ImportPacket(Dos& dos, ImportProgress& progress, const std::string& entry) {
   if (FileState state = dos.Examine(entry); state.kind == FileState::kUnreadable) {
     LeavePacket(progress, entry, entry, MessageOf(state.cause), MessageOf(state.cause));
-    return;
+    return true;
   }
   try {
     StorePacket(dos, progress, entry);
@@ -342,24 +356,24 @@ void ImportPacket(Dos& dos, ImportProgress& progress, const std::string& entry) 
   } catch (const ReadError& e) {
     LeavePacket(progress, entry, e.file(), e.what(), e.what());
   } catch (const RuntimeError& e) {
-    if (e.file() != entry) {
+    if (e.file() != entry && !IsDiskFull(e)) {
       throw;  // a board's file that cannot be written ends the program, as for captures
     }
-    LeavePacket(progress, entry, entry, e.what(), e.what());
+    LeavePacket(progress, entry, e.file(), e.what(), e.what());
+    return !IsDiskFull(e);
   }
+  return true;
 }
 
-// The names of the pattern that are there but no file (`wanted` of them, when given) join the
-// names the search found, in name order. A user capture or packet that is no file is a system
-// too: its import stops at its first check, with the cause, and leaves it in place.
+// The names of the pattern that are there but no file join the names the search found, in name
+// order. A user capture that is no file is a system too: its import stops at its first check,
+// with the cause, and leaves it in place.
 std::vector<std::string> WithNonFiles(const Dos& dos, std::vector<std::string> names,
-                                      std::string_view pattern,
-                                      bool (*wanted)(std::string_view) = nullptr) {
+                                      std::string_view pattern) {
   std::size_t found = names.size();
   for (std::string& name : dos.FindNonFiles(pattern)) {
-    if ((wanted == nullptr || wanted(name)) &&
-        std::find(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(found), name) ==
-            names.begin() + static_cast<std::ptrdiff_t>(found)) {
+    if (std::find(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(found), name) ==
+        names.begin() + static_cast<std::ptrdiff_t>(found)) {
       names.push_back(std::move(name));
     }
   }
@@ -373,17 +387,12 @@ std::vector<std::string> WithNonFiles(const Dos& dos, std::vector<std::string> n
 
 namespace {
 
-// The names the directory search finds for the pattern (`wanted` of them, when given), in the
-// order of the search.
-std::vector<std::string> Found(Dos& dos, std::string_view pattern,
-                               bool (*wanted)(std::string_view) = nullptr) {
+// The names the directory search finds for the pattern, in the order of the search.
+std::vector<std::string> Found(Dos& dos, std::string_view pattern) {
   std::vector<std::string> names;
   FindRecordBytes record{};
   for (int found = dos.FindFirst(pattern, 0, record); found == 0; found = dos.FindNext(record)) {
-    std::string name(reinterpret_cast<const char*>(record.data() + find_record::kName));
-    if (wanted == nullptr || wanted(name)) {
-      names.push_back(std::move(name));
-    }
+    names.emplace_back(reinterpret_cast<const char*>(record.data() + find_record::kName));
   }
   return names;
 }
@@ -395,14 +404,14 @@ std::vector<std::string> FindUserCaptures(Dos& dos) {
 }
 
 std::vector<std::string> FindPackets(Dos& dos) {
-  return Found(dos, "*.qw?", IsPacketName);
+  return dos.ListNames(IsPacketName);
 }
 
 void NoteInputsThatAreNoFiles(Dos& dos, ImportProgress& progress) {
   for (const std::string& entry : WithNonFiles(dos, {}, "*.usr")) {
     progress.Note(LeftInPlace(entry, MessageOf(dos.Examine(entry).cause), KeyOf(entry)));
   }
-  for (const std::string& entry : WithNonFiles(dos, {}, "*.qw?", IsPacketName)) {
+  for (const std::string& entry : dos.ListNames(IsPacketName, false)) {
     progress.Note(entry + ": " + MessageOf(dos.Examine(entry).cause) + ", packet left in place");
   }
 }
@@ -411,17 +420,25 @@ void ImportInputs(Dos& dos, ImportProgress& progress, std::vector<std::string> c
                   const std::vector<std::string>& found_packets) {
   progress.Status("Searching for systems");
   captures = WithNonFiles(dos, std::move(captures), "*.usr");
-  std::vector<std::string> packets = WithNonFiles(dos, found_packets, "*.qw?", IsPacketName);
+  std::vector<std::string> packets = found_packets;
+  for (std::string& name : dos.ListNames(IsPacketName, false)) {
+    packets.push_back(std::move(name));  // its import stops at its first check, with the cause
+  }
+  std::sort(packets.begin(), packets.end());
   progress.Status(std::to_string(captures.size() + packets.size()) + " systems found");
   progress.Status("");
   for (std::string& entry : captures) {
     entry = TrimmedView(entry);
   }
   for (const std::string& entry : captures) {
-    ImportSystem(dos, progress, entry);
+    if (!ImportSystem(dos, progress, entry)) {
+      return;
+    }
   }
   for (const std::string& entry : packets) {
-    ImportPacket(dos, progress, entry);
+    if (!ImportPacket(dos, progress, entry)) {
+      return;
+    }
   }
 }
 

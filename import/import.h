@@ -22,7 +22,8 @@ namespace twk {
 
 // The user captures waiting in the directory (*.USR), in the order of the search.
 std::vector<std::string> FindUserCaptures(Dos& dos);
-// The packets waiting in the directory (*.QWK, *.QW0 to *.QW9), in the order of the search.
+// The packets waiting in the directory (any name that ends in .QWK or .QW0 to .QW9, in any
+// case), in name order.
 std::vector<std::string> FindPackets(Dos& dos);
 
 // Imports every set of captures, then every packet. `captures` are the user captures the

@@ -59,8 +59,11 @@ std::optional<ImportNote> ReadImportNote(Dos& dos, std::string_view name) {
   }
   note.system_file = *print;
   while (auto line = in.NextLine()) {
-    std::size_t blank = line->find(' ', 6);
-    if (line->rfind("INPUT ", 0) != 0 || blank == std::string::npos ||
+    // The name may hold blanks: the size and digest are the last two words.
+    std::size_t last = line->rfind(' ');
+    std::size_t blank =
+        last == std::string::npos || last < 7 ? std::string::npos : line->rfind(' ', last - 1);
+    if (line->rfind("INPUT ", 0) != 0 || blank == std::string::npos || blank <= 6 ||
         !(print = ParsePrint(std::string_view(*line).substr(blank + 1)))) {
       return std::nullopt;
     }

@@ -96,6 +96,10 @@ class Dos {
   // The names matching the pattern that the search for files passes over although they are
   // there: a directory, a FIFO, a device, a socket, a dangling link. Upper-case, in name order.
   std::vector<std::string> FindNonFiles(std::string_view pattern) const;
+  // The names of the directory that `wanted` takes, as they stand (any length, any case, any
+  // bytes), in byte order: the regular files (through a symbolic link), or with `files` false
+  // the rest (a directory, a FIFO, a device, a socket, a dangling link).
+  std::vector<std::string> ListNames(bool (*wanted)(std::string_view), bool files = true) const;
 
  private:
   struct Entry {

@@ -95,6 +95,29 @@ std::vector<std::string> Dos::FindNonFiles(std::string_view pattern) const {
   return names;
 }
 
+std::vector<std::string> Dos::ListNames(bool (*wanted)(std::string_view), bool files) const {
+  std::vector<std::string> names;
+  DIR* dir = opendir(directory_.c_str());
+  if (dir == nullptr) {
+    return names;
+  }
+  while (dirent* entry = readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (name == "." || name == ".." || !wanted(name)) {
+      continue;
+    }
+    struct stat st {};
+    bool regular =
+        stat((directory_ + "/" + std::string(name)).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (regular == files) {
+      names.emplace_back(name);
+    }
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 int Dos::FindNext(FindRecordBytes& record) {
   using namespace find_record;
   std::uint32_t next = LongAt(record, kNextEntry);

@@ -456,12 +456,19 @@ TEST(ImportFailureTest, AFullDiskAtAnyWriteLosesNothing) {
   for (const Stop& stop : stops) {
     TestPc pc;
     setup(pc.dir);
-    std::string error;
+    // The import stops with the cause and the program goes on, nothing lost.
+    std::vector<std::string> notes;
     {
       test::FileSizeLimit limit(stop.limit);
-      error = test::FatalErrorOf([&] { run(pc); }).message;
+      Viewer viewer(pc.pc);
+      DrawImportScreen(viewer);
+      ASSERT_EQ(FindFirst(pc.pc, viewer.find, "*.usr", 0), 0);
+      ImportCaptures(viewer);
+      notes = viewer.notes;
     }
-    EXPECT_EQ(error, "Disk full") << stop.at;
+    ASSERT_EQ(notes.size(), 1u) << stop.at;
+    EXPECT_NE(notes[0].find(": Disk full, captures of KEY left in place"), std::string::npos)
+        << stop.at << ": " << notes[0];
 
     EXPECT_EQ(pc.dir.Names(), before) << stop.at << ": captures kept, no temporary file";
     for (const char* name : {"KEY.001", "KEY.USR", "KEY.FLS", "KEY.MSG"}) {
