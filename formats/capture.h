@@ -60,10 +60,10 @@ void PutFileRecordOf(char* out, std::string_view name, std::string_view line);
 
 // One line of a file capture, as the import takes it.
 struct FileCaptureLine {
-  bool counted = false;                      // IsCountedLine
-  bool file_line = false;                    // IsFileLine
-  std::array<char, kFileNameLength> name{};  // FileNameOf, for a file line
-  std::int64_t offset = 0;                   // where the line begins in the capture
+  bool counted = false;                          // IsCountedLine
+  bool file_line = false;                        // IsFileLine
+  std::array<char, kFileNameLength> name{};      // FileNameOf, for a file line
+  std::int64_t offset = 0;                       // where the line begins in the capture
   std::array<char, kFileRecordLength> record{};  // FileRecordOf, for a file line
 
   std::string_view Name() const { return {name.data(), name.size()}; }

@@ -196,7 +196,8 @@ bool IsPacketName(std::string_view name) {
 // ---------------------------------------------------------------------------------------------
 // The packet
 
-QwkPacket::QwkPacket(Dos& dos, std::string name) : name_(std::move(name)) {
+QwkPacket::QwkPacket(Dos& dos, std::string name, const NewFilesReader& read_new_files)
+    : name_(std::move(name)) {
   // The one boundary where what the archive library found becomes the packet's cause.
   try {
     ArchiveIn archive(dos.OpenFile(name_), dos.directory());
@@ -230,7 +231,18 @@ QwkPacket::QwkPacket(Dos& dos, std::string name) : name_(std::move(name)) {
       }
       take(*member, "MESSAGES.DAT", messages_);
       take(*member, "HEADERS.DAT", headers_);
-      take(*member, "NEWFILES.DAT", new_files_);
+      if (SameFolded(*member, "NEWFILES.DAT")) {
+        if (has_new_files_) {
+          throw twice("NEWFILES.DAT");
+        }
+        has_new_files_ = true;
+        if (read_new_files) {
+          read_new_files(archive.Text());
+          archive.CheckRead();
+        } else {
+          new_files_.emplace(archive.Extract());
+        }
+      }
       nested = nested || IsArchiveName(*member);
     }
     print_ = archive.Finish();

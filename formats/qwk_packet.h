@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -74,13 +75,16 @@ class PacketMessages;
 // ReadError.
 class QwkPacket {
  public:
-  QwkPacket(Dos& dos, std::string name);
+  // Reads NEWFILES.DAT as it comes, when given: its lines, which `read` reads through.
+  using NewFilesReader = std::function<void(TextIn lines)>;
+
+  QwkPacket(Dos& dos, std::string name, const NewFilesReader& read_new_files = nullptr);
 
   const std::string& name() const { return name_; }
   const PacketControl& control() const { return control_; }
   // The board's system name: CONTROL.DAT's name, else its BBS ID.
   const std::string& board() const { return board_; }
-  bool HasNewFiles() const { return new_files_.has_value(); }
+  bool HasNewFiles() const { return has_new_files_; }
   // The size and digest of the packet file as it was read, and which file that was.
   const Fingerprint& fingerprint() const { return print_; }
   const FileIdentity& identity() const { return identity_; }
@@ -90,7 +94,7 @@ class QwkPacket {
   std::int64_t Verify() const;
   // The messages, one by one.
   PacketMessages Messages() const;
-  // The lines of NEWFILES.DAT, which can be read again by their offset.
+  // The lines of NEWFILES.DAT, kept where no reader of them was given.
   TextIn NewFiles() const;
 
  private:
@@ -102,6 +106,7 @@ class QwkPacket {
   std::optional<MemberFile> messages_;
   std::optional<MemberFile> headers_;  // only a HEADERS.DAT in order of its sections
   std::optional<MemberFile> new_files_;
+  bool has_new_files_ = false;
 };
 
 // The blocks of MESSAGES.DAT in order, read ahead in large pieces.

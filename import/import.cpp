@@ -2,6 +2,7 @@
 #include "import/import.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 #include "formats/capture.h"
@@ -62,32 +63,38 @@ std::optional<Unusable> FirstUnusable(Dos& dos, const std::vector<std::string>& 
   return std::nullopt;
 }
 
-// Merges a list of new files (the file capture, or a packet's NEWFILES.DAT) into a new sorted
-// file index, written but not yet put in place. Answers the listing, read through, when it held
-// a line that counts; nothing when there was none or no list.
-std::optional<FileCapture> FileStep(Dos& dos, ImportProgress& progress, SystemImport& system,
-                                    std::optional<TextIn> listing) {
+// A list of new files (the file capture, or a packet's NEWFILES.DAT) read once and sorted.
+struct ListedNewFiles {
+  explicit ListedNewFiles(Dos& dos) : sorted(dos.directory()) {}
+
+  std::optional<FileCapture> listing;
+  NewFileSort sorted;
+  std::int64_t counted = 0;  // the lines that count as new files
+};
+
+std::unique_ptr<ListedNewFiles> ReadNewFiles(Dos& dos, TextIn lines) {
+  auto listed = std::make_unique<ListedNewFiles>(dos);
+  listed->counted = ReadListedFiles(listed->listing.emplace(std::move(lines)), listed->sorted);
+  return listed;
+}
+
+// Merges a list of new files into a new sorted file index, written but not yet put in place.
+// False when there was no list or it held no line that counts.
+bool FileStep(Dos& dos, ImportProgress& progress, SystemImport& system, ListedNewFiles* listed) {
   progress.Status("Searching for new files");
-  std::optional<FileCapture> capture;
-  std::int64_t counted = 0;
-  if (listing) {
-    // One pass counts the lines and sorts the file lines.
-    NewFileSort sorted(dos.directory());
-    counted = ReadListedFiles(capture.emplace(std::move(*listing)), sorted);
-    if (counted > 0) {
-      progress.Status(std::to_string(counted) + " new files found");
-      progress.Status("Appending new files");
-      system.next_file_record =
-          WriteMergedIndex(dos, FileIndexName(system.key), sorted, system.file_index) + 1;
-      // The disk can take the new index while the messages are read.
-      system.file_index->StartWriteBack();
-      progress.Status("");
-      return capture;
-    }
+  if (listed == nullptr || listed->counted == 0) {
+    progress.Status("No new files");
+    progress.Status("");
+    return false;
   }
-  progress.Status("No new files");
+  progress.Status(std::to_string(listed->counted) + " new files found");
+  progress.Status("Appending new files");
+  system.next_file_record =
+      WriteMergedIndex(dos, FileIndexName(system.key), listed->sorted, system.file_index) + 1;
+  // The disk can take the new index while the messages are read.
+  system.file_index->StartWriteBack();
   progress.Status("");
-  return std::nullopt;
+  return true;
 }
 
 // Appends the captured messages beyond the old counters and puts them on the disk: the helper
@@ -194,10 +201,11 @@ void StoreSystem(Dos& dos, ImportProgress& progress, SystemImport& system,
   }
   std::string file_capture = CaptureName(system.key, ".FLS");
   bool listed = dos.CanOpen(file_capture);
-  std::optional<FileCapture> files =
-      FileStep(dos, progress, system,
-               listed ? std::optional<TextIn>(dos.OpenInput(file_capture)) : std::nullopt);
-  system.file_capture_read = files.has_value();
+  std::unique_ptr<ListedNewFiles> files;
+  if (listed) {
+    files = ReadNewFiles(dos, dos.OpenInput(file_capture));
+  }
+  system.file_capture_read = FileStep(dos, progress, system, files.get());
   if (listed && !system.file_capture_read) {
     progress.Note(file_capture + ": only empty lines, left in place");
   }
@@ -224,8 +232,8 @@ void StoreSystem(Dos& dos, ImportProgress& progress, SystemImport& system,
   if (system.message_capture_read) {
     note.AddInput(message_capture, messages->source());
   }
-  if (files) {
-    note.AddInput(file_capture, *files);
+  if (system.file_capture_read) {
+    note.AddInput(file_capture, *files->listing);
   }
   note.AddInput(entry, user_in);
   CommitSystem(dos, progress, system, updated, std::move(note));
@@ -305,7 +313,9 @@ SystemFile PacketSystemFile(Dos& dos, const QwkPacket& packet, SystemImport& sys
 // the board is the system named by CONTROL.DAT, its messages and new files are appended, and
 // the packet is the one input consumed.
 void StorePacket(Dos& dos, ImportProgress& progress, const std::string& entry) {
-  QwkPacket packet(dos, entry);
+  // The new files are read and sorted as the packet is read.
+  std::unique_ptr<ListedNewFiles> files;
+  QwkPacket packet(dos, entry, [&](TextIn lines) { files = ReadNewFiles(dos, std::move(lines)); });
   SystemImport system;
   system.key = BoardKey(packet.board());
   if (auto unusable = FirstUnusable(dos, {}, system.key)) {
@@ -322,8 +332,7 @@ void StorePacket(Dos& dos, ImportProgress& progress, const std::string& entry) {
   if (messages > 0) {
     append.emplace(dos, system, packet.Messages());
   }
-  FileStep(dos, progress, system,
-           packet.HasNewFiles() ? std::optional<TextIn>(packet.NewFiles()) : std::nullopt);
+  FileStep(dos, progress, system, files.get());
   progress.Status("Searching for new messages");
   if (messages == 0) {
     progress.Status("No new messages available");

@@ -262,22 +262,24 @@ TextIn ArchiveIn::Text() {
 MemberFile ArchiveIn::Extract() {
   std::string held;
   std::string block(kBlockSize, '\0');
-  while (std::size_t got = Read(block.data(), block.size())) {
-    held.append(block, 0, got);
-    if (held.size() > MemberFile::kHeldBytes) {
+  std::size_t got = 0;
+  while ((got = Read(block.data(), block.size())) > 0) {
+    if (held.size() + got > MemberFile::kHeldBytes) {
       break;  // too large to hold: into a file
     }
+    held.append(block, 0, got);
   }
-  if (held.size() <= MemberFile::kHeldBytes) {
+  if (got == 0) {
     return MemberFile(std::move(held), input_.name());
   }
+  held.append(block, 0, got);
   UniqueFd fd = CreateUnnamedFile(directory_, input_.name());
   auto size = static_cast<std::int64_t>(held.size());
   if (!WriteFully(fd.get(), held.data(), held.size(), 0)) {
     throw RuntimeError(CauseOfErrno(errno), input_.name());
   }
   held = std::string();
-  while (std::size_t got = Read(block.data(), block.size())) {
+  while ((got = Read(block.data(), block.size())) > 0) {
     if (!WriteFully(fd.get(), block.data(), got, static_cast<off_t>(size))) {
       throw RuntimeError(CauseOfErrno(errno), input_.name());
     }

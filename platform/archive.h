@@ -42,7 +42,7 @@ class ArchiveError : public std::runtime_error {
 // process, however that ends).
 class MemberFile {
  public:
-  static constexpr std::size_t kHeldBytes = 16 << 20;
+  static constexpr std::size_t kHeldBytes = 8 << 20;
 
   MemberFile(std::string bytes, std::string name);
   MemberFile(UniqueFd fd, std::string name, std::int64_t size);

@@ -6,6 +6,7 @@ small packets the tests read, one for each way a board's packet can trip a reade
     python3 tools/make_packets.py                 # (re)writes examples/packets/FERNHOLM.QWK
     python3 tools/make_packets.py --check         # fails when the example packet differs
     python3 tools/make_packets.py --fixtures DIR  # writes the test packets into DIR
+    python3 tools/make_packets.py --listing N OUT.QWK  # a packet whose NEWFILES.DAT has N lines
     python3 tools/make_packets.py --big N FILE    # a packet of N messages, for the benchmark
     python3 tools/make_packets.py --synchronet FILE  # a packet shaped like a busy board's
 
@@ -16,10 +17,12 @@ another zlib that packs the same bytes differently passes.
 import calendar
 import datetime
 import io
+import itertools
 import os
 import random
 import struct
 import sys
+import warnings
 import zipfile
 
 BLOCK = 128
@@ -243,7 +246,73 @@ def fixtures():
         ("HEADERS.DAT", crlf("[180]", "To: Second In Full", "[80]", "To: First In Full")),
         ("MESSAGES.DAT", messages_dat(simple(80, lines("One.")), simple(81, lines("Two.")))),
     ])
+    # Damage in the middle: a block count that is no number, with messages after it.
+    damaged = messages_dat(simple(90, lines("Before the damage.")),
+                           simple(91, lines("Hidden by the damage.")),
+                           simple(92, lines("After the damage.")))
+    at = 3 * BLOCK + 116  # the block count of the second message
+    packets["MIDDLE.QWK"] = zip_bytes([
+        ("CONTROL.DAT", control),
+        ("MESSAGES.DAT", damaged[:at] + b"??????" + damaged[at + 6:])])
+    # Blanks, not NULs, after the messages: padding too.
+    packets["BLANKEND.QWK"] = zip_bytes([
+        ("CONTROL.DAT", control),
+        ("MESSAGES.DAT", messages_dat(simple(93, lines("Blank padding follows."))) +
+         b" " * (3 * BLOCK))])
+    one = messages_dat(simple(94, lines("One of two.")))
+    packets["TWOMSGS.QWK"] = zip_bytes([
+        ("CONTROL.DAT", control), ("MESSAGES.DAT", one), ("messages.dat", one)])
+    warnings.filterwarnings("ignore", "Duplicate name", UserWarning)  # wanted here
+    packets["TWOCTRL.QWK"] = zip_bytes([
+        ("CONTROL.DAT", control), ("MESSAGES.DAT", one),
+        ("CONTROL.DAT", control_dat("Other Board", "OTHER", USER, CONFS))])
     return packets
+
+
+def streamed_zip(path, members):
+    """A ZIP written member by member from pieces (name, iterable of bytes), so that members of
+    a gigabyte cost no memory to write."""
+    with zipfile.ZipFile(path, "w") as archive:
+        for name, pieces in members:
+            info = zipfile.ZipInfo(name, date_time=WHEN)
+            info.compress_type = zipfile.ZIP_DEFLATED
+            info.external_attr = 0o644 << 16
+            with archive.open(info, "w", force_zip64=True) as member:
+                for piece in pieces:
+                    member.write(piece)
+
+
+def repeated(byte, count, chunk=1 << 20):
+    while count > 0:
+        yield byte * min(chunk, count)
+        count -= chunk
+
+
+def huge_fixtures(directory):
+    """Packets of a megabyte or less whose members unpack to a gigabyte: a CONTROL.DAT line, a
+    HEADERS.DAT line, a NEWFILES.DAT of ten million lines (400 names again and again), a run of
+    100 MB of blanks in a message."""
+    control = control_dat("Test Board", "TESTBRD", USER, CONFS)
+    note = messages_dat(simple(95, lines("A message beside a huge member.")))
+    gigabyte = 1 << 30
+    streamed_zip(os.path.join(directory, "HUGECTRL.QWK"), [
+        ("CONTROL.DAT", itertools.chain(repeated(b"N", gigabyte),
+                                        [b"\r\n" + control.split(b"\r\n", 1)[1]])),
+        ("MESSAGES.DAT", [note])])
+    streamed_zip(os.path.join(directory, "HUGEHDRS.QWK"), [
+        ("CONTROL.DAT", [control]),
+        ("HEADERS.DAT", itertools.chain([b"[80]\r\nSubject: "], repeated(b"S", gigabyte),
+                                        [b"\r\n"])),
+        ("MESSAGES.DAT", [note])])
+    streamed_zip(os.path.join(directory, "MANYFILE.QWK"), [
+        ("CONTROL.DAT", [control]),
+        ("NEWFILES.DAT", itertools.repeat(b"".join(
+            b"F%07d.ZIP     1024 12-18-26  A file listed again and again\r\n" % i
+            for i in range(400)), 25000))])  # ten million lines
+    text = b"Before the blanks." + LINE_END + b" " * (100 << 20) + b"After them." + LINE_END
+    streamed_zip(os.path.join(directory, "BLANKS.QWK"), [
+        ("CONTROL.DAT", [control]),
+        ("MESSAGES.DAT", [messages_dat(simple(96, text))])])
 
 
 # ---------------------------------------------------------------------------------------------
@@ -636,10 +705,20 @@ def main(argv):
         for name, data in fixtures().items():
             with open(os.path.join(argv[2], name), "wb") as out:
                 out.write(data)
+        huge_fixtures(argv[2])
         return 0
     if len(argv) == 4 and argv[1] == "--big":
         with open(argv[3], "wb") as out:
             out.write(big_packet(int(argv[2])))
+        return 0
+    if len(argv) == 4 and argv[1] == "--listing":
+        count = int(argv[2])
+        streamed_zip(argv[3], [
+            ("CONTROL.DAT", [control_dat("Test Board", "TESTBRD", USER, CONFS)]),
+            ("NEWFILES.DAT", (b"".join(b"N%07d.ZIP   %6d 12-18-26  File number %d of the listing\r\n"
+                                       % (n, n % 999983, n)
+                                       for n in range(first, min(first + 10000, count)))
+                              for first in range(0, count, 10000)))])
         return 0
     if len(argv) == 3 and argv[1] == "--synchronet":
         with open(argv[2], "wb") as out:

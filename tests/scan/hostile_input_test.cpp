@@ -1,0 +1,349 @@
+// SPDX-License-Identifier: MIT
+// Packets and captures from anywhere, as an attacker or an unlucky user would leave them: a
+// download that replaces an input during its import, a packet that would need an outside
+// program, a planted link, members that unpack to a gigabyte, damage, packets under today's
+// names, a full disk. Nothing is lost, nothing runs, nothing is written outside, memory stays
+// bounded.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "formats/system_db.h"
+#include "scan/viewer.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/screen_text.h"
+#include "tests/support/status_log.h"
+#include "tests/support/test_pc.h"
+
+namespace twk {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ScratchDir;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string FixturePath(std::string_view name) {
+  return std::string(TWK_BINARY_DIR) + "/packets/" + std::string(name);
+}
+
+std::string Fixture(std::string_view name) {
+  return ReadFile(FixturePath(name));
+}
+
+std::string Lines(std::initializer_list<std::string_view> lines) {
+  std::string out;
+  for (std::string_view line : lines) {
+    out += std::string(line) + "\r\n";
+  }
+  return out;
+}
+
+// Start-up's part: the import screen, the search for packets and captures, the import. Answers
+// the notes for stderr.
+std::vector<std::string> Import(Pc& pc) {
+  Viewer viewer(pc);
+  DrawImportScreen(viewer);
+  std::vector<std::string> packets = FindPackets(viewer);
+  bool captures = FindFirst(pc, viewer.find, "*.usr", 0) == 0;
+  ImportCaptures(viewer, captures, packets);
+  return viewer.notes;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) {
+    out += line + "\n";
+  }
+  return out;
+}
+
+// The messages stored for a board: the number field of every message record.
+std::vector<std::string> StoredNumbers(const ScratchDir& dir, const std::string& index) {
+  std::vector<std::string> numbers;
+  if (!dir.Exists(index)) {
+    return numbers;
+  }
+  std::string bytes = dir.Read(index);
+  for (std::size_t at = 0; at + kMessageRecordLength <= bytes.size(); at += kMessageRecordLength) {
+    std::string number = MessageRecord::Decode(bytes.substr(at, kMessageRecordLength)).number;
+    number.erase(number.find_last_not_of(' ') + 1);
+    number.erase(0, number.find_first_not_of(' '));
+    numbers.push_back(number);
+  }
+  return numbers;
+}
+
+// Moves `from` over `to` at the first read of `to` by the import, once.
+ReadHook ReplaceAtFirstRead(const ScratchDir& dir, std::string from, std::string to) {
+  auto done = std::make_shared<bool>(false);
+  return [&dir, from, to, done](std::string_view name, std::int64_t) {
+    if (name == to && !*done) {
+      *done = true;
+      std::rename(dir.PathOf(from).c_str(), dir.PathOf(to).c_str());
+    }
+    return 0;
+  };
+}
+
+TEST(HostileInputTest, APacketReplacedDuringItsImportIsKept) {
+  {
+    test::TestPc t;
+    t.dir.Write("BOARD.QWK", Fixture("LOWER.QWK"));
+    t.dir.Write("NEXT.TMP", Fixture("JUSTIFY.QWK"));  // the next download, under another name
+    t.pc.dos.SetReadHook(ReplaceAtFirstRead(t.dir, "NEXT.TMP", "BOARD.QWK"));
+    std::vector<std::string> notes = Import(t.pc);
+    // What was read is stored; what came meanwhile stays for the next start.
+    EXPECT_EQ(StoredNumbers(t.dir, "Test_Boa.003"), std::vector<std::string>{"1"});
+    ASSERT_TRUE(t.dir.Exists("BOARD.QWK"));
+    EXPECT_EQ(t.dir.Read("BOARD.QWK"), Fixture("JUSTIFY.QWK"));
+    EXPECT_EQ(Joined(notes),
+              "BOARD.QWK: replaced while it was imported, left for the next start\n");
+  }
+}
+
+TEST(HostileInputTest, ACaptureReplacedDuringItsImportIsKept) {
+  {
+    test::TestPc t;
+    t.dir.Write("KEY.USR", Lines({"KEY BBS", "1", "2", "1", "5", "6", "7", "12-01-89", "9", "10",
+                                  "12-02-89", "12", "13"}));
+    const std::string first =
+        "Date: 12-01-89  Number: 000001\r\nTo: JOHN DOE\r\nFrom: SYSOP\r\nSubj: First\r\n" +
+        std::string(79, ' ') + "\r\nThe first call's message.\r\n";
+    const std::string second = "Date: 12-02-89  Number: 000002\r\nThe second call's.\r\n";
+    t.dir.Write("KEY.MSG", first);
+    t.dir.Write("NEW.TMP", second);
+    t.pc.dos.SetReadHook(ReplaceAtFirstRead(t.dir, "NEW.TMP", "KEY.MSG"));
+    std::vector<std::string> notes = Import(t.pc);
+    EXPECT_EQ(StoredNumbers(t.dir, "KEY.003"), std::vector<std::string>{"000001"});
+    ASSERT_TRUE(t.dir.Exists("KEY.MSG"));
+    EXPECT_EQ(t.dir.Read("KEY.MSG"), second);
+    EXPECT_EQ(Joined(notes), "KEY.MSG: replaced while it was imported, left for the next start\n");
+  }
+}
+
+TEST(HostileInputTest, APacketNeverStartsAProgram) {
+  // A stand-in for the outside decompressor the archive library could hand the packet to.
+  ScratchDir bin;
+  const std::string marker = bin.PathOf("ran");
+  bin.Write("lrzip", "#!/bin/sh\necho \"$0 $*\" >> '" + marker + "'\ncat >/dev/null\nexit 1\n");
+  fs::permissions(bin.PathOf("lrzip"), fs::perms::owner_all);
+  const std::string old_path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+  setenv("PATH", (bin.path() + ":" + old_path).c_str(), 1);
+  std::string packet("LRZI\0\6", 6);
+  packet += std::string(200, '\0');
+  test::StatusLog log;
+  ScratchDir dir;
+  dir.Write("X.QWK", packet);
+  Pc pc(log, dir.path());
+  std::vector<std::string> notes = Import(pc);
+  setenv("PATH", old_path.c_str(), 1);
+
+  EXPECT_FALSE(bin.Exists("ran")) << bin.Read("ran");
+  EXPECT_NE(log.Text().find("X.QWK\nUnknown archive format\nPacket left in place\n"),
+            std::string::npos)
+      << log.Text();
+  EXPECT_EQ(dir.Read("X.QWK"), packet);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"X.QWK"});
+  EXPECT_EQ(notes.size(), 1u);
+}
+
+TEST(HostileInputTest, NothingIsWrittenThroughALink) {
+  const std::string stored_system = Lines({"Test Board", "11-01-26", " 1 ", " 1 ", " 0 ", "0", "0",
+                                           "0", "0", "0", "12-01-26", "12:34:00", "0"});
+  const std::string stored_message =
+      MessageRecord{"7", 1, "11-01-26", "s", "DORIAN VALECOURT", "SYSOP"}.Encode();
+  const std::string stored_text = TextRecord{"old", 0}.Encode();
+  struct Case {
+    std::string name;  // the board's file that is a second name of the victim
+    bool symbolic;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {"Test_Boa.IMP", true, "Is a symbolic link"},
+      {"Test_Boa.004", false, "Is a hard link"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir outside;
+    outside.Write("victim", "the victim's own bytes\n");
+    test::StatusLog log;
+    ScratchDir dir;
+    dir.Write("Test_Boa.001", stored_system);
+    dir.Write("Test_Boa.003", stored_message);
+    if (c.name != "Test_Boa.004") {
+      dir.Write("Test_Boa.004", stored_text);
+    }
+    const std::string victim = outside.PathOf("victim");
+    if (c.symbolic) {
+      fs::create_symlink(victim, dir.PathOf(c.name));
+    } else {
+      outside.Write("victim", stored_text);
+      fs::create_hard_link(victim, dir.PathOf(c.name));
+    }
+    dir.Write("LOWER.QWK", Fixture("LOWER.QWK"));
+    const std::string victim_bytes = outside.Read("victim");
+    Pc pc(log, dir.path());
+    Import(pc);
+
+    EXPECT_EQ(outside.Read("victim"), victim_bytes);
+    EXPECT_NE(log.Text().find(c.name + "\n" + c.cause + "\nPacket left in place\n"),
+              std::string::npos)
+        << log.Text();
+    EXPECT_TRUE(dir.Exists("LOWER.QWK"));
+    EXPECT_EQ(dir.Read("Test_Boa.001"), stored_system);
+    EXPECT_EQ(dir.Read("Test_Boa.003"), stored_message);
+  }
+}
+
+// The peak memory of a child process that imports the packet, in megabytes, and the child's
+// exit status (0 when the packet was imported).
+struct ChildRun {
+  long peak_mb = 0;
+  int status = -1;
+};
+
+ChildRun ImportInChild(const std::string& packet, std::string* system_file) {
+  ScratchDir dir;
+  fs::copy_file(FixturePath(packet), dir.PathOf(packet));
+  pid_t child = fork();
+  if (child == 0) {
+    test::StatusLog log;
+    Pc pc(log, dir.path());
+    std::vector<std::string> notes = Import(pc);
+    _exit(notes.empty() && !fs::exists(dir.PathOf(packet)) ? 0 : 1);
+  }
+  int status = 0;
+  struct rusage usage {};
+  ChildRun run;
+  if (wait4(child, &status, 0, &usage) == child && WIFEXITED(status)) {
+    run.status = WEXITSTATUS(status);
+  }
+  run.peak_mb = usage.ru_maxrss / 1024;
+  for (const std::string& name : dir.Names()) {
+    if (system_file != nullptr && name.ends_with(".001")) {
+      *system_file = dir.Read(name);
+    }
+  }
+  return run;
+}
+
+bool UnderAddressSanitizer() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return true;
+#endif
+#endif
+  return false;
+}
+
+TEST(HostileInputTest, MemoryStaysBoundedWhateverTheMembersHold) {
+  // Each member unpacks to a gigabyte or to ten million lines; a small packet's import needs
+  // some ten megabytes.
+  constexpr long kBoundMb = 100;
+  const char* const packets[] = {"HUGECTRL.QWK", "HUGEHDRS.QWK", "MANYFILE.QWK", "BLANKS.QWK"};
+  for (const char* packet : packets) {
+    SCOPED_TRACE(packet);
+    std::string system_file;
+    ChildRun run = ImportInChild(packet, &system_file);
+    std::printf("%s: %ld MB at the peak\n", packet, run.peak_mb);
+    EXPECT_EQ(run.status, 0) << "the packet was not imported whole";
+    if (!UnderAddressSanitizer()) {
+      EXPECT_LT(run.peak_mb, kBoundMb);
+    }
+    if (std::string_view(packet) == "HUGECTRL.QWK") {
+      // The name is kept to what the system file keeps of a name.
+      EXPECT_EQ(system_file.substr(0, system_file.find("\r\n")), std::string(80, 'N'));
+    }
+  }
+}
+
+TEST(HostileInputTest, DamageInTheMiddleIsDamageAndTwoMembersOfANameAreRefused) {
+  struct Case {
+    std::string packet;
+    std::string cause;
+    std::string note;
+  };
+  const Case cases[] = {
+      {"MIDDLE.QWK", "MESSAGES.DAT damaged", "MESSAGES.DAT is damaged at block 3"},
+      {"TWOMSGS.QWK", "Two MESSAGES.DAT", "Two MESSAGES.DAT in one packet"},
+      {"TWOCTRL.QWK", "Two CONTROL.DAT", "Two CONTROL.DAT in one packet"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.packet);
+    test::StatusLog log;
+    ScratchDir dir;
+    dir.Write(c.packet, Fixture(c.packet));
+    Pc pc(log, dir.path());
+    std::vector<std::string> notes = Import(pc);
+    EXPECT_NE(log.Text().find(c.packet + "\n" + c.cause + "\nPacket left in place\n"),
+              std::string::npos)
+        << log.Text();
+    EXPECT_EQ(Joined(notes), c.packet + ": " + c.note + ", packet left in place\n");
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{c.packet});  // nothing stored
+  }
+  // Padding after the messages, NULs or blanks, is the end.
+  for (const char* packet : {"JUSTIFY.QWK", "BLANKEND.QWK"}) {
+    SCOPED_TRACE(packet);
+    test::TestPc t;
+    t.dir.Write(packet, Fixture(packet));
+    EXPECT_EQ(Import(t.pc), std::vector<std::string>{});
+    EXPECT_FALSE(t.dir.Exists(packet));
+  }
+}
+
+TEST(HostileInputTest, PacketsUnderTodaysNamesAreImported) {
+  test::TestPc t;
+  const std::string names[] = {"TESTBBS (1).qwk", "ABUTRE2-20260101.QWK", "Caf\xc3\xa9.Qw3"};
+  const std::string fixtures[] = {"LOWER.QWK", "JUSTIFY.QWK", "NOEND.QWK"};
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    t.dir.Write(names[i], Fixture(fixtures[i]));
+  }
+  EXPECT_EQ(Import(t.pc), std::vector<std::string>{});
+  EXPECT_EQ(t.dir.Names(),
+            (std::vector<std::string>{"Test_Boa.001", "Test_Boa.003", "Test_Boa.004"}));
+  std::vector<std::string> numbers = StoredNumbers(t.dir, "Test_Boa.003");
+  std::sort(numbers.begin(), numbers.end());
+  EXPECT_EQ(numbers, (std::vector<std::string>{"1", "12", "13", "2"}));
+}
+
+TEST(HostileInputTest, AFullDiskStopsTheImportAndTheSystemListFollows) {
+  test::TestPc t("<Esc>");
+  t.dir.Write("twk.dt1", "DORIAN\r\nVALECOURT\r\nSECRET\r\n08:00:00\r\n\r\n");
+  t.dir.Write("KEEP.001", Lines({"Kept Board", "11-01-26", " 0 ", " 0 ", " 0 ", "0", "0", "0", "0",
+                                 "0", "12-01-26", "12:34:00", "0"}));
+  t.dir.Write("LOWER.QWK", Fixture("LOWER.QWK"));
+  std::vector<std::string> notes;
+  int status = -1;
+  {
+    test::FileSizeLimit limit(100);  // the packet's message index is the first write: 86 bytes
+    status = RunViewer(t.pc, notes);
+  }
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Joined(notes), "LOWER.QWK: Test_Boa.004: Disk full, packet left in place\n");
+  // The system list of what is stored, after the farewell that Esc gives.
+  EXPECT_TRUE(t.dir.Exists("LOWER.QWK"));
+  EXPECT_EQ(t.dir.Names(), (std::vector<std::string>{"KEEP.001", "LOWER.QWK", "twk.dt1"}));
+  EXPECT_NE(test::ScreenText(t.pc.video, 1, 25).find("Thank you for using Tarnwick"),
+            std::string::npos)
+      << test::ScreenText(t.pc.video, 1, 25);
+}
+
+}  // namespace
+}  // namespace twk
