@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <functional>
 #include <iomanip>
+#include <optional>
 #include <sstream>
 
 #include "formats/system_db.h"
+#include "formats/system_records.h"
 #include "lib/screen.h"
 #include "scan/viewer.h"
 
@@ -108,11 +110,6 @@ class DateAtLeast {
   std::optional<std::uint64_t> packed_;
 };
 
-// Record n of the file index, blank where the file does not hold it whole.
-FileRecord FileRecordAt(const RecordFile& index, std::int64_t n) {
-  return FileRecord::Decode(index.Get(n).value_or(std::string(kFileRecordLength, ' ')));
-}
-
 }  // namespace
 
 void ListNewFiles(Viewer& viewer) {
@@ -123,15 +120,13 @@ void ListNewFiles(Viewer& viewer) {
   // One pass over the index, in runs, keeps the record numbers of the new files; a record is
   // decoded only when its line is drawn, and the index stays open until the listing is left.
   std::vector<std::uint32_t> new_files;
-  auto index = OpenExistingRecords(viewer, FileIndexName(SystemKey(system)), kFileRecordLength);
-  if (index) {
-    const DateAtLeast is_new(cut_off);
-    ReadRecords(*index, next - 1, [&](std::int64_t n, std::string_view record) {
-      if (is_new(file_record::kDate.In(record))) {
-        new_files.push_back(static_cast<std::uint32_t>(n));
-      }
-    });
-  }
+  const FileIndex index = CurrentRecords(viewer).OpenFileIndex();
+  const DateAtLeast is_new(cut_off);
+  index.ForEachStored(next - 1, [&](std::int64_t n, std::string_view record) {
+    if (is_new(file_record::kDate.In(record))) {
+      new_files.push_back(static_cast<std::uint32_t>(n));
+    }
+  });
   auto count = static_cast<std::int64_t>(new_files.size());
   WriteCounter(pc, count);
   if (count == 0) {
@@ -139,7 +134,7 @@ void ListNewFiles(Viewer& viewer) {
     return;
   }
   RunFileWindow(pc, count, [&](std::int64_t n) {
-    return FileRecordAt(*index, new_files[static_cast<std::size_t>(n - 1)]);
+    return index.Get(new_files[static_cast<std::size_t>(n - 1)]);
   });
 }
 
@@ -147,15 +142,15 @@ void ListAllFiles(Viewer& viewer) {
   Pc& pc = viewer.pc;
   const SystemEntry& system = CurrentSystem(viewer);
   std::int64_t next = OpenListing(viewer, " Files for " + system.name + " ");
-  auto index = OpenExistingRecords(viewer, FileIndexName(SystemKey(system)), kFileRecordLength);
+  const FileIndex index = CurrentRecords(viewer).OpenFileIndex();
   // Only the records the index holds can be shown, whatever the system file promises.
-  std::int64_t count = next > 0 ? std::min(next - 1, index ? index->Count() : 0) : 0;
+  std::int64_t count = next > 0 ? std::min(next - 1, index.Count()) : 0;
   WriteCounter(pc, count);
   if (next == 0) {
     ShowNothingAvailable(pc, "No Files Available", 32);
     return;
   }
-  RunFileWindow(pc, count, [&](std::int64_t n) { return FileRecordAt(*index, n); });
+  RunFileWindow(pc, count, [&](std::int64_t n) { return index.Get(n); });
 }
 
 }  // namespace twk

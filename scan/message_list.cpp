@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "formats/system_db.h"
+#include "formats/system_records.h"
 #include "lib/screen.h"
 #include "platform/text_field.h"
 #include "scan/viewer.h"
@@ -71,13 +72,10 @@ class MessageList {
     DrawFrame(option_ == 5 ? " New Messages for " + system.name + " "
                            : " Messages for " + system.name + " ",
               kEmphasisColor);
-    if (auto index = OpenExistingRecords(viewer_, MessageIndexName(SystemKey(system)),
-                                         kMessageRecordLength)) {
-      index_.emplace(std::move(*index));
-    }
+    index_ = CurrentRecords(viewer_).OpenMessageIndex();
     if (option_ == 6) {
       // Only the records the index holds can be listed, whatever the system file promises.
-      count_ = index_ ? std::min(total, index_->Count()) : 0;
+      count_ = index_.present() ? std::min(total, index_.Count()) : 0;
     } else {
       Select(total);
       count_field_ = CountField(" " + std::to_string(count_));
@@ -85,7 +83,7 @@ class MessageList {
       pc_.console.Color(kTextColor);
     }
     if (count_ == 0) {
-      index_.reset();
+      index_.Close();
       ShowNothingAvailable(pc_, "No Messages Available", 30);
       return;
     }
@@ -132,13 +130,11 @@ class MessageList {
   void Select(std::int64_t total) {
     table_.clear();
     cut_off_ = YearMonthDay(CurrentSystem(viewer_).last_connect);
-    if (index_) {
-      ReadRecords(*index_, total, [&](std::int64_t n, std::string_view bytes) {
-        if (Selected(bytes)) {
-          table_.push_back(static_cast<std::uint32_t>(n));
-        }
-      });
-    }
+    index_.ForEachStored(total, [&](std::int64_t n, std::string_view bytes) {
+      if (Selected(bytes)) {
+        table_.push_back(static_cast<std::uint32_t>(n));
+      }
+    });
     count_ = static_cast<std::int64_t>(table_.size());
   }
 
@@ -146,10 +142,7 @@ class MessageList {
   // record of the n-th selected message.
   const ListedMessage& Entry(std::int64_t n) {
     std::int64_t record = option_ == 6 ? n : table_[static_cast<std::size_t>(n - 1)];
-    auto bytes = index_->Get(record);
-    buffer_ =
-        FromRecord(MessageRecord::Decode(bytes.value_or(std::string(kMessageRecordLength, ' '))),
-                   option_ == 6);
+    buffer_ = FromRecord(index_.Get(record), option_ == 6);
     return buffer_;
   }
 
@@ -209,7 +202,7 @@ class MessageList {
         }
       }
       if (k == PcKey::Char(key::kEsc)) {
-        index_.reset();
+        index_.Close();
         return;
       }
       if (k == PcKey::Char(key::kEnter)) {
@@ -242,7 +235,7 @@ class MessageList {
   Viewer& viewer_;
   Pc& pc_;
   int option_;
-  std::optional<RecordFile> index_;
+  MessageIndex index_;
   std::vector<std::uint32_t> table_;  // options 3-5: the record numbers of the listed messages
   std::string cut_off_;               // option 5: the last connect date as yymmdd
   ListedMessage buffer_;

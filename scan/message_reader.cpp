@@ -3,10 +3,11 @@
 // lines at a time inside the message list's frame.
 
 #include <algorithm>
+#include <iterator>
 #include <tuple>
-#include <unordered_set>
 
 #include "formats/system_db.h"
+#include "formats/system_records.h"
 #include "lib/screen.h"
 #include "platform/text_field.h"
 #include "scan/viewer.h"
@@ -28,29 +29,16 @@ std::string ReaderTitle(std::string_view system_name, std::string_view number) {
   return ("[ " + std::string(system_name.substr(0, room)) + tail).substr(0, kWidth);
 }
 
-// The line table, line 1 first: the header lines, an empty line, then the text chain. The chain
-// ends at a link of 0, at a record the file does not hold, and at a record already read, so a
-// damaged file can neither loop nor read outside the file.
+// The line table, line 1 first: the header lines, an empty line, then the text chain as far as
+// it holds (SystemRecords::MessageText).
 std::vector<std::string> LoadMessage(Viewer& viewer, const MessageEntry& message) {
+  std::vector<std::string> text = CurrentRecords(viewer).MessageText(message.text_link);
   std::vector<std::string> lines;
+  lines.reserve(3 + text.size());
   lines.push_back("From: " + Padded(message.from, 40) + "Date: " + message.date);
   lines.push_back("To  : " + Padded(message.to, 40) + "Subj: " + message.subject);
   lines.emplace_back();
-  auto text = OpenExistingRecords(viewer, MessageTextName(SystemKey(CurrentSystem(viewer))),
-                                  kTextRecordLength);
-  if (!text) {
-    return lines;
-  }
-  std::unordered_set<std::int64_t> read;
-  for (std::int64_t next = message.text_link; next >= 1 && read.insert(next).second;) {
-    auto bytes = text->Get(next);
-    if (!bytes) {
-      break;
-    }
-    TextRecord record = TextRecord::Decode(*bytes);
-    lines.push_back(std::move(record.text));
-    next = record.next;
-  }
+  std::move(text.begin(), text.end(), std::back_inserter(lines));
   return lines;
 }
 

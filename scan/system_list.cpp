@@ -109,21 +109,12 @@ std::string SystemKey(const SystemEntry& entry) {
   return entry.file_name.substr(0, entry.file_name.find('.'));
 }
 
-std::optional<RecordFile> OpenExistingRecords(Viewer& viewer, std::string_view name,
-                                              std::size_t record_length) {
-  // One that is there but cannot be read is no empty file: its cause ends the program.
-  FileState state = viewer.pc.dos.Examine(name);
-  if (state.kind == FileState::kAbsent) {
-    return std::nullopt;
-  }
-  if (state.kind == FileState::kUnreadable) {
-    throw RuntimeError(state.cause, std::string(name));
-  }
-  return viewer.pc.dos.OpenRecords(name, record_length, false);
-}
-
 const SystemEntry& CurrentSystem(const Viewer& viewer) {
   return viewer.systems[static_cast<std::size_t>(viewer.current - 1)];
+}
+
+SystemRecords CurrentRecords(const Viewer& viewer) {
+  return SystemRecords(viewer.pc.dos, SystemKey(CurrentSystem(viewer)));
 }
 
 void ClearLowerScreen(Viewer& viewer) {

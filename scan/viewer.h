@@ -2,16 +2,16 @@
 #pragma once
 // The Viewer: start-up, the capture import, the system list, the system menu and its views.
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "formats/system_db.h"
+#include "formats/system_records.h"
 #include "lib/banner.h"
 #include "lib/dosfile.h"
 #include "lib/screen.h"
@@ -112,33 +112,8 @@ struct MessageEntry {
 };
 // Reads the message's text chain and shows it until Esc.
 void ReadMessage(Viewer& viewer, const MessageEntry& message, int option);
-// Opens one of the record files of a system for reading when it exists; a missing file is not
-// created (the Viewer writes nothing after the import) and reads as holding no record. One that
-// is there but cannot be read ends the program with the cause.
-std::optional<RecordFile> OpenExistingRecords(Viewer& viewer, std::string_view name,
-                                              std::size_t record_length);
-// Reads records 1 to `count` in runs of about 128 KB (large enough for few reads, small enough to
-// stay in the processor's cache) and hands each record's number and bytes to `use`; stops where
-// the file ends, so a file shorter than its counter gives the records it holds, and at record
-// kMaxRecordNumber, the last a record file can have.
-template <typename Use>
-void ReadRecords(const RecordFile& file, std::int64_t count, Use&& use) {
-  constexpr std::size_t kRunBytes = 128 * 1024;
-  const std::size_t length = file.record_length();
-  const auto run_records = static_cast<std::int64_t>(std::max<std::size_t>(1, kRunBytes / length));
-  count = std::min(count, kMaxRecordNumber);  // so that a record number fits in 32 bits
-  std::string run;
-  for (std::int64_t first = 1; first <= count; first += run_records) {
-    file.GetRun(first, std::min(run_records, count - first + 1), run);
-    std::int64_t n = first;
-    for (std::size_t at = 0; at < run.size(); at += length) {
-      use(n++, std::string_view(run).substr(at, length));
-    }
-    if (run.size() < static_cast<std::size_t>(run_records) * length) {
-      return;  // the end of the file
-    }
-  }
-}
+// The record files of the current system.
+SystemRecords CurrentRecords(const Viewer& viewer);
 
 // The frame the file and message views share: the box of rows 8-23 with its title, and on row 9
 // the column headings (column, text), written in the colour in force.

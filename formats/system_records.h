@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// Reading a system's record files as the browsing side does, after the import: the file index
+// (.002), the message index (.003) and the message text file (.004), named by the system key.
+// Nothing is written or created here. A missing file reads as holding no record; one that is
+// there but cannot be read is a RuntimeError with its cause.
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "formats/system_db.h"
+#include "platform/dos_files.h"
+
+namespace twk {
+
+// Opens a record file for reading when it exists; nothing when it is absent (it is not
+// created). One that is there but cannot be read is a RuntimeError with the cause.
+std::optional<RecordFile> OpenExistingRecords(Dos& dos, std::string_view name,
+                                              std::size_t record_length);
+
+// Reads records 1 to `count` in runs of about 128 KB (large enough for few reads, small enough to
+// stay in the processor's cache) and hands each record's number and bytes to `use`; stops where
+// the file ends, so a file shorter than its counter gives the records it holds, and at record
+// kMaxRecordNumber, the last a record file can have.
+template <typename Use>
+void ReadRecords(const RecordFile& file, std::int64_t count, Use&& use) {
+  constexpr std::size_t kRunBytes = 128 * 1024;
+  const std::size_t length = file.record_length();
+  const auto run_records = static_cast<std::int64_t>(std::max<std::size_t>(1, kRunBytes / length));
+  count = std::min(count, kMaxRecordNumber);  // so that a record number fits in 32 bits
+  std::string run;
+  for (std::int64_t first = 1; first <= count; first += run_records) {
+    file.GetRun(first, std::min(run_records, count - first + 1), run);
+    std::int64_t n = first;
+    for (std::size_t at = 0; at < run.size(); at += length) {
+      use(n++, std::string_view(run).substr(at, length));
+    }
+    if (run.size() < static_cast<std::size_t>(run_records) * length) {
+      return;  // the end of the file
+    }
+  }
+}
+
+// An index file of a system (FileRecord or MessageRecord records), open for reading for as long
+// as it lives, or holding nothing when the file is absent or closed.
+template <typename Record>
+class RecordIndex {
+ public:
+  RecordIndex() = default;
+  RecordIndex(std::optional<RecordFile> file, std::size_t record_length)
+      : file_(std::move(file)), record_length_(record_length) {}
+
+  // True when the file is there (and not closed).
+  bool present() const { return file_.has_value(); }
+  // Whole records the file holds; 0 when it holds nothing.
+  std::int64_t Count() const { return file_ ? file_->Count() : 0; }
+  // Record n, decoded; a blank record where the file does not hold it whole.
+  Record Get(std::int64_t n) const {
+    return Record::Decode(
+        (file_ ? file_->Get(n) : std::nullopt).value_or(std::string(record_length_, ' ')));
+  }
+  // Records 1 to `count` as stored, as ReadRecords hands them: to select without decoding.
+  template <typename Use>
+  void ForEachStored(std::int64_t count, Use&& use) const {
+    if (file_) {
+      ReadRecords(*file_, count, std::forward<Use>(use));
+    }
+  }
+  // Closes the file; the index holds nothing from then on.
+  void Close() { file_.reset(); }
+
+ private:
+  std::optional<RecordFile> file_;
+  std::size_t record_length_ = 0;
+};
+
+using FileIndex = RecordIndex<FileRecord>;
+using MessageIndex = RecordIndex<MessageRecord>;
+
+// The record files of one system, by its key (the system file's name up to its dot).
+class SystemRecords {
+ public:
+  SystemRecords(Dos& dos, std::string key) : dos_(dos), key_(std::move(key)) {}
+
+  // The file index and the message index, opened now.
+  FileIndex OpenFileIndex() const;
+  MessageIndex OpenMessageIndex() const;
+  // The text lines of the message whose chain starts at record `link` of the text file, which
+  // is opened for this read: the chain ends at a link of 0, at a record the file does not hold
+  // whole, and at a record already read, so a damaged file can neither loop nor read outside
+  // the file. No lines when the text file is absent.
+  std::vector<std::string> MessageText(std::int64_t link) const;
+
+ private:
+  Dos& dos_;
+  std::string key_;
+};
+
+}  // namespace twk
