@@ -17,40 +17,15 @@ namespace {
 constexpr int kListTop = 11;
 constexpr int kListBottom = 23;
 
-// The text without the blanks (codes 32 or less) at both ends, as Trim with flags 3 leaves it.
-std::string_view WithoutBlanks(std::string_view text) {
-  auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-  while (!text.empty() && blank(text.front())) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && blank(text.back())) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
-
-// A message as one line of the list shows it.
-struct ListedMessage {
-  std::string shown_number;  // options 3-5: trimmed; option 6: the field as stored
-  MessageEntry message;
-};
-
-ListedMessage FromRecord(const MessageRecord& record, bool keep_number) {
-  ListedMessage m;
-  m.message = {Trimmed(record.number), record.from, record.to,
-               record.subject,         record.date, record.text_link};
-  m.shown_number = keep_number ? record.number : m.message.number;
-  return m;
-}
-
 std::string MonthSlashDay(std::string_view date) {
   auto part = [&](std::size_t at) { return date.substr(std::min(at, date.size()), 2); };
   return std::string(part(0)) + "/" + std::string(part(3));
 }
 
-std::string EntryLine(const ListedMessage& m) {
-  return " " + Padded(m.shown_number, 7) + Padded(m.message.from, 20) + Padded(m.message.to, 20) +
-         Padded(m.message.subject, 24) + MonthSlashDay(m.message.date) + " ";
+// The line of a message in the list, with its number as the list shows it.
+std::string EntryLine(std::string_view number, const MessageRecord& m) {
+  return " " + Padded(number, 7) + Padded(m.from, 20) + Padded(m.to, 20) + Padded(m.subject, 24) +
+         MonthSlashDay(m.date) + " ";
 }
 
 // The last six characters of six blanks followed by the text.
@@ -66,9 +41,8 @@ class MessageList {
   void Run() {
     const SystemEntry& system = CurrentSystem(viewer_);
     SystemFile file = ReadSystemFile(pc_.dos, system.file_name);
-    std::string count_text = Trimmed(file.Line(3));
     std::int64_t total = file.MessageCount();  // 0 when the line is not a number
-    count_field_ = CountField(count_text);
+    count_field_ = CountField(TrimmedView(file.Line(3)));
     DrawFrame(option_ == 5 ? " New Messages for " + system.name + " "
                            : " Messages for " + system.name + " ",
               kEmphasisColor);
@@ -114,9 +88,9 @@ class MessageList {
     using namespace message_record;
     switch (option_) {
       case 3:
-        return WithoutBlanks(kTo.In(record)) == viewer_.user_name;
+        return TrimmedView(kTo.In(record)) == viewer_.user_name;
       case 4:
-        return WithoutBlanks(kFrom.In(record)) == viewer_.user_name;
+        return TrimmedView(kFrom.In(record)) == viewer_.user_name;
       default: {
         std::string_view date = kDate.In(record);
         const char year_month_day[] = {date[6], date[7], date[0], date[1], date[3], date[4]};
@@ -140,21 +114,26 @@ class MessageList {
 
   // Entry n of the list, read into the read buffer: record n of the index (option 6) or the
   // record of the n-th selected message.
-  const ListedMessage& Entry(std::int64_t n) {
-    std::int64_t record = option_ == 6 ? n : table_[static_cast<std::size_t>(n - 1)];
-    buffer_ = FromRecord(index_.Get(record), option_ == 6);
+  const MessageRecord& Entry(std::int64_t n) {
+    buffer_ = index_.Get(option_ == 6 ? n : table_[static_cast<std::size_t>(n - 1)]);
     return buffer_;
+  }
+
+  // A message's number as the list shows it: as stored in the view of all messages, without
+  // its blanks in the others.
+  std::string_view ShownNumber(const MessageRecord& m) const {
+    return option_ == 6 ? std::string_view(m.number) : TrimmedView(m.number);
   }
 
   void WriteFirstPage() {
     for (std::int64_t n = 1; n <= count_ && n <= kListBottom - kListTop + 1; ++n) {
-      const ListedMessage& m = Entry(n);
+      const MessageRecord& m = Entry(n);
       int row = kListTop - 1 + static_cast<int>(n);
-      const std::pair<int, std::string> fields[] = {{3, m.shown_number},
-                                                    {10, m.message.from},
-                                                    {30, m.message.to},
-                                                    {50, m.message.subject},
-                                                    {74, MonthSlashDay(m.message.date) + " "}};
+      const std::pair<int, std::string> fields[] = {{3, std::string(ShownNumber(m))},
+                                                    {10, m.from},
+                                                    {30, m.to},
+                                                    {50, m.subject},
+                                                    {74, MonthSlashDay(m.date) + " "}};
       for (const auto& [column, text] : fields) {
         pc_.console.Locate(row, column);
         pc_.console.PrintGlyphs(text);
@@ -162,9 +141,9 @@ class MessageList {
     }
   }
 
-  void WriteEntryLine(const ListedMessage& m, int row) {
+  void WriteEntryLine(const MessageRecord& m, int row) {
     pc_.console.Locate(row, 2);
-    pc_.console.PrintGlyphs(EntryLine(m));
+    pc_.console.PrintGlyphs(EntryLine(ShownNumber(m), m));
   }
 
   // After the reader: the frame, now always titled " Messages for ...", and the rows around the
@@ -186,7 +165,7 @@ class MessageList {
   void Loop() {
     for (;;) {
       pc_.console.Color(kBarColor);
-      const ListedMessage& current = Entry(selected_);
+      const MessageRecord& current = Entry(selected_);
       WriteEntryLine(current, bar_row_);
       bool more_below = selected_ + (kListBottom - bar_row_) < count_;
       bool more_above = selected_ - (bar_row_ - kListTop) != 1;
@@ -206,8 +185,7 @@ class MessageList {
         return;
       }
       if (k == PcKey::Char(key::kEnter)) {
-        MessageEntry message = current.message;
-        ReadMessage(viewer_, message, option_);
+        ReadMessage(viewer_, current, option_);
         Redraw();
         continue;
       }
@@ -238,7 +216,7 @@ class MessageList {
   MessageIndex index_;
   std::vector<std::uint32_t> table_;  // options 3-5: the record numbers of the listed messages
   std::string cut_off_;               // option 5: the last connect date as yymmdd
-  ListedMessage buffer_;
+  MessageRecord buffer_;
   std::int64_t count_ = 0;
   std::string count_field_;
   std::int64_t selected_ = 1;

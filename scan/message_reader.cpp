@@ -31,7 +31,7 @@ std::string ReaderTitle(std::string_view system_name, std::string_view number) {
 
 // The line table, line 1 first: the header lines, an empty line, then the text chain as far as
 // it holds (SystemRecords::MessageText).
-std::vector<std::string> LoadMessage(Viewer& viewer, const MessageEntry& message) {
+std::vector<std::string> LoadMessage(Viewer& viewer, const MessageRecord& message) {
   std::vector<std::string> text = CurrentRecords(viewer).MessageText(message.text_link);
   std::vector<std::string> lines;
   lines.reserve(3 + text.size());
@@ -44,7 +44,7 @@ std::vector<std::string> LoadMessage(Viewer& viewer, const MessageEntry& message
 
 }  // namespace
 
-void ReadMessage(Viewer& viewer, const MessageEntry& message, int option) {
+void ReadMessage(Viewer& viewer, const MessageRecord& message, int option) {
   Pc& pc = viewer.pc;
   std::vector<std::string> lines = LoadMessage(viewer, message);
   // Blank lines at the end (code 32 only: a line of form feeds or tabs is text like any other)
@@ -57,7 +57,7 @@ void ReadMessage(Viewer& viewer, const MessageEntry& message, int option) {
     return lines[static_cast<std::size_t>(n - 1)];
   };
 
-  const std::string title = ReaderTitle(CurrentSystem(viewer).name, message.number);
+  const std::string title = ReaderTitle(CurrentSystem(viewer).name, TrimmedView(message.number));
   pc.console.Color(kFrameColor);
   ClearRows(pc, 8, 23, 1);
   const std::tuple<int, int, char> corners[] = {

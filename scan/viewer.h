@@ -101,17 +101,8 @@ void ListNewFiles(Viewer& viewer);
 void ListAllFiles(Viewer& viewer);
 void ShowStatistics(Viewer& viewer);
 void ScanMessages(Viewer& viewer, int option);
-// One message as the message list hands it to the reader.
-struct MessageEntry {
-  std::string number;   // blanks removed at both ends
-  std::string from;     // 20
-  std::string to;       // 20
-  std::string subject;  // 23
-  std::string date;     // 8, mm-dd-yy
-  std::int64_t text_link = 0;
-};
 // Reads the message's text chain and shows it until Esc.
-void ReadMessage(Viewer& viewer, const MessageEntry& message, int option);
+void ReadMessage(Viewer& viewer, const MessageRecord& message, int option);
 // The record files of the current system.
 SystemRecords CurrentRecords(const Viewer& viewer);
 
