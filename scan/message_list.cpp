@@ -83,32 +83,35 @@ class MessageList {
     pc_.console.Print("[ " + count_field_ + " ] Available Messages");
   }
 
-  // Whether a record passes the option's test, read from its bytes as they are stored.
-  bool Selected(std::string_view record) const {
-    using namespace message_record;
-    switch (option_) {
-      case 3:
-        return TrimmedView(kTo.In(record)) == viewer_.user_name;
-      case 4:
-        return TrimmedView(kFrom.In(record)) == viewer_.user_name;
-      default: {
-        std::string_view date = kDate.In(record);
-        const char year_month_day[] = {date[6], date[7], date[0], date[1], date[3], date[4]};
-        return std::string_view(year_month_day, sizeof year_month_day) >= cut_off_;
-      }
-    }
-  }
-
   // Options 3 to 5: one pass over the index, in runs, keeping the record numbers of the messages
-  // that pass the option's test; a record is decoded only when its line is drawn.
+  // that pass the option's test, read from their bytes as they are stored; a record is decoded
+  // only when its line is drawn. Each option has a loop of its own, with its test inlined.
   void Select(std::int64_t total) {
+    using namespace message_record;
     table_.clear();
     cut_off_ = YearMonthDay(CurrentSystem(viewer_).last_connect);
-    index_.ForEachStored(total, [&](std::int64_t n, std::string_view bytes) {
-      if (Selected(bytes)) {
-        table_.push_back(static_cast<std::uint32_t>(n));
-      }
-    });
+    auto keep = [&](auto passes) {
+      index_.ForEachStored(total, [&](std::int64_t n, std::string_view bytes) {
+        if (passes(bytes)) {
+          table_.push_back(static_cast<std::uint32_t>(n));
+        }
+      });
+    };
+    const std::string& user = viewer_.user_name;
+    switch (option_) {
+      case 3:
+        keep([&](std::string_view record) { return TrimmedView(kTo.In(record)) == user; });
+        break;
+      case 4:
+        keep([&](std::string_view record) { return TrimmedView(kFrom.In(record)) == user; });
+        break;
+      default:
+        keep([&](std::string_view record) {
+          std::string_view date = kDate.In(record);
+          const char year_month_day[] = {date[6], date[7], date[0], date[1], date[3], date[4]};
+          return std::string_view(year_month_day, sizeof year_month_day) >= cut_off_;
+        });
+    }
     count_ = static_cast<std::int64_t>(table_.size());
   }
 
