@@ -295,9 +295,18 @@ TextIn QwkPacket::NewFiles() const {
 // MESSAGES.DAT blocks
 
 PacketBlocks::PacketBlocks(const MemberFile& messages)
-    : messages_(messages), buffer_(kReadAhead, '\0') {}
+    : messages_(messages), buffer_(messages.Held() ? 0 : kReadAhead, '\0') {}
 
 std::optional<std::string_view> PacketBlocks::Next() {
+  if (auto held = messages_.Held()) {
+    // A member in memory is read where it is.
+    auto at = static_cast<std::size_t>(offset_);
+    if (held->size() - at < kPacketBlock) {
+      return std::nullopt;
+    }
+    offset_ += static_cast<std::int64_t>(kPacketBlock);
+    return held->substr(at, kPacketBlock);
+  }
   if (end_ - at_ < kPacketBlock && !ended_) {
     std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(at_),
               buffer_.begin() + static_cast<std::ptrdiff_t>(end_), buffer_.begin());
@@ -664,7 +673,13 @@ void MessageText::TextByte(unsigned char byte) {
 }
 
 void MessageText::FlushUtf8() {
-  for (char c : Utf8ToCp437(std::exchange(utf8_pending_, std::string()))) {
+  if (utf8_pending_.empty()) {
+    return;
+  }
+  converted_.clear();  // both keep their room: no allocation per character
+  AppendUtf8AsCp437(utf8_pending_, converted_);
+  utf8_pending_.clear();
+  for (char c : converted_) {
     Glyph(static_cast<unsigned char>(c));
   }
 }

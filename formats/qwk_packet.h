@@ -218,6 +218,7 @@ class MessageText {
   bool kludge_seen_ = false;
   std::array<std::optional<std::string>, 3> kludge_;
   std::string utf8_pending_;       // an unfinished UTF-8 sequence
+  std::string converted_;          // a sequence in code page 437
   std::string piece_;              // the text line being filled
   bool wrapped_ = false;           // the current line has given a text line already
   std::string ready_;              // the lines ready, end to end

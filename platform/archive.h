@@ -55,6 +55,10 @@ class MemberFile {
   TextIn Text() const;
   std::int64_t size() const { return size_; }
   const std::string& name() const { return name_; }
+  // The bytes of a member held in memory; nothing for one in a file.
+  std::optional<std::string_view> Held() const {
+    return bytes_ ? std::optional<std::string_view>(*bytes_) : std::nullopt;
+  }
 
  private:
   std::unique_ptr<std::string> bytes_;  // a member held in memory; it does not move

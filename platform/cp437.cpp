@@ -143,6 +143,11 @@ constexpr char kStandIn = '?';
 
 std::string Utf8ToCp437(std::string_view text) {
   std::string out;
+  AppendUtf8AsCp437(text, out);
+  return out;
+}
+
+void AppendUtf8AsCp437(std::string_view text, std::string& out) {
   std::size_t i = 0;
   while (i < text.size()) {
     auto lead = static_cast<unsigned char>(text[i]);
@@ -183,7 +188,6 @@ std::string Utf8ToCp437(std::string_view text) {
       out += kStandIn;
     }
   }
-  return out;
 }
 
 }  // namespace twk

@@ -24,5 +24,7 @@ char Cp437ToAscii(std::uint8_t byte);
 std::string Utf8(char32_t character);
 // Code page 437 for UTF-8 text; "?" stands in for what the code page cannot show.
 std::string Utf8ToCp437(std::string_view text);
+// The same, added to the end of `out`.
+void AppendUtf8AsCp437(std::string_view text, std::string& out);
 
 }  // namespace twk
