@@ -236,7 +236,9 @@ QwkPacket::QwkPacket(Dos& dos, std::string name, const NewFilesReader& read_new_
           throw twice("NEWFILES.DAT");
         }
         has_new_files_ = true;
-        if (read_new_files) {
+        // A list that can be held is kept for later; a larger one is read as it comes.
+        if (read_new_files && archive.member_size().value_or(MemberFile::kHeldBytes + 1) >
+                                  static_cast<std::int64_t>(MemberFile::kHeldBytes)) {
           read_new_files(archive.Text());
           archive.CheckRead();
         } else {

@@ -75,7 +75,8 @@ class PacketMessages;
 // ReadError.
 class QwkPacket {
  public:
-  // Reads NEWFILES.DAT as it comes, when given: its lines, which `read` reads through.
+  // Reads a NEWFILES.DAT too large to be held as it comes, when given: its lines, which `read`
+  // reads through. One that can be held is kept for NewFiles.
   using NewFilesReader = std::function<void(TextIn lines)>;
 
   QwkPacket(Dos& dos, std::string name, const NewFilesReader& read_new_files = nullptr);
@@ -85,6 +86,8 @@ class QwkPacket {
   // The board's system name: CONTROL.DAT's name, else its BBS ID.
   const std::string& board() const { return board_; }
   bool HasNewFiles() const { return has_new_files_; }
+  // NEWFILES.DAT is kept for NewFiles.
+  bool KeepsNewFiles() const { return new_files_.has_value(); }
   // The size and digest of the packet file as it was read, and which file that was.
   const Fingerprint& fingerprint() const { return print_; }
   const FileIdentity& identity() const { return identity_; }
@@ -94,7 +97,7 @@ class QwkPacket {
   std::int64_t Verify() const;
   // The messages, one by one.
   PacketMessages Messages() const;
-  // The lines of NEWFILES.DAT, kept where no reader of them was given.
+  // The lines of NEWFILES.DAT, where it is kept.
   TextIn NewFiles() const;
 
  private:

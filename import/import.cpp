@@ -313,7 +313,8 @@ SystemFile PacketSystemFile(Dos& dos, const QwkPacket& packet, SystemImport& sys
 // the board is the system named by CONTROL.DAT, its messages and new files are appended, and
 // the packet is the one input consumed.
 void StorePacket(Dos& dos, ImportProgress& progress, const std::string& entry) {
-  // The new files are read and sorted as the packet is read.
+  // A list of new files too large to hold is read and sorted as the packet is read; one that is
+  // held is read while the messages are written.
   std::unique_ptr<ListedNewFiles> files;
   QwkPacket packet(dos, entry, [&](TextIn lines) { files = ReadNewFiles(dos, std::move(lines)); });
   SystemImport system;
@@ -331,6 +332,9 @@ void StorePacket(Dos& dos, ImportProgress& progress, const std::string& entry) {
   std::optional<MessageAppend<PacketMessages>> append;
   if (messages > 0) {
     append.emplace(dos, system, packet.Messages());
+  }
+  if (packet.KeepsNewFiles()) {
+    files = ReadNewFiles(dos, packet.NewFiles());
   }
   FileStep(dos, progress, system, files.get());
   progress.Status("Searching for new messages");

@@ -217,6 +217,9 @@ std::optional<std::string> ArchiveIn::NextMember() {
     if (archive_entry_filetype(entry) != AE_IFREG) {
       continue;
     }
+    member_size_ = archive_entry_size_is_set(entry) != 0
+                       ? std::optional<std::int64_t>(archive_entry_size(entry))
+                       : std::nullopt;
     const char* stored = archive_entry_pathname(entry);
     std::string_view member = stored != nullptr ? stored : "";
     while (member.substr(0, 2) == "./") {
@@ -261,6 +264,10 @@ TextIn ArchiveIn::Text() {
 
 MemberFile ArchiveIn::Extract() {
   std::string held;
+  if (member_size_ && *member_size_ >= 0 &&
+      *member_size_ <= static_cast<std::int64_t>(MemberFile::kHeldBytes)) {
+    held.reserve(static_cast<std::size_t>(*member_size_));  // one allocation, no copies
+  }
   std::string block(kBlockSize, '\0');
   std::size_t got = 0;
   while ((got = Read(block.data(), block.size())) > 0) {

@@ -80,6 +80,8 @@ class ArchiveIn {
   // Moves to the next member that is a file and answers its name (as stored, a leading "./"
   // removed), or nothing after the last one.
   std::optional<std::string> NextMember();
+  // The size the archive gives for the current member, where it gives one.
+  std::optional<std::int64_t> member_size() const { return member_size_; }
   // Up to `size` bytes more of the current member; 0 at its end.
   std::size_t Read(char* data, std::size_t size);
   // The rest of the current member as text lines, under the rules of the DOS text files. The
@@ -111,6 +113,7 @@ class ArchiveIn {
   std::exception_ptr failure_;  // a read of the input that failed
   std::string text_error_;      // why the member's lines ended early
   std::exception_ptr text_failure_;
+  std::optional<std::int64_t> member_size_;
 };
 
 }  // namespace twk
