@@ -23,7 +23,7 @@
 #
 # The packet file's use comes from strace (openat of its name; read, pread64, readv on a file
 # descriptor that strace -y shows to be it; lseek counted as seeks), the archive's from ltrace of
-# the archive library's calls (archive_read_open_fd, archive_read_next_header,
+# the archive library's calls (archive_read_open_fd or archive_read_open1, archive_read_next_header,
 # archive_entry_pathname for the member reached, archive_read_data for what is decompressed of
 # it: a member counts once per open of the archive in which data of it was read), in two more
 # runs in the terminal.
@@ -160,20 +160,13 @@ if command -v strace >/dev/null; then
   time_until "$system_list" "cd $work/run && exec env LC_ALL=C.UTF-8 strace -f -y -qq -o \
 $work/strace.out -e trace=open,openat,read,pread64,readv,preadv,preadv2,lseek $build/twkscan" \
     escape >/dev/null
-  python3 - "$work/strace.out" "$packet" "$size" <<'EOF'
+  python3 - "$work/strace.out" "$packet" "$size" "$top/bench" <<'EOF'
 import re, sys
+sys.path.insert(0, sys.argv[4])
+from trace_calls import calls
 trace, name, size = sys.argv[1], sys.argv[2], int(sys.argv[3])
 opens = []  # per open of the packet: [read calls, bytes read, seeks]
-pending = {}
-for line in open(trace, errors="replace"):
-    pid, _, call = line.rstrip("\n").partition(" ")
-    call = call.lstrip()
-    if call.endswith("<unfinished ...>"):
-        pending[pid] = call[:-len("<unfinished ...>")]
-        continue
-    resumed = re.match(r"<\.\.\. \w+ resumed>(.*)", call)
-    if resumed:
-        call = pending.pop(pid, "") + resumed.group(1)
+for pid, call in calls(trace):
     found = re.match(r"(\w+)\((.*)\)\s+=\s+(-?\d+)", call)
     if not found:
         continue
@@ -201,39 +194,33 @@ echo "== the archive in twkscan's import (ltrace of the archive library)"
 if command -v ltrace >/dev/null; then
   cat >ltrace.conf <<'EOF'
 int archive_read_open_fd(addr, int, long);
+int archive_read_open1(addr);
 int archive_read_next_header(addr, addr);
 string archive_entry_pathname(addr);
 long archive_read_data(addr, addr, ulong);
 EOF
   fresh_viewer_dir
   time_until "$system_list" "cd $work/run && exec env LC_ALL=C.UTF-8 ltrace -f -F $work/ltrace.conf \
--o $work/ltrace.out -e archive_read_open_fd+archive_read_next_header+archive_entry_pathname+\
+-o $work/ltrace.out -e archive_read_open_fd+archive_read_open1+archive_read_next_header+archive_entry_pathname+\
 archive_read_data $build/twkscan" escape >/dev/null
-  python3 - "$work/ltrace.out" "$packet" <<'EOF'
+  python3 - "$work/ltrace.out" "$packet" "$top/bench" <<'EOF'
 import collections, re, sys, zipfile
+sys.path.insert(0, sys.argv[3])
+from trace_calls import calls
 with zipfile.ZipFile(sys.argv[2]) as z:
     sizes = {i.filename: i.file_size for i in z.infolist()}
 opens = headers = data_calls = 0
 current = {}      # archive handle -> (its open, the member it stands on)
 last_handle = {}  # thread -> the handle of its last archive_read_next_header
-pending = {}
 passes = collections.Counter()   # member -> times decompressed (data read after its header)
 out = collections.Counter()      # member -> bytes decompressed
 seen = set()
-for line in open(sys.argv[1], errors="replace"):
-    pid, _, call = line.rstrip("\n").partition(" ")
-    call = re.sub(r"^\S+->", "", call.lstrip())
-    if call.endswith("<unfinished ...>"):
-        pending[pid] = call[:-len("<unfinished ...>")]
-        continue
-    resumed = re.match(r"<\.\.\. \w+ resumed>(.*)", call)
-    if resumed:
-        call = pending.pop(pid, "") + resumed.group(1)
+for pid, call in calls(sys.argv[1], strip=r"^\S+->"):
     found = re.match(r"(archive_\w+)\((0x[0-9a-f]+|nil)?[^)]*\)\s*=\s*(.*)", call)
     if not found:
         continue
     function, handle, result = found.groups()
-    if function == "archive_read_open_fd":
+    if function in ("archive_read_open_fd", "archive_read_open1"):
         opens += 1
         current[handle] = (opens, None)
     elif function == "archive_read_next_header":
@@ -251,7 +238,7 @@ for line in open(sys.argv[1], errors="replace"):
             if key not in seen:
                 seen.add(key)
                 passes[key[1]] += 1
-print("archive opened for reading (archive_read_open_fd): %d" % opens)
+print("archive opened for reading (archive_read_open_fd, archive_read_open1): %d" % opens)
 print("member headers read (archive_read_next_header): %d" % headers)
 print("members decompressed: %d, in %d archive_read_data calls:" % (len(seen), data_calls))
 for member in sorted(passes):

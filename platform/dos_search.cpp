@@ -75,21 +75,36 @@ int Dos::FindFirst(std::string_view pattern, int attributes, FindRecordBytes& re
   return found_.empty() ? kDosFileNotFound : FindNext(record);
 }
 
-std::vector<std::string> Dos::FindNonFiles(std::string_view pattern) const {
-  std::vector<std::string> names;
-  DIR* dir = opendir(directory_.c_str());
+namespace {
+
+// Every name of the directory with whether it stands for a regular file (through a symbolic
+// link), handed to `use`.
+template <typename Use>
+void EachName(const std::string& directory, Use&& use) {
+  DIR* dir = opendir(directory.c_str());
   if (dir == nullptr) {
-    return names;
+    return;
   }
   while (dirent* entry = readdir(dir)) {
     std::string_view name = entry->d_name;
-    struct stat st {};
-    if (IsDosName(name) && MatchesDosPattern(pattern, name) &&
-        (stat((directory_ + "/" + std::string(name)).c_str(), &st) != 0 || !S_ISREG(st.st_mode))) {
-      names.push_back(UpperName(name));
+    if (name == "." || name == "..") {
+      continue;
     }
+    struct stat st {};
+    use(name, stat((directory + "/" + std::string(name)).c_str(), &st) == 0 && S_ISREG(st.st_mode));
   }
   closedir(dir);
+}
+
+}  // namespace
+
+std::vector<std::string> Dos::FindNonFiles(std::string_view pattern) const {
+  std::vector<std::string> names;
+  EachName(directory_, [&](std::string_view name, bool regular) {
+    if (!regular && IsDosName(name) && MatchesDosPattern(pattern, name)) {
+      names.push_back(UpperName(name));
+    }
+  });
   std::sort(names.begin(), names.end());
   names.erase(std::unique(names.begin(), names.end()), names.end());
   return names;
@@ -97,23 +112,11 @@ std::vector<std::string> Dos::FindNonFiles(std::string_view pattern) const {
 
 std::vector<std::string> Dos::ListNames(bool (*wanted)(std::string_view), bool files) const {
   std::vector<std::string> names;
-  DIR* dir = opendir(directory_.c_str());
-  if (dir == nullptr) {
-    return names;
-  }
-  while (dirent* entry = readdir(dir)) {
-    std::string_view name = entry->d_name;
-    if (name == "." || name == ".." || !wanted(name)) {
-      continue;
-    }
-    struct stat st {};
-    bool regular =
-        stat((directory_ + "/" + std::string(name)).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    if (regular == files) {
+  EachName(directory_, [&](std::string_view name, bool regular) {
+    if (regular == files && wanted(name)) {
       names.emplace_back(name);
     }
-  }
-  closedir(dir);
+  });
   std::sort(names.begin(), names.end());
   return names;
 }

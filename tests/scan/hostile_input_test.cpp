@@ -20,6 +20,7 @@
 #include "formats/system_db.h"
 #include "scan/viewer.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/packet_fixtures.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/status_log.h"
 #include "tests/support/test_pc.h"
@@ -28,30 +29,11 @@ namespace twk {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Fixture;
+using test::FixturePath;
+using test::Lines;
+using test::ReadFile;
 using test::ScratchDir;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-std::string FixturePath(std::string_view name) {
-  return std::string(TWK_BINARY_DIR) + "/packets/" + std::string(name);
-}
-
-std::string Fixture(std::string_view name) {
-  return ReadFile(FixturePath(name));
-}
-
-std::string Lines(std::initializer_list<std::string_view> lines) {
-  std::string out;
-  for (std::string_view line : lines) {
-    out += std::string(line) + "\r\n";
-  }
-  return out;
-}
 
 // Start-up's part: the import screen, the search for packets and captures, the import. Answers
 // the notes for stderr.

@@ -12,6 +12,7 @@
 #include "formats/system_db.h"
 #include "scan/viewer.h"
 #include "tests/support/as_nobody.h"
+#include "tests/support/packet_fixtures.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/status_log.h"
 #include "tests/support/test_pc.h"
@@ -19,30 +20,13 @@
 namespace twk {
 namespace {
 
+using test::Fixture;
+using test::Lines;
+using test::ReadFile;
 using test::ScratchDir;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-// A packet tools/make_packets.py builds for the tests.
-std::string Fixture(std::string_view name) {
-  return ReadFile(std::string(TWK_BINARY_DIR) + "/packets/" + std::string(name));
-}
 
 std::string ExamplePacket() {
   return ReadFile(std::string(TWK_SOURCE_DIR) + "/examples/packets/FERNHOLM.QWK");
-}
-
-std::string Lines(std::initializer_list<std::string_view> lines) {
-  std::string out;
-  for (std::string_view line : lines) {
-    out += std::string(line) + "\r\n";
-  }
-  return out;
 }
 
 // Start-up's part: the import screen, the search for packets and captures, the import.

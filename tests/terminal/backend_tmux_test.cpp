@@ -169,10 +169,7 @@ TEST(BackendInTerminalTest, AWaitingProgramUsesNoCpu) {
   int pid = tmux.Pid();
   ASSERT_GT(pid, 0);
   ASSERT_TRUE(WaitForProcessState(pid, 'S')) << ProcessState(pid);
-  Activity waiting = ActivityOver(pid, 2000);
-  EXPECT_LT(waiting.cpu_share, 0.2);
-  EXPECT_LE(waiting.wakeups, 2);
-  EXPECT_EQ(ProcessState(pid), 'S');
+  EXPECT_TRUE(SleepsWhileWaiting(pid));
   tmux.SendKeys("q");
   EXPECT_EQ(tmux.WaitForExit(), 0);
 }

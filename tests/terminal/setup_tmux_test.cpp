@@ -89,10 +89,7 @@ TEST(SetupInTerminalTest, AWaitingProgramUsesNoCpu) {
   ASSERT_GT(pid, 0);
   // The main key loop sleeps until a key comes: it neither spins nor wakes to poll.
   ASSERT_TRUE(WaitForProcessState(pid, 'S')) << ProcessState(pid);
-  Activity main_loop = ActivityOver(pid, 2000);
-  EXPECT_LT(main_loop.cpu_share, 0.2);
-  EXPECT_LE(main_loop.wakeups, 2);
-  EXPECT_EQ(ProcessState(pid), 'S');
+  EXPECT_TRUE(SleepsWhileWaiting(pid));
   // The field editor wakes for each frame of its cursor animation, but sleeps between them.
   tmux.SendKeys("a");
   ASSERT_TRUE(tmux.WaitFor("[ Name ]")) << tmux.Capture();

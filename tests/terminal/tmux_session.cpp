@@ -135,6 +135,16 @@ char ProcessState(int pid) {
   return state.empty() ? '\0' : state[0];
 }
 
+::testing::AssertionResult SleepsWhileWaiting(int pid) {
+  Activity waiting = ActivityOver(pid, 2000);
+  char state = ProcessState(pid);
+  if (waiting.cpu_share < 0.2 && waiting.wakeups <= 2 && state == 'S') {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "CPU share " << waiting.cpu_share << ", "
+                                       << waiting.wakeups << " wakeups, state '" << state << "'";
+}
+
 bool WaitForProcessState(int pid, char state, int timeout_ms) {
   return PollUntil([&] { return ProcessState(pid) == state; }, timeout_ms);
 }

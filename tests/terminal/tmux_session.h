@@ -2,6 +2,8 @@
 #pragma once
 // A program of the suite in a real terminal: a private tmux server with one 80x25 pane.
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -35,6 +37,9 @@ struct Activity {
   long wakeups = 0;
 };
 Activity ActivityOver(int pid, int window_ms);
+// Success when the process, which waits for a key, sleeps on through two seconds: under a fifth
+// of them on a CPU, two wakeups at most, and asleep at the end.
+::testing::AssertionResult SleepsWhileWaiting(int pid);
 // The one-letter state of a process (field 3 of its stat file: 'S' asleep, 'T' stopped), or 0.
 char ProcessState(int pid);
 // Waits until the process is in the state; false after the timeout.

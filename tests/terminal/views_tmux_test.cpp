@@ -162,10 +162,7 @@ TEST(ViewsInTerminalTest, AWaitingSystemListUsesNoCpu) {
   ASSERT_TRUE(tmux.WaitFor("BETABOARD")) << tmux.Capture();
   ASSERT_TRUE(WaitForProcessState(pid, 'S')) << tmux.Capture();
   // It sleeps until a key comes: it neither spins nor wakes to poll.
-  Activity waiting = ActivityOver(pid, 2000);
-  EXPECT_LT(waiting.cpu_share, 0.2);
-  EXPECT_LE(waiting.wakeups, 2);
-  EXPECT_EQ(ProcessState(pid), 'S');
+  EXPECT_TRUE(SleepsWhileWaiting(pid));
   tmux.SendKeys("Escape");
   EXPECT_EQ(tmux.WaitForExit(), 0);
 }
