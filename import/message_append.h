@@ -13,6 +13,7 @@
 #include "formats/capture.h"
 #include "formats/message_source.h"
 #include "formats/system_db.h"
+#include "import/read_ahead.h"
 #include "import/system_import.h"
 #include "platform/dos_files.h"
 
@@ -96,7 +97,8 @@ class MessageAppend {
     files_.text().StopPolling();
     worker_ = std::jthread([this](std::stop_token stop) {
       try {
-        WriteMessages(files_.index(), files_.text(), count_, lines_, messages_, stop);
+        ReadAhead<Source> ahead(messages_);  // the source is read on a thread of its own
+        WriteMessages(files_.index(), files_.text(), count_, lines_, ahead, stop);
       } catch (...) {
         failure_ = std::current_exception();
       }
