@@ -196,26 +196,19 @@ bool IsPacketName(std::string_view name) {
 // ---------------------------------------------------------------------------------------------
 // The packet
 
-QwkPacket::QwkPacket(Dos& dos, std::string name, const NewFilesReader& read_new_files)
+QwkPacket::QwkPacket(Dos& dos, std::string name, const NewFilesReader& read_new_files,
+                     const MessagesStart& start_messages)
     : name_(std::move(name)) {
   // The one boundary where what the archive library found becomes the packet's cause.
   try {
     ArchiveIn archive(dos.OpenFile(name_), dos.directory());
     identity_ = archive.input().identity();
     bool has_control = false;
+    bool has_headers = false;
     bool nested = false;
     auto twice = [&](std::string_view member) {
       return PacketError("Two " + std::string(member), name_,
                          "Two " + std::string(member) + " in one packet");
-    };
-    auto take = [&](std::string_view member, std::string_view wanted,
-                    std::optional<MemberFile>& file) {
-      if (SameFolded(member, wanted)) {
-        if (file) {
-          throw twice(wanted);
-        }
-        file.emplace(archive.Extract());
-      }
     };
     while (auto member = archive.NextMember()) {
       if (SameFolded(*member, "CONTROL.DAT")) {
@@ -229,8 +222,29 @@ QwkPacket::QwkPacket(Dos& dos, std::string name, const NewFilesReader& read_new_
         }
         archive.CheckRead();
       }
-      take(*member, "MESSAGES.DAT", messages_);
-      take(*member, "HEADERS.DAT", headers_);
+      if (SameFolded(*member, "MESSAGES.DAT")) {
+        if (messages_) {
+          throw twice("MESSAGES.DAT");
+        }
+        bool early = start_messages && has_control && has_headers && !control_.Board().empty() &&
+                     !control_.date.empty();
+        messages_.emplace(archive.Extract([&](const MemberFile& messages) {
+          if (early) {
+            start_messages(control_,
+                           PacketMessages(control_, &messages, headers_ ? &*headers_ : nullptr));
+          }
+        }));
+      }
+      if (SameFolded(*member, "HEADERS.DAT")) {
+        if (has_headers) {
+          throw twice("HEADERS.DAT");
+        }
+        has_headers = true;
+        headers_.emplace(archive.Extract());
+        if (!HeaderSections::InOrder(*headers_)) {
+          headers_.reset();
+        }
+      }
       if (SameFolded(*member, "NEWFILES.DAT")) {
         if (has_new_files_) {
           throw twice("NEWFILES.DAT");
@@ -258,10 +272,7 @@ QwkPacket::QwkPacket(Dos& dos, std::string name, const NewFilesReader& read_new_
     throw PacketError(e.unknown_format() ? "Unknown archive format" : "Damaged archive", name_,
                       e.what());
   }
-  if (headers_ && !HeaderSections::InOrder(*headers_)) {
-    headers_.reset();
-  }
-  board_ = !control_.board_name.empty() ? control_.board_name : control_.bbs_id;
+  board_ = control_.Board();
   if (board_.empty()) {
     throw PacketError("No name in CONTROL.DAT", name_,
                       "CONTROL.DAT names neither board nor BBS ID");
@@ -296,18 +307,17 @@ TextIn QwkPacket::NewFiles() const {
 // ---------------------------------------------------------------------------------------------
 // MESSAGES.DAT blocks
 
-PacketBlocks::PacketBlocks(const MemberFile& messages)
-    : messages_(messages), buffer_(messages.Held() ? 0 : kReadAhead, '\0') {}
+PacketBlocks::PacketBlocks(MemberFile messages)
+    : messages_(std::move(messages)), buffer_(messages_.HeldAt(0, 0) ? 0 : kReadAhead, '\0') {}
 
 std::optional<std::string_view> PacketBlocks::Next() {
-  if (auto held = messages_.Held()) {
+  if (auto held = messages_.HeldAt(static_cast<std::size_t>(offset_), kPacketBlock)) {
     // A member in memory is read where it is.
-    auto at = static_cast<std::size_t>(offset_);
-    if (held->size() - at < kPacketBlock) {
+    if (held->size() < kPacketBlock) {
       return std::nullopt;
     }
     offset_ += static_cast<std::int64_t>(kPacketBlock);
-    return held->substr(at, kPacketBlock);
+    return held;
   }
   if (end_ - at_ < kPacketBlock && !ended_) {
     std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(at_),
@@ -738,9 +748,9 @@ void MessageText::AddLine(std::string_view text) {
 // ---------------------------------------------------------------------------------------------
 // Messages
 
-PacketMessages::PacketMessages(const PacketControl& control, const MemberFile* messages,
+PacketMessages::PacketMessages(PacketControl control, const MemberFile* messages,
                                const MemberFile* headers)
-    : control_(control) {
+    : control_(std::move(control)) {
   if (messages != nullptr) {
     blocks_.emplace(*messages);
   }

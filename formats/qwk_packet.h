@@ -53,6 +53,8 @@ struct PacketControl {
 
   // The line that shows a message's conference: "Conf: NAME (N)", or "Conf: N" when unlisted.
   std::string ConferenceLine(int number) const;
+  // The board's system name: its name, else its BBS ID.
+  const std::string& Board() const { return !board_name.empty() ? board_name : bbs_id; }
 };
 
 PacketControl ReadControl(TextIn& in);
@@ -78,8 +80,14 @@ class QwkPacket {
   // Reads a NEWFILES.DAT too large to be held as it comes, when given: its lines, which `read`
   // reads through. One that can be held is kept for NewFiles.
   using NewFilesReader = std::function<void(TextIn lines)>;
+  // Gets the messages as soon as MESSAGES.DAT begins to be read, where CONTROL.DAT (naming the
+  // board and the date) and HEADERS.DAT came before it and it is held in memory: they can be
+  // read on another thread while the packet is read on, waiting for the blocks to come. Should
+  // the packet fail, their reads fail too.
+  using MessagesStart = std::function<void(const PacketControl& control, PacketMessages messages)>;
 
-  QwkPacket(Dos& dos, std::string name, const NewFilesReader& read_new_files = nullptr);
+  QwkPacket(Dos& dos, std::string name, const NewFilesReader& read_new_files = nullptr,
+            const MessagesStart& start_messages = nullptr);
 
   const std::string& name() const { return name_; }
   const PacketControl& control() const { return control_; }
@@ -115,7 +123,7 @@ class QwkPacket {
 // The blocks of MESSAGES.DAT in order, read ahead in large pieces.
 class PacketBlocks {
  public:
-  explicit PacketBlocks(const MemberFile& messages);
+  explicit PacketBlocks(MemberFile messages);
   // The next whole block, or nothing when fewer than 128 bytes are left. The view holds until
   // the next call.
   std::optional<std::string_view> Next();
@@ -125,7 +133,7 @@ class PacketBlocks {
   bool PaddingFrom(std::int64_t offset) const;
 
  private:
-  const MemberFile& messages_;
+  MemberFile messages_;
   std::string buffer_;
   std::size_t at_ = 0;
   std::size_t end_ = 0;
@@ -234,8 +242,8 @@ class MessageText {
 class PacketMessages {
  public:
   // Either member may be missing (null): no messages, or no HEADERS.DAT to take values from.
-  PacketMessages(const PacketControl& control, const MemberFile* messages,
-                 const MemberFile* headers);
+  // The messages keep what they read from: they may outlive the packet.
+  PacketMessages(PacketControl control, const MemberFile* messages, const MemberFile* headers);
 
   std::optional<MessageHeader> NextMessage();
   // The same into `header`; false when there is no further message.
@@ -251,7 +259,7 @@ class PacketMessages {
   void SkipText();   // passes the rest of the current message's blocks
   bool FeedBlock();  // gives the message one more of its blocks
 
-  const PacketControl& control_;
+  PacketControl control_;
   std::optional<PacketBlocks> blocks_;
   std::optional<HeaderSections> headers_;
   MessageText text_{"", "", "", false};  // of the current message, kept for its room

@@ -287,11 +287,11 @@ void LeavePacket(ImportProgress& progress, const std::string& entry, const std::
 // `system`. Since the last call means since the last packet: the latest update the system file
 // held becomes the last connect date. What a packet does not carry stays as the system file has
 // it, or 0 for a new system.
-SystemFile PacketSystemFile(Dos& dos, const QwkPacket& packet, SystemImport& system) {
+SystemFile PacketSystemFile(Dos& dos, const PacketControl& control, SystemImport& system) {
   SystemFile updated;
   updated.lines.fill("0");
-  updated.Line(1) = packet.board();
-  updated.Line(2) = packet.control().date;
+  updated.Line(1) = control.Board();
+  updated.Line(2) = control.date;
   std::string system_file = SystemFileName(system.key);
   if (dos.CanOpen(system_file)) {
     SystemFile old = ReadSystemFile(dos, system_file);
@@ -304,33 +304,62 @@ SystemFile PacketSystemFile(Dos& dos, const QwkPacket& packet, SystemImport& sys
     system.text_line_count = old.TextLineCount();
     system.next_file_record = old.NextFileRecord();
   }
-  updated.Line(11) = packet.control().date;
-  updated.Line(12) = packet.control().time;
+  updated.Line(11) = control.date;
+  updated.Line(12) = control.time;
   return updated;
 }
 
-// A board's packet, read once into temporary files, then imported like a call of the dialer:
-// the board is the system named by CONTROL.DAT, its messages and new files are appended, and
-// the packet is the one input consumed.
+// What one packet's import has found of its board before anything is written.
+struct PacketBoard {
+  SystemImport system;
+  SystemFile updated;
+};
+
+// The board of a packet, when its files can take the import; the cause when one cannot.
+std::optional<Unusable> FindBoard(Dos& dos, const PacketControl& control, PacketBoard& board) {
+  board.system.key = BoardKey(control.Board());
+  if (auto unusable = FirstUnusable(dos, {}, board.system.key)) {
+    return unusable;
+  }
+  board.updated = PacketSystemFile(dos, control, board.system);
+  return std::nullopt;
+}
+
+// A board's packet, imported like a call of the dialer: the board is the system named by
+// CONTROL.DAT, its messages and new files are appended, and the packet is the one input
+// consumed. The packet is read once; its messages are written on helper threads, from the moment
+// MESSAGES.DAT begins to come where the packet allows, while the rest is read and the new files
+// are merged.
 void StorePacket(Dos& dos, ImportProgress& progress, const std::string& entry) {
+  PacketBoard board;
+  bool found = false;
+  // Any failure before the commit stops the helpers and puts the message files back.
+  std::optional<MessageAppend<PacketMessages>> append;
   // A list of new files too large to hold is read and sorted as the packet is read; one that is
   // held is read while the messages are written.
   std::unique_ptr<ListedNewFiles> files;
-  QwkPacket packet(dos, entry, [&](TextIn lines) { files = ReadNewFiles(dos, std::move(lines)); });
-  SystemImport system;
-  system.key = BoardKey(packet.board());
-  if (auto unusable = FirstUnusable(dos, {}, system.key)) {
-    LeavePacket(progress, entry, unusable->name, unusable->cause, unusable->cause);
-    return;
+  QwkPacket packet(
+      dos, entry, [&](TextIn lines) { files = ReadNewFiles(dos, std::move(lines)); },
+      [&](const PacketControl& control, PacketMessages messages) {
+        if (!FindBoard(dos, control, board)) {
+          found = true;
+          append.emplace(dos, board.system, std::move(messages));
+        }
+      });
+  if (!found) {
+    if (auto unusable = FindBoard(dos, packet.control(), board)) {
+      LeavePacket(progress, entry, unusable->name, unusable->cause, unusable->cause);
+      return;
+    }
   }
-  SystemFile updated = PacketSystemFile(dos, packet, system);
+  SystemImport& system = board.system;
+  SystemFile& updated = board.updated;
   progress.Dates(updated.Line(2), updated.Line(11));
   progress.System(packet.board());
-  std::int64_t messages = packet.Verify();  // a packet cut short is found before any write
-  // The messages are written while the file step runs; any failure before the commit puts
-  // their files back.
-  std::optional<MessageAppend<PacketMessages>> append;
-  if (messages > 0) {
+  std::int64_t messages = packet.Verify();  // a packet cut short is found before the commit
+  if (messages == 0) {
+    append.reset();  // nothing to write: no message file is made
+  } else if (!append) {
     append.emplace(dos, system, packet.Messages());
   }
   if (packet.KeepsNewFiles()) {

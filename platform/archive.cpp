@@ -77,23 +77,63 @@ bool ForeignStart(std::string_view start) {
 
 }  // namespace
 
-MemberFile::MemberFile(std::string bytes, std::string name)
-    : bytes_(std::make_unique<std::string>(std::move(bytes))),
-      name_(std::move(name)),
-      size_(static_cast<std::int64_t>(bytes_->size())) {}
+std::size_t MemberFile::Held::WaitFor(std::size_t end) const {
+  std::unique_lock lock(mutex);
+  changed.wait(lock, [&] { return filled >= end || complete || failed; });
+  if (failed && filled < end) {
+    throw ReadError(ErrorCause::kDeviceIo, "");  // the copy failed; its own error says why
+  }
+  return filled;
+}
+
+void MemberFile::Held::Filled(std::size_t count) {
+  std::lock_guard lock(mutex);
+  filled += count;
+  changed.notify_all();
+}
+
+void MemberFile::Held::Complete() {
+  std::lock_guard lock(mutex);
+  complete = true;
+  changed.notify_all();
+}
+
+void MemberFile::Held::Fail() {
+  std::lock_guard lock(mutex);
+  failed = true;
+  changed.notify_all();
+}
+
+MemberFile::MemberFile(std::shared_ptr<Held> held, std::string name)
+    : held_(std::move(held)), name_(std::move(name)) {}
 
 MemberFile::MemberFile(UniqueFd fd, std::string name, std::int64_t size)
-    : fd_(std::move(fd)), name_(std::move(name)), size_(size) {}
+    : fd_(std::make_shared<UniqueFd>(std::move(fd))), name_(std::move(name)), size_(size) {}
+
+std::int64_t MemberFile::size() const {
+  if (held_) {
+    return static_cast<std::int64_t>(held_->WaitFor(held_->capacity + 1));
+  }
+  return size_;
+}
+
+std::optional<std::string_view> MemberFile::HeldAt(std::size_t offset, std::size_t count) const {
+  if (!held_) {
+    return std::nullopt;
+  }
+  std::size_t filled = held_->WaitFor(offset + count);
+  if (offset >= filled) {
+    return std::string_view();
+  }
+  return std::string_view(held_->bytes.get() + offset, std::min(count, filled - offset));
+}
 
 std::size_t MemberFile::ReadAt(char* data, std::size_t size, std::int64_t offset) const {
-  if (bytes_) {
-    std::string_view held = *bytes_;
-    std::string_view part =
-        held.substr(std::min(held.size(), static_cast<std::size_t>(offset)), size);
-    std::copy(part.begin(), part.end(), data);
-    return part.size();
+  if (auto held = HeldAt(static_cast<std::size_t>(offset), size)) {
+    std::copy(held->begin(), held->end(), data);
+    return held->size();
   }
-  ssize_t got = ReadFully(fd_.get(), data, size, static_cast<off_t>(offset));
+  ssize_t got = ReadFully(fd_->get(), data, size, static_cast<off_t>(offset));
   if (got < 0) {
     throw ReadError(CauseOfErrno(errno), name_);
   }
@@ -102,18 +142,19 @@ std::size_t MemberFile::ReadAt(char* data, std::size_t size, std::int64_t offset
 
 TextIn MemberFile::Text() const {
   std::FILE* file = nullptr;
-  if (bytes_) {
+  if (held_) {
+    std::size_t size = held_->WaitFor(held_->capacity + 1);
     // fmemopen takes no empty buffer everywhere; an empty member reads as no line.
     static char nothing = 0;
-    file = bytes_->empty() ? fmemopen(&nothing, 1, "rb")
-                           : fmemopen(bytes_->data(), bytes_->size(), "rb");
-    if (file != nullptr && bytes_->empty()) {
+    file = size == 0 ? fmemopen(&nothing, 1, "rb") : fmemopen(held_->bytes.get(), size, "rb");
+    if (file != nullptr && size == 0) {
       std::fgetc(file);
     }
   } else {
-    UniqueFd fd(open(("/proc/self/fd/" + std::to_string(fd_.get())).c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(
+        open(("/proc/self/fd/" + std::to_string(fd_->get())).c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
-      fd = UniqueFd(dup(fd_.get()));  // shares the offset: one reader of lines at a time
+      fd = UniqueFd(dup(fd_->get()));  // shares the offset: one reader of lines at a time
       if (fd.get() >= 0) {
         lseek(fd.get(), 0, SEEK_SET);
       }
@@ -262,30 +303,55 @@ TextIn ArchiveIn::Text() {
   return TextIn(file, input_.name());
 }
 
-MemberFile ArchiveIn::Extract() {
-  std::string held;
+MemberFile ArchiveIn::Extract(const std::function<void(const MemberFile&)>& on_start) {
+  std::string block(kBlockSize, '\0');
   if (member_size_ && *member_size_ >= 0 &&
       *member_size_ <= static_cast<std::int64_t>(MemberFile::kHeldBytes)) {
-    held.reserve(static_cast<std::size_t>(*member_size_));  // one allocation, no copies
+    // Its size is known: read straight into its room, where a reader may follow the filling.
+    auto held = std::make_shared<MemberFile::Held>(static_cast<std::size_t>(*member_size_));
+    MemberFile member(held, input_.name());
+    if (on_start) {
+      on_start(member);
+    }
+    try {
+      std::size_t at = 0;
+      while (std::size_t got = Read(block.data(), block.size())) {
+        if (got > held->capacity - at) {
+          throw ArchiveError("a member is longer than the archive says", input_.name());
+        }
+        std::copy_n(block.data(), got, held->bytes.get() + at);
+        at += got;
+        held->Filled(got);
+      }
+      held->Complete();
+    } catch (...) {
+      held->Fail();
+      throw;
+    }
+    return member;
   }
-  std::string block(kBlockSize, '\0');
+  std::string bytes;
   std::size_t got = 0;
   while ((got = Read(block.data(), block.size())) > 0) {
-    if (held.size() + got > MemberFile::kHeldBytes) {
+    if (bytes.size() + got > MemberFile::kHeldBytes) {
       break;  // too large to hold: into a file
     }
-    held.append(block, 0, got);
+    bytes.append(block, 0, got);
   }
   if (got == 0) {
-    return MemberFile(std::move(held), input_.name());
+    auto held = std::make_shared<MemberFile::Held>(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), held->bytes.get());
+    held->filled = bytes.size();
+    held->complete = true;
+    return MemberFile(held, input_.name());
   }
-  held.append(block, 0, got);
+  bytes.append(block, 0, got);
   UniqueFd fd = CreateUnnamedFile(directory_, input_.name());
-  auto size = static_cast<std::int64_t>(held.size());
-  if (!WriteFully(fd.get(), held.data(), held.size(), 0)) {
+  auto size = static_cast<std::int64_t>(bytes.size());
+  if (!WriteFully(fd.get(), bytes.data(), bytes.size(), 0)) {
     throw RuntimeError(CauseOfErrno(errno), input_.name());
   }
-  held = std::string();
+  bytes = std::string();
   while ((got = Read(block.data(), block.size())) > 0) {
     if (!WriteFully(fd.get(), block.data(), got, static_cast<off_t>(size))) {
       throw RuntimeError(CauseOfErrno(errno), input_.name());

@@ -6,10 +6,13 @@
 
 #include <sys/types.h>
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -39,32 +42,49 @@ class ArchiveError : public std::runtime_error {
 
 // A member copied out of the archive, to be read again as often as needed without it: held in
 // memory up to kHeldBytes, a larger one in a temporary file without a name (it goes with the
-// process, however that ends).
+// process, however that ends). Copies share the member. A held member may be read by another
+// thread while the archive is still filling it: its reads wait for the bytes they need.
 class MemberFile {
  public:
   static constexpr std::size_t kHeldBytes = 8 << 20;
 
-  MemberFile(std::string bytes, std::string name);
   MemberFile(UniqueFd fd, std::string name, std::int64_t size);
-  MemberFile(MemberFile&&) = default;
-  MemberFile& operator=(MemberFile&&) = default;
 
   // Up to `size` bytes at `offset`, fewer only at the end: how many it got.
   std::size_t ReadAt(char* data, std::size_t size, std::int64_t offset) const;
   // The member's lines from its start, under the rules of the DOS text files.
   TextIn Text() const;
-  std::int64_t size() const { return size_; }
+  std::int64_t size() const;
   const std::string& name() const { return name_; }
-  // The bytes of a member held in memory; nothing for one in a file.
-  std::optional<std::string_view> Held() const {
-    return bytes_ ? std::optional<std::string_view>(*bytes_) : std::nullopt;
-  }
+  // Of a member held in memory, the bytes from `offset` on as far as there are `count` of them
+  // (fewer only at the end); nothing for a member in a file.
+  std::optional<std::string_view> HeldAt(std::size_t offset, std::size_t count) const;
 
  private:
-  std::unique_ptr<std::string> bytes_;  // a member held in memory; it does not move
-  UniqueFd fd_;
+  friend class ArchiveIn;
+  // The bytes of a held member and how far they are filled.
+  struct Held {
+    explicit Held(std::size_t room) : bytes(new char[room > 0 ? room : 1]), capacity(room) {}
+    // Waits until `end` bytes are filled or the member is complete; answers those filled.
+    std::size_t WaitFor(std::size_t end) const;
+    void Filled(std::size_t count);
+    void Complete();
+    void Fail();
+
+    std::unique_ptr<char[]> bytes;
+    std::size_t capacity;
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    std::size_t filled = 0;
+    bool complete = false;
+    bool failed = false;
+  };
+  MemberFile(std::shared_ptr<Held> held, std::string name);
+
+  std::shared_ptr<Held> held_;
+  std::shared_ptr<UniqueFd> fd_;
   std::string name_;  // the archive's, which its errors name
-  std::int64_t size_;
+  std::int64_t size_ = 0;
 };
 
 class ArchiveIn {
@@ -87,8 +107,10 @@ class ArchiveIn {
   // The rest of the current member as text lines, under the rules of the DOS text files. The
   // archive must outlive the lines. A damaged member ends its lines early: CheckRead tells.
   TextIn Text();
-  // The rest of the current member, copied into a temporary file.
-  MemberFile Extract();
+  // The rest of the current member, copied out. Where `on_start` is given and the member is held
+  // in memory, it gets the member before its bytes are filled in, for a thread that reads them as
+  // they come; should the copying fail, that thread's reads fail too.
+  MemberFile Extract(const std::function<void(const MemberFile&)>& on_start = nullptr);
   // An ArchiveError (or the ReadError of the input) when a read of the member's lines failed.
   void CheckRead() const;
   // Reads what the archive library left unread of the input and answers the size and digest of
