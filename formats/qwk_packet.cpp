@@ -197,7 +197,7 @@ bool IsPacketName(std::string_view name) {
 // The packet
 
 QwkPacket::QwkPacket(Dos& dos, std::string name, const NewFilesReader& read_new_files,
-                     const MessagesStart& start_messages)
+                     const MessagesStart& start_messages, const NewFilesStart& start_new_files)
     : name_(std::move(name)) {
   // The one boundary where what the archive library found becomes the packet's cause.
   try {
@@ -250,11 +250,14 @@ QwkPacket::QwkPacket(Dos& dos, std::string name, const NewFilesReader& read_new_
           throw twice("NEWFILES.DAT");
         }
         has_new_files_ = true;
-        // A list that can be held is kept for later; a larger one is read as it comes.
+        // A list too large to hold is read as it comes; one that is held is handed to its reader
+        // as it is unpacked, or kept.
         if (read_new_files && archive.member_size().value_or(MemberFile::kHeldBytes + 1) >
                                   static_cast<std::int64_t>(MemberFile::kHeldBytes)) {
           read_new_files(archive.Text());
           archive.CheckRead();
+        } else if (start_new_files) {
+          archive.Extract(start_new_files);  // the reader has its copy
         } else {
           new_files_.emplace(archive.Extract());
         }
@@ -308,16 +311,26 @@ TextIn QwkPacket::NewFiles() const {
 // MESSAGES.DAT blocks
 
 PacketBlocks::PacketBlocks(MemberFile messages)
-    : messages_(std::move(messages)), buffer_(messages_.HeldAt(0, 0) ? 0 : kReadAhead, '\0') {}
+    : messages_(std::move(messages)),
+      held_(messages_.HeldAt(0, 0)),
+      buffer_(held_ ? 0 : kReadAhead, '\0') {}
 
 std::optional<std::string_view> PacketBlocks::Next() {
-  if (auto held = messages_.HeldAt(static_cast<std::size_t>(offset_), kPacketBlock)) {
-    // A member in memory is read where it is.
-    if (held->size() < kPacketBlock) {
-      return std::nullopt;
+  if (held_) {
+    // A member in memory is read where it is, a stretch of blocks at a time.
+    if (held_->size() < kPacketBlock) {
+      held_ = messages_.HeldAt(static_cast<std::size_t>(offset_), kReadAhead);
+      if (held_->size() < kPacketBlock) {
+        held_ = messages_.HeldAt(static_cast<std::size_t>(offset_), kPacketBlock);
+      }
+      if (held_->size() < kPacketBlock) {
+        return std::nullopt;
+      }
     }
+    std::string_view block = held_->substr(0, kPacketBlock);
+    held_->remove_prefix(kPacketBlock);
     offset_ += static_cast<std::int64_t>(kPacketBlock);
-    return held;
+    return block;
   }
   if (end_ - at_ < kPacketBlock && !ended_) {
     std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(at_),

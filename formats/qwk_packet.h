@@ -85,9 +85,13 @@ class QwkPacket {
   // read on another thread while the packet is read on, waiting for the blocks to come. Should
   // the packet fail, their reads fail too.
   using MessagesStart = std::function<void(const PacketControl& control, PacketMessages messages)>;
+  // Gets a NEWFILES.DAT that is held as soon as it begins to be unpacked, to be read on another
+  // thread as it comes (its lines wait for the bytes; should the packet fail, they fail).
+  using NewFilesStart = std::function<void(const MemberFile& new_files)>;
 
   QwkPacket(Dos& dos, std::string name, const NewFilesReader& read_new_files = nullptr,
-            const MessagesStart& start_messages = nullptr);
+            const MessagesStart& start_messages = nullptr,
+            const NewFilesStart& start_new_files = nullptr);
 
   const std::string& name() const { return name_; }
   const PacketControl& control() const { return control_; }
@@ -134,6 +138,7 @@ class PacketBlocks {
 
  private:
   MemberFile messages_;
+  std::optional<std::string_view> held_;  // of a member in memory, the stretch at hand
   std::string buffer_;
   std::size_t at_ = 0;
   std::size_t end_ = 0;

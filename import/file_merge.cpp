@@ -185,7 +185,7 @@ void ListedFile::PutRecord(char* out) const {
 
 NewFileSort::NewFileSort(std::string directory, std::size_t budget_bytes)
     : directory_(std::move(directory)),
-      capacity_(std::max<std::size_t>(2, budget_bytes / sizeof(ListedFile))) {}
+      capacity_(std::max<std::size_t>(2, budget_bytes / (sizeof(ListedFile) + sizeof(Ordered)))) {}
 
 void NewFileSort::Add(const FileCaptureLine& line) {
   if (files_.size() == capacity_) {
@@ -197,12 +197,17 @@ void NewFileSort::Add(const FileCaptureLine& line) {
 }
 
 void NewFileSort::SortUnique() {
-  std::sort(files_.begin(), files_.end(),
-            [](const ListedFile& a, const ListedFile& b) { return a.key < b.key; });
-  files_.erase(
-      std::unique(files_.begin(), files_.end(),
-                  [](const ListedFile& a, const ListedFile& b) { return a.key.SameName(b.key); }),
-      files_.end());
+  // The keys are sorted, not the files: a key and its place move, the fields stay.
+  order_.clear();
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    order_.push_back({files_[i].key, static_cast<std::uint32_t>(i)});
+  }
+  std::sort(order_.begin(), order_.end(),
+            [](const Ordered& a, const Ordered& b) { return a.key < b.key; });
+  order_.erase(
+      std::unique(order_.begin(), order_.end(),
+                  [](const Ordered& a, const Ordered& b) { return a.key.SameName(b.key); }),
+      order_.end());
 }
 
 void NewFileSort::Spill() {
@@ -210,15 +215,26 @@ void NewFileSort::Spill() {
     spill_ = CreateUnnamedFile(directory_, "file sort");
   }
   SortUnique();
-  std::string_view bytes(reinterpret_cast<const char*>(files_.data()),
-                         files_.size() * sizeof(ListedFile));
-  if (!WriteFully(spill_.get(), bytes.data(), bytes.size(),
-                  static_cast<off_t>(spilled_ * static_cast<std::int64_t>(sizeof(ListedFile))))) {
-    throw RuntimeError(CauseOfErrno(errno), "file sort");
+  // The run is written in order through a small buffer.
+  constexpr std::size_t kChunk = 4096;
+  std::vector<ListedFile> chunk;
+  chunk.reserve(kChunk);
+  std::int64_t first = spilled_;
+  for (std::size_t at = 0; at < order_.size(); at += kChunk) {
+    chunk.clear();
+    for (std::size_t i = at; i < std::min(order_.size(), at + kChunk); ++i) {
+      chunk.push_back(files_[order_[i].index]);
+    }
+    if (!WriteFully(spill_.get(), reinterpret_cast<const char*>(chunk.data()),
+                    chunk.size() * sizeof(ListedFile),
+                    static_cast<off_t>(spilled_ * static_cast<std::int64_t>(sizeof(ListedFile))))) {
+      throw RuntimeError(CauseOfErrno(errno), "file sort");
+    }
+    spilled_ += static_cast<std::int64_t>(chunk.size());
   }
-  runs_.push_back(Run{spilled_, static_cast<std::int64_t>(files_.size()), 0, {}, 0});
-  spilled_ += static_cast<std::int64_t>(files_.size());
+  runs_.push_back(Run{first, spilled_ - first, 0, {}, 0});
   files_.clear();
+  order_.clear();
 }
 
 void NewFileSort::Finish() {
@@ -268,10 +284,10 @@ bool NewFileSort::Fill(Run& run) {
 
 std::optional<ListedFile> NewFileSort::Smallest() {
   if (runs_.empty()) {
-    if (next_ == files_.size()) {
+    if (next_ == order_.size()) {
       return std::nullopt;
     }
-    return files_[next_++];
+    return files_[order_[next_++].index];
   }
   Run* smallest = nullptr;
   for (Run& run : runs_) {

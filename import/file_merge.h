@@ -90,8 +90,15 @@ class NewFileSort {
 
   std::string directory_;
   std::size_t capacity_;  // files held in memory at most
+  // A file's key and its place in files_, which is what is sorted.
+  struct Ordered {
+    NameKey key;
+    std::uint32_t index;
+  };
+
   std::vector<ListedFile> files_;
-  std::size_t next_ = 0;  // of files_, once everything fits in memory
+  std::vector<Ordered> order_;  // files_ in name order, each name once
+  std::size_t next_ = 0;        // of order_, once everything fits in memory
   UniqueFd spill_;
   std::int64_t spilled_ = 0;  // files in the temporary file
   std::vector<Run> runs_;

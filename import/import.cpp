@@ -2,8 +2,10 @@
 #include "import/import.h"
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "formats/capture.h"
 #include "formats/qwk_packet.h"
@@ -335,9 +337,11 @@ void StorePacket(Dos& dos, ImportProgress& progress, const std::string& entry) {
   bool found = false;
   // Any failure before the commit stops the helpers and puts the message files back.
   std::optional<MessageAppend<PacketMessages>> append;
-  // A list of new files too large to hold is read and sorted as the packet is read; one that is
-  // held is read while the messages are written.
+  // The new files are read and sorted as the packet is read: a list too large to hold on this
+  // thread, one that is held on a thread of its own as it is unpacked.
   std::unique_ptr<ListedNewFiles> files;
+  std::exception_ptr files_failure;
+  std::jthread files_reader;  // after `files`: joined before it goes
   QwkPacket packet(
       dos, entry, [&](TextIn lines) { files = ReadNewFiles(dos, std::move(lines)); },
       [&](const PacketControl& control, PacketMessages messages) {
@@ -345,7 +349,22 @@ void StorePacket(Dos& dos, ImportProgress& progress, const std::string& entry) {
           found = true;
           append.emplace(dos, board.system, std::move(messages));
         }
+      },
+      [&](const MemberFile& new_files) {
+        files_reader = std::jthread([&dos, &files, &files_failure, new_files] {
+          try {
+            files = ReadNewFiles(dos, new_files.Text());
+          } catch (...) {
+            files_failure = std::current_exception();
+          }
+        });
       });
+  if (files_reader.joinable()) {
+    files_reader.join();
+    if (files_failure) {
+      std::rethrow_exception(files_failure);
+    }
+  }
   if (!found) {
     if (auto unusable = FindBoard(dos, packet.control(), board)) {
       LeavePacket(progress, entry, unusable->name, unusable->cause, unusable->cause);
@@ -361,9 +380,6 @@ void StorePacket(Dos& dos, ImportProgress& progress, const std::string& entry) {
     append.reset();  // nothing to write: no message file is made
   } else if (!append) {
     append.emplace(dos, system, packet.Messages());
-  }
-  if (packet.KeepsNewFiles()) {
-    files = ReadNewFiles(dos, packet.NewFiles());
   }
   FileStep(dos, progress, system, files.get());
   progress.Status("Searching for new messages");

@@ -143,12 +143,33 @@ std::size_t MemberFile::ReadAt(char* data, std::size_t size, std::int64_t offset
 TextIn MemberFile::Text() const {
   std::FILE* file = nullptr;
   if (held_) {
-    std::size_t size = held_->WaitFor(held_->capacity + 1);
-    // fmemopen takes no empty buffer everywhere; an empty member reads as no line.
-    static char nothing = 0;
-    file = size == 0 ? fmemopen(&nothing, 1, "rb") : fmemopen(held_->bytes.get(), size, "rb");
-    if (file != nullptr && size == 0) {
-      std::fgetc(file);
+    // Read as the bytes come: a member still being filled gives its lines as they are there.
+    struct Cursor {
+      std::shared_ptr<Held> held;
+      std::size_t at = 0;
+    };
+    cookie_io_functions_t io{};
+    io.read = [](void* cookie, char* data, std::size_t size) -> ssize_t {
+      auto* cursor = static_cast<Cursor*>(cookie);
+      try {
+        std::size_t filled = cursor->held->WaitFor(cursor->at + size);
+        std::size_t got = cursor->at < filled ? std::min(size, filled - cursor->at) : 0;
+        std::copy_n(cursor->held->bytes.get() + cursor->at, got, data);
+        cursor->at += got;
+        return static_cast<ssize_t>(got);
+      } catch (...) {
+        errno = EIO;  // never through the C library's frames; the lines end with a read error
+        return -1;
+      }
+    };
+    io.close = [](void* cookie) {
+      delete static_cast<Cursor*>(cookie);
+      return 0;
+    };
+    auto* cursor = new Cursor{held_};
+    file = fopencookie(cursor, "rb", io);
+    if (file == nullptr) {
+      delete cursor;
     }
   } else {
     UniqueFd fd(
