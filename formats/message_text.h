@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The text of a packet's message as the reader keeps it: lines of at most 80 characters.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace twk {
+
+// The byte that ends a line of a packet's message text.
+inline constexpr unsigned char kQwkLineEnd = 0xE3;
+// More of a header value than any record field can take: the rest of a longer one is dropped.
+inline constexpr std::size_t kQwkValueLimit = 128;
+
+// The text of one message, block by block, into text lines: split at byte 0xE3, the padding at
+// the end dropped, the kludge lines at the top taken out (their values kept), UTF-8 converted to
+// code page 437 when the message is UTF-8, and every line longer than a text record wrapped at
+// its last blank that fits.
+class MessageText {
+ public:
+  // The message's header fields from MESSAGES.DAT (To, From, Subject, 25 characters each): a
+  // kludge line counts as one only when its value begins with the field.
+  MessageText(std::string_view to, std::string_view from, std::string_view subject, bool utf8);
+  // The same for the next message, keeping the room of the strings.
+  void Start(std::string_view to, std::string_view from, std::string_view subject, bool utf8);
+
+  // Takes the bytes, or their first part: it stops, answering how many it took, while lines
+  // enough wait to be taken (a long run of blanks becomes lines a few at a time). Take the lines
+  // ready and give it the rest.
+  std::size_t Add(std::string_view bytes);
+  void Finish();
+  // True while the lines at the top may still be kludge lines.
+  bool AtTop() const { return at_top_; }
+  // A whole line of text of the reader's own (code page 437), wrapped like the others.
+  void AddLine(std::string_view text);
+
+  // The text lines ready, oldest first; a line is valid until the next Add, Finish or AddLine.
+  bool HasLine() const { return taken_ < ends_.size(); }
+  std::string_view NextLine();
+  const std::optional<std::string>& to() const { return kludge_[0]; }
+  const std::optional<std::string>& from() const { return kludge_[1]; }
+  const std::optional<std::string>& subject() const { return kludge_[2]; }
+
+ private:
+  std::size_t AddText(std::string_view bytes);  // the bytes it took, 0 for none; sets blocked_
+  void Put(std::string_view run);               // a run of the current line's bytes
+  bool PutBlanks();  // the blanks held back, into the line; false while lines wait to be taken
+  bool Byte(unsigned char byte);  // false when it was not taken
+  void LineByte(unsigned char byte);
+  void EndLine();
+  void Decide(bool at_line_end);
+  void TextByte(unsigned char byte);
+  void FlushUtf8();
+  void Glyph(unsigned char byte);
+  void Glyphs(std::string_view run);
+  void Wrap();  // breaks the line being filled, one character too long
+  void WrapEnd();
+  void Reclaim();  // empties the lines ready once all are handed out
+  void Ready(std::string_view line);
+
+  std::array<std::string, 3> fields_;  // the header fields, trimmed
+  bool utf8_ = false;
+  std::int64_t blanks_ = 0;  // blanks held back: padding unless more text follows
+  bool blocked_ = false;     // Add stopped for the lines ready to be taken
+  bool line_open_ = false;   // the current line has received a byte
+  bool at_top_ = true;
+  bool deciding_ = true;  // the start of the line is held to tell a kludge line
+  std::string start_;     // that start
+  std::string held_;      // the start of a line that is text, on its way in
+  // The line being dropped, if any: one with a header value, or another kludge line.
+  enum class Kludge { kNone, kTo, kFrom, kSubject, kOther };
+  Kludge kludge_line_ = Kludge::kNone;
+  bool kludge_seen_ = false;
+  std::array<std::optional<std::string>, 3> kludge_;
+  std::string utf8_pending_;       // an unfinished UTF-8 sequence
+  std::string converted_;          // a sequence in code page 437
+  std::string piece_;              // the text line being filled
+  bool wrapped_ = false;           // the current line has given a text line already
+  std::string ready_;              // the lines ready, end to end
+  std::vector<std::size_t> ends_;  // where each ends in ready_
+  std::size_t taken_ = 0;          // lines handed out
+};
+
+}  // namespace twk
