@@ -244,12 +244,15 @@ QwkPacket::QwkPacket(Dos& dos, std::string name, const NewFilesReader& read_new_
         has_new_files_ = true;
         // A list too large to hold is read as it comes; one that is held is handed to its reader
         // as it is unpacked, or kept.
-        if (read_new_files && archive.member_size().value_or(MemberFile::kHeldBytes + 1) >
-                                  static_cast<std::int64_t>(MemberFile::kHeldBytes)) {
-          read_new_files(archive.Text());
+        // Its readers need the packet's date: before CONTROL.DAT it is kept.
+        if (!has_control) {
+          new_files_.emplace(archive.Extract());
+        } else if (read_new_files && archive.member_size().value_or(MemberFile::kHeldBytes + 1) >
+                                         static_cast<std::int64_t>(MemberFile::kHeldBytes)) {
+          read_new_files(archive.Text(), control_);
           archive.CheckRead();
         } else if (start_new_files) {
-          archive.Extract(start_new_files);  // the reader has its copy
+          archive.Extract([&](const MemberFile& lines) { start_new_files(lines, control_); });
         } else {
           new_files_.emplace(archive.Extract());
         }

@@ -80,7 +80,7 @@ class QwkPacket {
  public:
   // Reads a NEWFILES.DAT too large to be held as it comes, when given: its lines, which `read`
   // reads through. One that can be held is kept for NewFiles.
-  using NewFilesReader = std::function<void(TextIn lines)>;
+  using NewFilesReader = std::function<void(TextIn lines, const PacketControl& control)>;
   // Gets the messages as soon as MESSAGES.DAT begins to be read, where CONTROL.DAT (naming the
   // board and the date) and HEADERS.DAT came before it and it is held in memory: they can be
   // read on another thread while the packet is read on, waiting for the blocks to come. Should
@@ -88,7 +88,8 @@ class QwkPacket {
   using MessagesStart = std::function<void(const PacketControl& control, PacketMessages messages)>;
   // Gets a NEWFILES.DAT that is held as soon as it begins to be unpacked, to be read on another
   // thread as it comes (its lines wait for the bytes; should the packet fail, they fail).
-  using NewFilesStart = std::function<void(const MemberFile& new_files)>;
+  using NewFilesStart =
+      std::function<void(const MemberFile& new_files, const PacketControl& control)>;
 
   QwkPacket(Dos& dos, std::string name, const NewFilesReader& read_new_files = nullptr,
             const MessagesStart& start_messages = nullptr,

@@ -319,22 +319,6 @@ const ListedFile* NewFileSort::Peek() {
   return peeked_ ? &current_ : nullptr;
 }
 
-std::int64_t ReadListedFiles(FileCapture& listing, NewFileSort& sorted) {
-  std::int64_t counted = 0;
-  FileCaptureLine line;
-  while (listing.Next(line)) {
-    counted += line.counted ? 1 : 0;
-    if (line.file_line) {
-      if (!NameKey::Fits(line.offset)) {
-        throw RuntimeError(ErrorCause::kFileAccess, listing.name());
-      }
-      sorted.Add(line);
-    }
-  }
-  sorted.Finish();
-  return counted;
-}
-
 std::int64_t WriteMergedIndex(Dos& dos, std::string_view index_name, NewFileSort& sorted,
                               std::optional<SafeFile>& out) {
   std::optional<RecordFile> old_index;

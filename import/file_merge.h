@@ -18,6 +18,7 @@
 
 #include "formats/capture.h"
 #include "platform/dos_files.h"
+#include "platform/runtime_error.h"
 
 namespace twk {
 
@@ -108,9 +109,24 @@ class NewFileSort {
   bool ended_ = false;
 };
 
-// Reads the listing once: each file line goes into the sort; answers how many lines count as
-// new files (the status line's figure).
-std::int64_t ReadListedFiles(FileCapture& listing, NewFileSort& sorted);
+// Reads a listing (a file capture, a board's list of new files) once: each file line goes into
+// the sort; answers how many lines count as new files (the status line's figure).
+template <typename Listing>
+std::int64_t ReadListedFiles(Listing& listing, NewFileSort& sorted) {
+  std::int64_t counted = 0;
+  FileCaptureLine line;
+  while (listing.Next(line)) {
+    counted += line.counted ? 1 : 0;
+    if (line.file_line) {
+      if (!NameKey::Fits(line.offset)) {
+        throw RuntimeError(ErrorCause::kFileAccess, listing.name());
+      }
+      sorted.Add(line);
+    }
+  }
+  sorted.Finish();
+  return counted;
+}
 
 // Writes the new index of `index_name` into `out`, a replacement made here and not yet committed:
 // the stored records, put in name order when they are not, and the records of the new files

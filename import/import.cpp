@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "formats/capture.h"
+#include "formats/new_files.h"
 #include "formats/qwk_packet.h"
 #include "formats/system_db.h"
 #include "import/file_merge.h"
@@ -77,6 +78,16 @@ struct ListedNewFiles {
 std::unique_ptr<ListedNewFiles> ReadNewFiles(Dos& dos, TextIn lines) {
   auto listed = std::make_unique<ListedNewFiles>(dos);
   listed->counted = ReadListedFiles(listed->listing.emplace(std::move(lines)), listed->sorted);
+  return listed;
+}
+
+// A board's NEWFILES.DAT, in the layouts boards write; a file without its own date gets the
+// packet's.
+std::unique_ptr<ListedNewFiles> ReadBoardNewFiles(Dos& dos, TextIn lines,
+                                                  const std::string& packet_date) {
+  auto listed = std::make_unique<ListedNewFiles>(dos);
+  NewFilesList list(std::move(lines), packet_date);
+  listed->counted = ReadListedFiles(list, listed->sorted);
   return listed;
 }
 
@@ -343,17 +354,20 @@ void StorePacket(Dos& dos, ImportProgress& progress, const std::string& entry) {
   std::exception_ptr files_failure;
   std::jthread files_reader;  // after `files`: joined before it goes
   QwkPacket packet(
-      dos, entry, [&](TextIn lines) { files = ReadNewFiles(dos, std::move(lines)); },
+      dos, entry,
+      [&](TextIn lines, const PacketControl& control) {
+        files = ReadBoardNewFiles(dos, std::move(lines), control.date);
+      },
       [&](const PacketControl& control, PacketMessages messages) {
         if (!FindBoard(dos, control, board)) {
           found = true;
           append.emplace(dos, board.system, std::move(messages));
         }
       },
-      [&](const MemberFile& new_files) {
-        files_reader = std::jthread([&dos, &files, &files_failure, new_files] {
+      [&](const MemberFile& new_files, const PacketControl& control) {
+        files_reader = std::jthread([&dos, &files, &files_failure, new_files, date = control.date] {
           try {
-            files = ReadNewFiles(dos, new_files.Text());
+            files = ReadBoardNewFiles(dos, new_files.Text(), date);
           } catch (...) {
             files_failure = std::current_exception();
           }
@@ -370,6 +384,9 @@ void StorePacket(Dos& dos, ImportProgress& progress, const std::string& entry) {
       LeavePacket(progress, entry, unusable->name, unusable->cause, unusable->cause);
       return;
     }
+  }
+  if (packet.KeepsNewFiles()) {
+    files = ReadBoardNewFiles(dos, packet.NewFiles(), packet.control().date);
   }
   SystemImport& system = board.system;
   SystemFile& updated = board.updated;

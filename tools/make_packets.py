@@ -246,6 +246,25 @@ def fixtures():
         ("HEADERS.DAT", crlf("[180]", "To: Second In Full", "[80]", "To: First In Full")),
         ("MESSAGES.DAT", messages_dat(simple(80, lines("One.")), simple(81, lines("Two.")))),
     ])
+    # New files in the layout of a board's own file listing: a heading, an area heading, a
+    # separator, sizes in bytes and with K and M, a flag, a line's own date and none, a
+    # continuation line, the count at the end.
+    packets["SYNCFILE.QWK"] = zip_bytes([
+        ("CONTROL.DAT", control),
+        ("NEWFILES.DAT", crlf(
+            "New files since: Sun Sep 01 2019 19:11:12",
+            "",
+            "(1) MAIN (1) Utilities",
+            "----------------------",
+            "unpack  .bas   12.8K unpack.bas",
+            "termcfg .zip   27.6K No description given.",
+            "allfiles.txt 3007769 List of all files on this board",
+            "GAME_OK .ZIP+1861571 05/07/20  A game, patched to run past 1999.",
+            "                     | and a second line about the game",
+            "BIGDISK .ISO    1.2M 12-01-26  A disk image",
+            "",
+            "5 Files Listed.")),
+    ])
     # Damage in the middle: a block count that is no number, with messages after it.
     damaged = messages_dat(simple(90, lines("Before the damage.")),
                            simple(91, lines("Hidden by the damage.")),

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "formats/system_db.h"
+#include "platform/text_field.h"
 #include "scan/viewer.h"
 #include "tests/support/as_nobody.h"
 #include "tests/support/packet_fixtures.h"
@@ -100,6 +101,31 @@ TEST(PacketImportTest, APacketBecomesASystemOfItsOwn) {
                        "Dorian, you asked about the XT. Replace the filter capacitors first; the",
                        "rest of the supply is usually fine. Mine has run for a month without a "
                        "smell."}));
+}
+
+// A board's own file-listing layout: only the file lines are files, each with its size in
+// bytes, its own date or the packet's, and its description; the status counts the files.
+TEST(PacketImportTest, NewFilesInTheLayoutBoardsWrite) {
+  test::StatusLog log;
+  ScratchDir dir;
+  dir.Write("SYNCFILE.QWK", Fixture("SYNCFILE.QWK"));
+  Pc pc(log, dir.path());
+  Viewer viewer(pc);
+  Import(viewer);
+  EXPECT_NE(log.Text().find("5 new files found\n"), std::string::npos) << log.Text();
+  std::vector<std::string> records;
+  for (const std::string& record : Records(dir.Read("Test_Boa.002"), kFileRecordLength)) {
+    FileRecord file = FileRecord::Decode(record);
+    records.push_back(file.name + "|" + file.size + "|" + file.date + "|" +
+                      std::string(TrimmedView(file.description)));
+  }
+  EXPECT_EQ(records, (std::vector<std::string>{
+                         "BIGDISK ISO|1258291|261201|A disk image",
+                         "GAME_OK ZIP|1861571|200507|A game, patched to run past 1999.",
+                         "allfilestxt|3007769|261220|List of all files on this board",
+                         "termcfg zip|  28262|261220|No description given.",
+                         "unpack  bas|  13107|261220|unpack.bas",
+                     }));
 }
 
 TEST(PacketImportTest, AStoredBoardGetsTheNewMessagesAppended) {
