@@ -406,6 +406,12 @@ void StorePacket(Dos& dos, ImportProgress& progress, const std::string& entry) {
     progress.Status(std::to_string(messages) + " new messages found");
     progress.Status("Appending new messages");
     append->Finish(system);
+    // Since the last call means since the last packet: the packet's own messages are all new,
+    // however old, so the last connect date goes back to the earliest of them.
+    const std::string& earliest = append->earliest_date();
+    if (!earliest.empty() && YearMonthDay(earliest) < YearMonthDay(updated.Line(2))) {
+      updated.Line(2) = earliest;
+    }
   }
   progress.Status("");
   updated.Line(3) = NumericText(system.message_count);

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <exception>
 #include <stop_token>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "formats/capture.h"
@@ -19,11 +21,18 @@
 
 namespace twk {
 
+// True when the text is a date mm-dd-yy of digits.
+inline bool IsMessageDate(std::string_view date) {
+  auto digit = [&](std::size_t i) { return date[i] >= '0' && date[i] <= '9'; };
+  return date.size() == 8 && digit(0) && digit(1) && digit(3) && digit(4) && digit(6) && digit(7);
+}
+
 // Writes the messages of a source beyond the counters, which it moves on; stops early when
-// asked to.
+// asked to. `earliest` gets the earliest date (mm-dd-yy, as the views compare dates) among the
+// messages written, where one has a date.
 template <MessageSource Source>
 void WriteMessages(RecordFile& index, RecordFile& text, std::int64_t& count, std::int64_t& lines,
-                   Source& messages, std::stop_token stop = {}) {
+                   Source& messages, std::stop_token stop, std::string& earliest) {
   RecordWriter index_out(index, count + 1);
   RecordWriter text_out(text, lines + 1);
   MessageHeader header;  // its strings keep their room from one message to the next
@@ -32,6 +41,10 @@ void WriteMessages(RecordFile& index, RecordFile& text, std::int64_t& count, std
     PutMessageRecord(index_out.Next().data(), header.number, lines + 1, header.date, header.subject,
                      header.to, header.from);
     ++count;
+    if (IsMessageDate(header.date) &&
+        (earliest.empty() || YearMonthDay(header.date) < YearMonthDay(earliest))) {
+      earliest = header.date;
+    }
     // Each line is written once its successor is known; the last one links to 0. A message
     // without a text line gets one blank line, so its text link names a record of its own.
     std::size_t pending_length = 0;
@@ -98,7 +111,7 @@ class MessageAppend {
     worker_ = std::jthread([this](std::stop_token stop) {
       try {
         ReadAhead<Source> ahead(messages_);  // the source is read on a thread of its own
-        WriteMessages(files_.index(), files_.text(), count_, lines_, ahead, stop);
+        WriteMessages(files_.index(), files_.text(), count_, lines_, ahead, stop, earliest_);
       } catch (...) {
         failure_ = std::current_exception();
       }
@@ -121,11 +134,15 @@ class MessageAppend {
   }
   // The source, read through once the helper has finished.
   Source& source() { return messages_; }
+  // The earliest date among the messages written (mm-dd-yy), once the helper has finished;
+  // empty where none had a date.
+  const std::string& earliest_date() const { return earliest_; }
 
  private:
   MessageFiles files_;  // first: put back only once the helper has stopped
   std::int64_t count_;
   std::int64_t lines_;
+  std::string earliest_;
   Source messages_;
   std::exception_ptr failure_;
   std::jthread worker_;  // last: an import that fails elsewhere stops and joins it first

@@ -74,8 +74,10 @@ TEST(PacketImportTest, APacketBecomesASystemOfItsOwn) {
   // The packet is consumed; its board's files are named by the key the views derive.
   EXPECT_EQ(t.dir.Names(), (std::vector<std::string>{"Fernholm.001", "Fernholm.002", "Fernholm.003",
                                                      "Fernholm.004"}));
+  // All of a first packet is new: the last connect date is that of its earliest message, so
+  // that "since last on" lists every message it brought.
   EXPECT_EQ(t.dir.Read("Fernholm.001"),
-            Lines({"Fernholm Station", "12-20-26", " 7 ", " 24 ", " 4 ", "0", "0", "0", "0", "0",
+            Lines({"Fernholm Station", "12-18-26", " 7 ", " 24 ", " 4 ", "0", "0", "0", "0", "0",
                    "12-20-26", "21:15:00", "0"}));
   std::vector<std::string> files = Records(t.dir.Read("Fernholm.002"), kFileRecordLength);
   ASSERT_EQ(files.size(), 3u);
