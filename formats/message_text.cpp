@@ -20,6 +20,35 @@ constexpr std::size_t kReadyLimit = 256;
 
 constexpr std::array<std::string_view, 3> kKludgeKeys = {"To", "From", "Subject"};
 
+constexpr unsigned char kEscape = 0x1B;
+constexpr unsigned char kAttribute = 0x01;  // Synchronet's: the byte after it is the code
+// The bytes that begin a code or a tab.
+constexpr std::string_view kCodeStarts = "\x1B\x01\t";
+
+// A control line of the networks: ^A, a word of capitals (and digits or hyphens) and a colon
+// ("^AMSGID: ...", "^APID: ..."), or one of the words the networks follow with a blank ("^AINTL",
+// "^AFMPT", "^ATOPT", "^APATH", "^AVia"). An attribute code is ^A and one character ("^Ah",
+// "^AY"), text after it.
+bool IsControlLine(std::string_view start) {
+  if (start.size() < 3 || static_cast<unsigned char>(start[0]) != kAttribute) {
+    return false;
+  }
+  std::string_view rest = start.substr(1);
+  for (std::string_view word : {"INTL", "FMPT", "TOPT", "PATH", "Via"}) {
+    if (rest.starts_with(word) && (rest.size() == word.size() || rest[word.size()] == ' ')) {
+      return true;
+    }
+  }
+  std::size_t end = 0;
+  auto capital = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+  };
+  while (end < rest.size() && capital(rest[end])) {
+    ++end;
+  }
+  return end >= 2 && end < rest.size() && rest[end] == ':';
+}
+
 }  // namespace
 
 MessageText::MessageText(std::string_view to, std::string_view from, std::string_view subject,
@@ -45,6 +74,8 @@ void MessageText::Start(std::string_view to, std::string_view from, std::string_
   }
   utf8_pending_.clear();
   piece_.clear();
+  column_ = 0;
+  code_ = Code::kNone;
   wrapped_ = false;
   ready_.clear();
   ends_.clear();
@@ -189,8 +220,9 @@ void MessageText::Finish() {
 
 void MessageText::LineByte(unsigned char byte) {
   if (!line_open_ && byte == 0x01) {
-    kludge_line_ = Kludge::kOther;  // a control line of the networks: never text
-    deciding_ = false;
+    // A control line of the networks ("^AMSGID: ..."), or text that begins with an attribute
+    // code ("^Ah"): its start tells.
+    deciding_ = true;
   }
   char c = static_cast<char>(byte);
   Put(std::string_view(&c, 1));
@@ -199,6 +231,11 @@ void MessageText::LineByte(unsigned char byte) {
 void MessageText::Decide(bool at_line_end) {
   deciding_ = false;
   std::string_view start = start_;
+  if (IsControlLine(start)) {
+    kludge_line_ = Kludge::kOther;  // never text
+    start_.clear();
+    return;
+  }
   if (at_top_) {
     // "To:", "From:" or "Subject:" with the full value of a header field that is too short.
     for (std::size_t k = 0; k < kKludgeKeys.size(); ++k) {
@@ -255,6 +292,8 @@ void MessageText::EndLine() {
   start_.clear();
   line_open_ = false;
   deciding_ = at_top_;
+  column_ = 0;
+  code_ = Code::kNone;
 }
 
 void MessageText::TextByte(unsigned char byte) {
@@ -287,6 +326,13 @@ void MessageText::FlushUtf8() {
 }
 
 void MessageText::Glyphs(std::string_view run) {
+  if (run.find_first_of(kCodeStarts) != std::string_view::npos || code_ != Code::kNone) {
+    for (char c : run) {
+      Glyph(static_cast<unsigned char>(c));
+    }
+    return;
+  }
+  column_ += run.size();
   while (!run.empty()) {
     std::size_t take = std::min(run.size(), kTextWidth + 1 - piece_.size());
     piece_.append(run.substr(0, take));
@@ -298,6 +344,38 @@ void MessageText::Glyphs(std::string_view run) {
 }
 
 void MessageText::Glyph(unsigned char byte) {
+  // What a terminal takes as codes (ANSI sequences, attribute codes) shows nothing; a tab moves
+  // to the next multiple of eight columns of what is seen.
+  switch (code_) {
+    case Code::kEscape:
+      code_ = byte == '[' ? Code::kSequence : Code::kNone;
+      return;
+    case Code::kSequence:
+      if (byte >= 0x40 && byte <= 0x7E) {
+        code_ = Code::kNone;  // the final byte
+      }
+      return;
+    case Code::kAttribute:
+      code_ = Code::kNone;
+      return;
+    case Code::kNone:
+      break;
+  }
+  if (byte == kEscape) {
+    code_ = Code::kEscape;
+    return;
+  }
+  if (byte == kAttribute) {
+    code_ = Code::kAttribute;
+    return;
+  }
+  if (byte == '\t') {
+    do {
+      Glyph(' ');
+    } while (column_ % 8 != 0);
+    return;
+  }
+  ++column_;
   piece_ += static_cast<char>(byte);
   if (piece_.size() > kTextWidth) {
     Wrap();

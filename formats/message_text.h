@@ -77,9 +77,13 @@ class MessageText {
   Kludge kludge_line_ = Kludge::kNone;
   bool kludge_seen_ = false;
   std::array<std::optional<std::string>, 3> kludge_;
-  std::string utf8_pending_;       // an unfinished UTF-8 sequence
-  std::string converted_;          // a sequence in code page 437
-  std::string piece_;              // the text line being filled
+  std::string utf8_pending_;  // an unfinished UTF-8 sequence
+  std::string converted_;     // a sequence in code page 437
+  std::string piece_;         // the text line being filled
+  std::size_t column_ = 0;    // columns seen of the current line, for its tabs
+  // A code being passed over: after ESC, inside ESC [ ..., after Ctrl-A.
+  enum class Code { kNone, kEscape, kSequence, kAttribute };
+  Code code_ = Code::kNone;
   bool wrapped_ = false;           // the current line has given a text line already
   std::string ready_;              // the lines ready, end to end
   std::vector<std::size_t> ends_;  // where each ends in ready_

@@ -306,5 +306,41 @@ TEST(MessageTextTest, LinesWrapAtTheLastBlankThatFits) {
   }
 }
 
+// Codes a terminal takes (ANSI sequences, Synchronet attribute codes) show nothing, tabs move
+// to the next multiple of eight columns, and a line wraps at 80 columns of what is seen.
+TEST(MessageTextTest, CodesAndTabsAsAPersonSeesThem) {
+  const std::string seen(70, 's');
+  struct Case {
+    std::string text;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"\x1b[1m\x1b[34mRe\x1b[0m: lamp room", {"Re: lamp room"}},
+      {"\x1b[1;33;44mColours\x1b[m and \x1b"
+       "cplain",
+       {"Colours and plain"}},
+      {"\x01hBright \x01rred\x01n text", {"Bright red text"}},
+      {"\x01YA line that begins with a code", {"A line that begins with a code"}},
+      {"kept\xe3\x01MSGID: 1:2/3 abcd\xe3\x01PATH 1/2\xe3next", {"kept", "next"}},
+      {"\tdocs/\tfiles", {"        docs/   files"}},
+      {"ab\tc", {"ab      c"}},
+      // Codes take no room: 70 seen and 10 more fit one line.
+      {"\x1b[31m" + seen + "\x1b[0m \x01h123456789", {seen + " 123456789"}},
+      // Two tabs to column 80; the line breaks at its last blank, as any line does.
+      {seen + "\t\tx", {seen + "         ", "x"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    MessageText text("TO", "FROM", "SUBJECT", false);
+    text.Add(c.text);
+    text.Finish();
+    std::vector<std::string> got;
+    while (text.HasLine()) {
+      got.emplace_back(text.NextLine());
+    }
+    EXPECT_EQ(got, c.lines);
+  }
+}
+
 }  // namespace
 }  // namespace twk
