@@ -274,6 +274,18 @@ TEST(QwkPacketTest, KeysAndNames) {
   }
 }
 
+// The text lines of a message text of these bytes.
+std::vector<std::string> TextLines(std::string_view bytes) {
+  MessageText text("TO", "FROM", "SUBJECT", false);
+  text.Add(bytes);
+  text.Finish();
+  std::vector<std::string> lines;
+  while (text.HasLine()) {
+    lines.emplace_back(text.NextLine());
+  }
+  return lines;
+}
+
 TEST(MessageTextTest, LinesWrapAtTheLastBlankThatFits) {
   struct Case {
     std::string text;
@@ -295,14 +307,7 @@ TEST(MessageTextTest, LinesWrapAtTheLastBlankThatFits) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    MessageText text("TO", "FROM", "SUBJECT", false);
-    text.Add(c.text);
-    text.Finish();
-    std::vector<std::string> got;
-    while (text.HasLine()) {
-      got.emplace_back(text.NextLine());
-    }
-    EXPECT_EQ(got, c.lines);
+    EXPECT_EQ(TextLines(c.text), c.lines);
   }
 }
 
@@ -331,14 +336,7 @@ TEST(MessageTextTest, CodesAndTabsAsAPersonSeesThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    MessageText text("TO", "FROM", "SUBJECT", false);
-    text.Add(c.text);
-    text.Finish();
-    std::vector<std::string> got;
-    while (text.HasLine()) {
-      got.emplace_back(text.NextLine());
-    }
-    EXPECT_EQ(got, c.lines);
+    EXPECT_EQ(TextLines(c.text), c.lines);
   }
 }
 
