@@ -182,8 +182,13 @@ bool NewFilesList::Next(FileCaptureLine& line) {
     return false;
   }
   line.offset = piece.offset;
-  std::string start(piece.text.substr(0, kLineKept));
-  while (!piece.last && in_.NextPiece(piece)) {
+  std::string_view start = piece.text.substr(0, kLineKept);
+  std::string kept;  // of a line in pieces: its start, before the pieces after it
+  if (!piece.last) {
+    kept = start;
+    start = kept;
+    while (!piece.last && in_.NextPiece(piece)) {
+    }
   }
   std::optional<FileRecord> record = NewFileOf(start, packet_date_);
   line.counted = line.file_line = record.has_value();

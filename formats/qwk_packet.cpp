@@ -243,8 +243,8 @@ QwkPacket::QwkPacket(Dos& dos, std::string name, const NewFilesReader& read_new_
         }
         has_new_files_ = true;
         // A list too large to hold is read as it comes; one that is held is handed to its reader
-        // as it is unpacked, or kept.
-        // Its readers need the packet's date: before CONTROL.DAT it is kept.
+        // as it is unpacked, or kept. Its readers need the packet's date: before CONTROL.DAT it
+        // is kept.
         if (!has_control) {
           new_files_.emplace(archive.Extract());
         } else if (read_new_files && archive.member_size().value_or(MemberFile::kHeldBytes + 1) >
@@ -270,8 +270,7 @@ QwkPacket::QwkPacket(Dos& dos, std::string name, const NewFilesReader& read_new_
     throw PacketError(e.unknown_format() ? "Unknown archive format" : "Damaged archive", name_,
                       e.what());
   }
-  board_ = control_.Board();
-  if (board_.empty()) {
+  if (board().empty()) {
     throw PacketError("No name in CONTROL.DAT", name_,
                       "CONTROL.DAT names neither board nor BBS ID");
   }
@@ -314,10 +313,8 @@ std::optional<std::string_view> PacketBlocks::Next() {
   if (held_) {
     // A member in memory is read where it is, a stretch of blocks at a time.
     if (held_->size() < kPacketBlock) {
+      // Shorter than a block only at the end: the wait is for the stretch or the member's end.
       held_ = messages_.HeldAt(static_cast<std::size_t>(offset_), kReadAhead);
-      if (held_->size() < kPacketBlock) {
-        held_ = messages_.HeldAt(static_cast<std::size_t>(offset_), kPacketBlock);
-      }
       if (held_->size() < kPacketBlock) {
         return std::nullopt;
       }

@@ -98,7 +98,7 @@ class QwkPacket {
   const std::string& name() const { return name_; }
   const PacketControl& control() const { return control_; }
   // The board's system name: CONTROL.DAT's name, else its BBS ID.
-  const std::string& board() const { return board_; }
+  const std::string& board() const { return control_.Board(); }
   bool HasNewFiles() const { return has_new_files_; }
   // NEWFILES.DAT is kept for NewFiles.
   bool KeepsNewFiles() const { return new_files_.has_value(); }
@@ -117,7 +117,6 @@ class QwkPacket {
  private:
   std::string name_;
   PacketControl control_;
-  std::string board_;
   Fingerprint print_;
   FileIdentity identity_;
   std::optional<MemberFile> messages_;

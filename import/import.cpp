@@ -345,7 +345,6 @@ std::optional<Unusable> FindBoard(Dos& dos, const PacketControl& control, Packet
 // are merged.
 void StorePacket(Dos& dos, ImportProgress& progress, const std::string& entry) {
   PacketBoard board;
-  bool found = false;
   // Any failure before the commit stops the helpers and puts the message files back.
   std::optional<MessageAppend<PacketMessages>> append;
   // The new files are read and sorted as the packet is read: a list too large to hold on this
@@ -360,7 +359,6 @@ void StorePacket(Dos& dos, ImportProgress& progress, const std::string& entry) {
       },
       [&](const PacketControl& control, PacketMessages messages) {
         if (!FindBoard(dos, control, board)) {
-          found = true;
           append.emplace(dos, board.system, std::move(messages));
         }
       },
@@ -379,7 +377,7 @@ void StorePacket(Dos& dos, ImportProgress& progress, const std::string& entry) {
       std::rethrow_exception(files_failure);
     }
   }
-  if (!found) {
+  if (!append) {  // the board was not found while the packet was read
     if (auto unusable = FindBoard(dos, packet.control(), board)) {
       LeavePacket(progress, entry, unusable->name, unusable->cause, unusable->cause);
       return;
@@ -466,22 +464,8 @@ std::vector<std::string> WithNonFiles(const Dos& dos, std::vector<std::string> n
 
 }  // namespace
 
-namespace {
-
-// The names the directory search finds for the pattern, in the order of the search.
-std::vector<std::string> Found(Dos& dos, std::string_view pattern) {
-  std::vector<std::string> names;
-  FindRecordBytes record{};
-  for (int found = dos.FindFirst(pattern, 0, record); found == 0; found = dos.FindNext(record)) {
-    names.emplace_back(reinterpret_cast<const char*>(record.data() + find_record::kName));
-  }
-  return names;
-}
-
-}  // namespace
-
 std::vector<std::string> FindUserCaptures(Dos& dos) {
-  return Found(dos, "*.usr");
+  return dos.SearchNames("*.usr");
 }
 
 std::vector<std::string> FindPackets(Dos& dos) {

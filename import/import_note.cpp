@@ -86,12 +86,7 @@ std::vector<std::string> FinishImport(Dos& dos, std::string_view key, const Impo
 }
 
 void FinishInterruptedImports(Dos& dos) {
-  std::vector<std::string> names;
-  FindRecordBytes record{};
-  for (int found = dos.FindFirst("*.IMP", 0, record); found == 0; found = dos.FindNext(record)) {
-    names.emplace_back(reinterpret_cast<const char*>(record.data() + find_record::kName));
-  }
-  for (const std::string& name : names) {
+  for (const std::string& name : dos.SearchNames("*.IMP")) {
     std::string key = name.substr(0, name.find('.'));
     std::optional<ImportNote> note;
     try {

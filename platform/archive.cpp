@@ -3,8 +3,6 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -141,51 +139,31 @@ std::size_t MemberFile::ReadAt(char* data, std::size_t size, std::int64_t offset
 }
 
 TextIn MemberFile::Text() const {
-  std::FILE* file = nullptr;
-  if (held_) {
-    // Read as the bytes come: a member still being filled gives its lines as they are there.
-    struct Cursor {
-      std::shared_ptr<Held> held;
-      std::size_t at = 0;
-    };
-    cookie_io_functions_t io{};
-    io.read = [](void* cookie, char* data, std::size_t size) -> ssize_t {
-      auto* cursor = static_cast<Cursor*>(cookie);
-      try {
-        std::size_t filled = cursor->held->WaitFor(cursor->at + size);
-        std::size_t got = cursor->at < filled ? std::min(size, filled - cursor->at) : 0;
-        std::copy_n(cursor->held->bytes.get() + cursor->at, got, data);
-        cursor->at += got;
-        return static_cast<ssize_t>(got);
-      } catch (...) {
-        errno = EIO;  // never through the C library's frames; the lines end with a read error
-        return -1;
-      }
-    };
-    io.close = [](void* cookie) {
-      delete static_cast<Cursor*>(cookie);
-      return 0;
-    };
-    auto* cursor = new Cursor{held_};
-    file = fopencookie(cursor, "rb", io);
-    if (file == nullptr) {
-      delete cursor;
+  // Lines read through ReadAt: a held member still being filled gives them as the bytes come.
+  struct Cursor {
+    MemberFile member;
+    std::int64_t at = 0;
+  };
+  cookie_io_functions_t io{};
+  io.read = [](void* cookie, char* data, std::size_t size) -> ssize_t {
+    auto* cursor = static_cast<Cursor*>(cookie);
+    try {
+      std::size_t got = cursor->member.ReadAt(data, size, cursor->at);
+      cursor->at += static_cast<std::int64_t>(got);
+      return static_cast<ssize_t>(got);
+    } catch (...) {
+      errno = EIO;  // never through the C library's frames; the lines end with a read error
+      return -1;
     }
-  } else {
-    UniqueFd fd(
-        open(("/proc/self/fd/" + std::to_string(fd_->get())).c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
-      fd = UniqueFd(dup(fd_->get()));  // shares the offset: one reader of lines at a time
-      if (fd.get() >= 0) {
-        lseek(fd.get(), 0, SEEK_SET);
-      }
-    }
-    file = fd.get() >= 0 ? fdopen(fd.get(), "rb") : nullptr;
-    if (file != nullptr) {
-      fd.Release();
-    }
-  }
+  };
+  io.close = [](void* cookie) {
+    delete static_cast<Cursor*>(cookie);
+    return 0;
+  };
+  auto* cursor = new Cursor{*this};
+  std::FILE* file = fopencookie(cursor, "rb", io);
   if (file == nullptr) {
+    delete cursor;
     throw RuntimeError(CauseOfErrno(errno), name_);
   }
   return TextIn(file, name_);

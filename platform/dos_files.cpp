@@ -139,7 +139,7 @@ std::optional<FileIdentity> Dos::IdentityOf(std::string_view name) const {
   if (stat(PathOf(name).c_str(), &st) != 0) {
     return std::nullopt;
   }
-  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  return twk::IdentityOf(st);
 }
 
 TextIn Dos::OpenInput(std::string_view name) {

@@ -93,6 +93,8 @@ class Dos {
   // answers 0, or kDosFileNotFound / kDosPathNotFound / kDosNoMoreFiles.
   int FindFirst(std::string_view pattern, int attributes, FindRecordBytes& record);
   int FindNext(FindRecordBytes& record);
+  // The names a search for the pattern finds, in its order (a search of its own: it starts anew).
+  std::vector<std::string> SearchNames(std::string_view pattern);
   // The names matching the pattern that the search for files passes over although they are
   // there: a directory, a FIFO, a device, a socket, a dangling link. Upper-case, in name order.
   std::vector<std::string> FindNonFiles(std::string_view pattern) const;

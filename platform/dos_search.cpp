@@ -110,6 +110,15 @@ std::vector<std::string> Dos::FindNonFiles(std::string_view pattern) const {
   return names;
 }
 
+std::vector<std::string> Dos::SearchNames(std::string_view pattern) {
+  std::vector<std::string> names;
+  FindRecordBytes record{};
+  for (int found = FindFirst(pattern, 0, record); found == 0; found = FindNext(record)) {
+    names.emplace_back(reinterpret_cast<const char*>(record.data() + find_record::kName));
+  }
+  return names;
+}
+
 std::vector<std::string> Dos::ListNames(bool (*wanted)(std::string_view), bool files) const {
   std::vector<std::string> names;
   EachName(directory_, [&](std::string_view name, bool regular) {

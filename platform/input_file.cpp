@@ -10,6 +10,10 @@
 
 namespace twk {
 
+FileIdentity IdentityOf(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
 UniqueFd OpenRegular(const std::string& path, std::string_view name) {
   UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (fd.get() < 0) {
@@ -29,7 +33,7 @@ InputFile::InputFile(UniqueFd fd, std::string name, const ReadHook* read_hook)
   if (fstat(fd_.get(), &st) != 0) {
     throw ReadError(CauseOfErrno(errno), name_);
   }
-  identity_ = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  identity_ = IdentityOf(st);
   size_ = static_cast<std::int64_t>(st.st_size);
 }
 

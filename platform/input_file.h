@@ -4,6 +4,7 @@
 // read of it, and its digest, comes from the one file that was opened, whatever happens to its
 // name meanwhile.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -22,6 +23,8 @@ struct FileIdentity {
 
   bool operator==(const FileIdentity&) const = default;
 };
+// The identity of the file a stat call described.
+FileIdentity IdentityOf(const struct stat& st);
 
 // Opens a regular file for reading; a FIFO or a device put in its place is opened without
 // waiting and refused ("Path/File access error"). A RuntimeError with the cause for `name`.

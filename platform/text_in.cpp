@@ -82,8 +82,7 @@ TextIn::TextIn(std::FILE* file, std::string name, const std::function<void()>* p
       read_hook_(read_hook) {
   struct stat st {};
   if (int fd = fileno(file_.get()); fd >= 0 && fstat(fd, &st) == 0) {
-    identity_ =
-        FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    identity_ = IdentityOf(st);
   }
 }
 
