@@ -162,10 +162,11 @@ PacketControl ReadControl(TextIn& in) {
   return control;
 }
 
-std::string BoardKey(std::string_view board_name) {
-  std::string key(board_name.substr(0, 8));
+std::string BoardKey(std::string_view bbs_id) {
+  std::string key(bbs_id.substr(0, 8));
   for (char& c : key) {
-    if (!IsDosName(std::string(1, c))) {
+    // A byte over 127 is a letter to DOS but no character of a file name here.
+    if (static_cast<unsigned char>(c) > 127 || !IsDosName(std::string(1, c))) {
       c = '_';
     }
   }

@@ -44,6 +44,10 @@ class PacketError : public std::runtime_error {
 // The characters of a board's name that are kept: what the system file keeps of a name.
 inline constexpr std::size_t kBoardNameLength = 80;
 
+// A valid system key made of a board's BBS ID: its first eight characters, each character that a
+// DOS file name cannot hold, and each byte over 127, written "_".
+std::string BoardKey(std::string_view bbs_id);
+
 // What CONTROL.DAT says of the board and the packet.
 struct PacketControl {
   std::string board_name;  // line 1: blanks trimmed, cut before a comma, no leading quote, 80
@@ -56,13 +60,11 @@ struct PacketControl {
   std::string ConferenceLine(int number) const;
   // The board's system name: its name, else its BBS ID.
   const std::string& Board() const { return !board_name.empty() ? board_name : bbs_id; }
+  // The board's system key: its BBS ID, else its name, made a valid key.
+  std::string Key() const { return BoardKey(!bbs_id.empty() ? bbs_id : board_name); }
 };
 
 PacketControl ReadControl(TextIn& in);
-
-// The system key of a board: the first eight characters of its name, each character that a DOS
-// file name cannot hold replaced by "_".
-std::string BoardKey(std::string_view board_name);
 
 // True when the name is that of a packet: *.QWK or *.QW0 to *.QW9, in any case, whatever comes
 // before the extension (blanks and bytes above 127 included, control codes not).

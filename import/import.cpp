@@ -15,6 +15,7 @@
 #include "import/import_note.h"
 #include "import/message_append.h"
 #include "import/system_import.h"
+#include "platform/dos_names.h"
 #include "platform/runtime_error.h"
 #include "platform/text_field.h"
 
@@ -328,9 +329,34 @@ struct PacketBoard {
   SystemFile updated;
 };
 
+// The key boards were stored under before they were known by their BBS ID: the first eight
+// characters of the name, each that a DOS file name cannot hold written "_".
+std::string NameKey(std::string_view name) {
+  std::string key(name.substr(0, 8));
+  for (char& c : key) {
+    if (!IsDosName(std::string(1, c))) {
+      c = '_';
+    }
+  }
+  return key;
+}
+
+// The key of a packet's board: its BBS ID. A board stored under the key of its name keeps it
+// while its system file still names that board, so that its messages stay together.
+std::string PacketBoardKey(Dos& dos, const PacketControl& control) {
+  std::string key = control.Key();
+  std::string by_name = NameKey(control.Board());
+  if (dos.CanOpen(SystemFileName(key)) || SameFolded(key, by_name) ||
+      !dos.CanOpen(SystemFileName(by_name))) {
+    return key;
+  }
+  SystemFile stored = ReadSystemFile(dos, SystemFileName(by_name));
+  return TrimmedView(stored.Line(1)) == control.Board() ? by_name : key;
+}
+
 // The board of a packet, when its files can take the import; the cause when one cannot.
 std::optional<Unusable> FindBoard(Dos& dos, const PacketControl& control, PacketBoard& board) {
-  board.system.key = BoardKey(control.Board());
+  board.system.key = PacketBoardKey(dos, control);
   if (auto unusable = FirstUnusable(dos, {}, board.system.key)) {
     return unusable;
   }

@@ -285,6 +285,13 @@ def fixtures():
     packets["TWOCTRL.QWK"] = zip_bytes([
         ("CONTROL.DAT", control), ("MESSAGES.DAT", one),
         ("CONTROL.DAT", control_dat("Other Board", "OTHER", USER, CONFS))])
+    # Two boards whose names begin alike, the second with code page 437 letters in its ID.
+    for packet, name, bbs_id in (("ALIKE1.QWK", "Another Fine ViSiON/3 BBS", "AFV3"),
+                                 ("ALIKE2.QWK", "Another World BBS", "\u00ab\u00abWORLD")):
+        packets[packet] = zip_bytes([
+            ("CONTROL.DAT", control_dat(name, bbs_id, USER, CONFS)),
+            ("MESSAGES.DAT", messages_dat(simple(1, lines("Hello from " + name + ".")))),
+        ])
     return packets
 
 

@@ -153,7 +153,7 @@ TEST(QwkPacketTest, TheExamplePacket) {
   Dos dos(dir.path());
   QwkPacket packet(dos, "FERNHOLM.QWK");
   EXPECT_EQ(packet.board(), "Fernholm Station");
-  EXPECT_EQ(BoardKey(packet.board()), "Fernholm");
+  EXPECT_EQ(packet.control().Key(), "FERNHOLM");
   EXPECT_EQ(packet.control().date, "12-20-26");
   EXPECT_TRUE(packet.HasNewFiles());
   std::vector<Stored> got = ReadAll(packet);
@@ -262,9 +262,10 @@ TEST(QwkPacketTest, ControlLines) {
 }
 
 TEST(QwkPacketTest, KeysAndNames) {
-  EXPECT_EQ(BoardKey("Fernholm Station"), "Fernholm");
+  EXPECT_EQ(BoardKey("FERNHOLM"), "FERNHOLM");
   EXPECT_EQ(BoardKey("The Quantum Hole"), "The_Quan");
   EXPECT_EQ(BoardKey("A/B.C*D?E"), "A_B_C_D_");
+  EXPECT_EQ(BoardKey("\xAE\xAEPCBoard"), "__PCBoar");  // no invalid UTF-8 in a file name
   EXPECT_EQ(BoardKey("BBS"), "BBS");
   for (std::string_view name : {"FERNHOLM.QWK", "fernholm.qwk", "X.QW0", "x.Qw9"}) {
     EXPECT_TRUE(IsPacketName(name)) << name;

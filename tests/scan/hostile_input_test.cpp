@@ -90,7 +90,7 @@ TEST(HostileInputTest, APacketReplacedDuringItsImportIsKept) {
     t.pc.dos.SetReadHook(ReplaceAtFirstRead(t.dir, "NEXT.TMP", "BOARD.QWK"));
     std::vector<std::string> notes = Import(t.pc);
     // What was read is stored; what came meanwhile stays for the next start.
-    EXPECT_EQ(StoredNumbers(t.dir, "Test_Boa.003"), std::vector<std::string>{"1"});
+    EXPECT_EQ(StoredNumbers(t.dir, "TESTBRD.003"), std::vector<std::string>{"1"});
     ASSERT_TRUE(t.dir.Exists("BOARD.QWK"));
     EXPECT_EQ(t.dir.Read("BOARD.QWK"), Fixture("JUSTIFY.QWK"));
     EXPECT_EQ(Joined(notes),
@@ -299,8 +299,8 @@ TEST(HostileInputTest, PacketsUnderTodaysNamesAreImported) {
   }
   EXPECT_EQ(Import(t.pc), std::vector<std::string>{});
   EXPECT_EQ(t.dir.Names(),
-            (std::vector<std::string>{"Test_Boa.001", "Test_Boa.003", "Test_Boa.004"}));
-  std::vector<std::string> numbers = StoredNumbers(t.dir, "Test_Boa.003");
+            (std::vector<std::string>{"TESTBRD.001", "TESTBRD.003", "TESTBRD.004"}));
+  std::vector<std::string> numbers = StoredNumbers(t.dir, "TESTBRD.003");
   std::sort(numbers.begin(), numbers.end());
   EXPECT_EQ(numbers, (std::vector<std::string>{"1", "12", "13", "2"}));
 }
@@ -318,7 +318,7 @@ TEST(HostileInputTest, AFullDiskStopsTheImportAndTheSystemListFollows) {
     status = RunViewer(t.pc, notes);
   }
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(Joined(notes), "LOWER.QWK: Test_Boa.004: Disk full, packet left in place\n");
+  EXPECT_EQ(Joined(notes), "LOWER.QWK: TESTBRD.004: Disk full, packet left in place\n");
   // The system list of what is stored, after the farewell that Esc gives.
   EXPECT_TRUE(t.dir.Exists("LOWER.QWK"));
   EXPECT_EQ(t.dir.Names(), (std::vector<std::string>{"KEEP.001", "LOWER.QWK", "twk.dt1"}));

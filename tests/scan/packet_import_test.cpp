@@ -72,26 +72,26 @@ TEST(PacketImportTest, APacketBecomesASystemOfItsOwn) {
   EXPECT_EQ(test::TextAt(t.pc.video, 12, 5, 31), Fixed("         Fernholm Station", 31));
   EXPECT_EQ(test::TextAt(t.pc.video, 16, 5, 27), Fixed("         December 20, 2026", 27));
   // The packet is consumed; its board's files are named by the key the views derive.
-  EXPECT_EQ(t.dir.Names(), (std::vector<std::string>{"Fernholm.001", "Fernholm.002", "Fernholm.003",
-                                                     "Fernholm.004"}));
+  EXPECT_EQ(t.dir.Names(), (std::vector<std::string>{"FERNHOLM.001", "FERNHOLM.002", "FERNHOLM.003",
+                                                     "FERNHOLM.004"}));
   // All of a first packet is new: the last connect date is that of its earliest message, so
   // that "since last on" lists every message it brought.
-  EXPECT_EQ(t.dir.Read("Fernholm.001"),
+  EXPECT_EQ(t.dir.Read("FERNHOLM.001"),
             Lines({"Fernholm Station", "12-18-26", " 7 ", " 24 ", " 4 ", "0", "0", "0", "0", "0",
                    "12-20-26", "21:15:00", "0"}));
-  std::vector<std::string> files = Records(t.dir.Read("Fernholm.002"), kFileRecordLength);
+  std::vector<std::string> files = Records(t.dir.Read("FERNHOLM.002"), kFileRecordLength);
   ASSERT_EQ(files.size(), 3u);
   EXPECT_EQ(FileRecord::Decode(files[0]).name, "LAMPLOG ZIP");
   EXPECT_EQ(FileRecord::Decode(files[2]).date, "261220");
 
   // Message 105 of conference 260: its kludge line gone, the conference first.
-  std::vector<std::string> index = Records(t.dir.Read("Fernholm.003"), kMessageRecordLength);
+  std::vector<std::string> index = Records(t.dir.Read("FERNHOLM.003"), kMessageRecordLength);
   ASSERT_EQ(index.size(), 7u);
   MessageRecord m = MessageRecord::Decode(index[4]);
   EXPECT_EQ(m.number, Fixed("105", 6));
   EXPECT_EQ(m.to, Fixed("DORIAN VALECOURT", 20));
   EXPECT_EQ(m.subject, "Restoring an old XT: wh");
-  std::vector<std::string> text = Records(t.dir.Read("Fernholm.004"), kTextRecordLength);
+  std::vector<std::string> text = Records(t.dir.Read("FERNHOLM.004"), kTextRecordLength);
   std::vector<std::string> chain;
   for (std::int64_t next = m.text_link; next > 0;) {
     TextRecord line = TextRecord::Decode(text.at(static_cast<std::size_t>(next - 1)));
@@ -116,7 +116,7 @@ TEST(PacketImportTest, NewFilesInTheLayoutBoardsWrite) {
   Import(viewer);
   EXPECT_NE(log.Text().find("5 new files found\n"), std::string::npos) << log.Text();
   std::vector<std::string> records;
-  for (const std::string& record : Records(dir.Read("Test_Boa.002"), kFileRecordLength)) {
+  for (const std::string& record : Records(dir.Read("TESTBRD.002"), kFileRecordLength)) {
     FileRecord file = FileRecord::Decode(record);
     records.push_back(file.name + "|" + file.size + "|" + file.date + "|" +
                       std::string(TrimmedView(file.description)));
@@ -128,6 +128,32 @@ TEST(PacketImportTest, NewFilesInTheLayoutBoardsWrite) {
                          "termcfg zip|  28262|261220|No description given.",
                          "unpack  bas|  13107|261220|unpack.bas",
                      }));
+}
+
+// Boards are known by their BBS ID, made a valid name: two boards whose names begin alike are two
+// systems. A board stored under the key of its name before stays there while its file names it.
+TEST(PacketImportTest, BoardsWhoseNamesBeginAlikeAreTwoSystems) {
+  const std::string stored_world = Lines({"Another World BBS", "11-01-26", " 0 ", " 0 ", " 0 ", "0",
+                                          "0", "0", "0", "0", "12-01-26", "12:00:00", "0"});
+  for (bool stored : {false, true}) {
+    SCOPED_TRACE(stored ? "the second board stored under its name's key" : "no board stored");
+    test::TestPc t;
+    if (stored) {
+      t.dir.Write("Another_.001", stored_world);
+    }
+    t.dir.Write("ALIKE1.QWK", Fixture("ALIKE1.QWK"));
+    t.dir.Write("ALIKE2.QWK", Fixture("ALIKE2.QWK"));
+    Viewer viewer(t.pc);
+    Import(viewer);
+    std::string world = stored ? "Another_" : "__WORLD";
+    std::vector<std::string> names = {"AFV3.001",     "AFV3.003",     "AFV3.004",
+                                      world + ".001", world + ".003", world + ".004"};
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(t.dir.Names(), names);
+    EXPECT_EQ(ReadSystemFile(t.pc.dos, "AFV3.001").Line(1), "Another Fine ViSiON/3 BBS");
+    EXPECT_EQ(ReadSystemFile(t.pc.dos, world + ".001").Line(1), "Another World BBS");
+    EXPECT_EQ(ReadSystemFile(t.pc.dos, world + ".001").MessageCount(), 1);
+  }
 }
 
 TEST(PacketImportTest, AStoredBoardGetsTheNewMessagesAppended) {
@@ -257,7 +283,7 @@ TEST(PacketImportTest, APacketThatCannotBeReadStaysAndTheImportGoesOn) {
       EXPECT_EQ(dir.Read(c.packet), bytes);
     }
     EXPECT_EQ(dir.Names(),
-              (std::vector<std::string>{c.packet, "Test_Boa.001", "Test_Boa.003", "Test_Boa.004"}));
+              (std::vector<std::string>{c.packet, "TESTBRD.001", "TESTBRD.003", "TESTBRD.004"}));
   }
 }
 
