@@ -19,6 +19,7 @@ struct MessageHeader {
   std::string to;
   std::string from;
   std::string subject;
+  int conference = -1;  // a packet's conference number; -1 for a message of a capture
 };
 
 // A source of messages: NextMessage moves to the next message and fills `header` (its strings

@@ -23,19 +23,19 @@ namespace twk {
 std::optional<RecordFile> OpenExistingRecords(Dos& dos, std::string_view name,
                                               std::size_t record_length);
 
-// Reads records 1 to `count` in runs of about 128 KB (large enough for few reads, small enough to
-// stay in the processor's cache) and hands each record's number and bytes to `use`; stops where
-// the file ends, so a file shorter than its counter gives the records it holds, and at record
-// kMaxRecordNumber, the last a record file can have.
+// Reads records `from` to `to` in runs of about 128 KB (large enough for few reads, small enough
+// to stay in the processor's cache) and hands each record's number and bytes to `use`; stops
+// where the file ends, so a file shorter than its counter gives the records it holds, and at
+// record kMaxRecordNumber, the last a record file can have.
 template <typename Use>
-void ReadRecords(const RecordFile& file, std::int64_t count, Use&& use) {
+void ReadRecords(const RecordFile& file, std::int64_t from, std::int64_t to, Use&& use) {
   constexpr std::size_t kRunBytes = 128 * 1024;
   const std::size_t length = file.record_length();
   const auto run_records = static_cast<std::int64_t>(std::max<std::size_t>(1, kRunBytes / length));
-  count = std::min(count, kMaxRecordNumber);  // so that a record number fits in 32 bits
+  to = std::min(to, kMaxRecordNumber);  // so that a record number fits in 32 bits
   std::string run;
-  for (std::int64_t first = 1; first <= count; first += run_records) {
-    file.GetRun(first, std::min(run_records, count - first + 1), run);
+  for (std::int64_t first = from; first <= to; first += run_records) {
+    file.GetRun(first, std::min(run_records, to - first + 1), run);
     std::int64_t n = first;
     for (std::size_t at = 0; at < run.size(); at += length) {
       use(n++, std::string_view(run).substr(at, length));
@@ -44,6 +44,12 @@ void ReadRecords(const RecordFile& file, std::int64_t count, Use&& use) {
       return;  // the end of the file
     }
   }
+}
+
+// The same for records 1 to `count`.
+template <typename Use>
+void ReadRecords(const RecordFile& file, std::int64_t count, Use&& use) {
+  ReadRecords(file, 1, count, std::forward<Use>(use));
 }
 
 // An index file of a system (FileRecord or MessageRecord records), open for reading for as long

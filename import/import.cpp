@@ -385,7 +385,7 @@ void StorePacket(Dos& dos, ImportProgress& progress, const std::string& entry) {
       },
       [&](const PacketControl& control, PacketMessages messages) {
         if (!FindBoard(dos, control, board)) {
-          append.emplace(dos, board.system, std::move(messages));
+          append.emplace(dos, board.system, std::move(messages), true);
         }
       },
       [&](const MemberFile& new_files, const PacketControl& control) {
@@ -420,22 +420,26 @@ void StorePacket(Dos& dos, ImportProgress& progress, const std::string& entry) {
   if (messages == 0) {
     append.reset();  // nothing to write: no message file is made
   } else if (!append) {
-    append.emplace(dos, system, packet.Messages());
+    append.emplace(dos, system, packet.Messages(), true);
   }
   FileStep(dos, progress, system, files.get());
   progress.Status("Searching for new messages");
-  if (messages == 0) {
-    progress.Status("No new messages available");
-  } else {
-    progress.Status(std::to_string(messages) + " new messages found");
-    progress.Status("Appending new messages");
+  // Only the messages not stored before count: those are the new ones.
+  std::int64_t stored = system.message_count;
+  if (append) {
     append->Finish(system);
-    // Since the last call means since the last packet: the packet's own messages are all new,
-    // however old, so the last connect date goes back to the earliest of them.
+    // Since the last call means since the last packet: the packet's new messages are all new
+    // mail, however old, so the last connect date goes back to the earliest of them.
     const std::string& earliest = append->earliest_date();
     if (!earliest.empty() && YearMonthDay(earliest) < YearMonthDay(updated.Line(2))) {
       updated.Line(2) = earliest;
     }
+  }
+  if (std::int64_t found = system.message_count - stored; found == 0) {
+    progress.Status("No new messages available");
+  } else {
+    progress.Status(std::to_string(found) + " new messages found");
+    progress.Status("Appending new messages");
   }
   progress.Status("");
   updated.Line(3) = NumericText(system.message_count);

@@ -16,6 +16,7 @@
 #include "formats/message_source.h"
 #include "formats/system_db.h"
 #include "import/read_ahead.h"
+#include "import/stored_messages.h"
 #include "import/system_import.h"
 #include "platform/dos_files.h"
 
@@ -98,20 +99,29 @@ class MessageFiles {
 // source and writes records; it never syncs, renames or deletes, and never polls the screen (a
 // source must not poll it either). The records are put on the disk, the commit point, by Finish
 // on the main thread, in the order of the import's steps.
+//
+// A board's messages come once: with `once`, a message already stored (or written before by the
+// same import) is passed over; the message index is read for it once, on the helper thread.
 template <MessageSource Source>
 class MessageAppend {
  public:
-  MessageAppend(Dos& dos, const SystemImport& system, Source messages)
+  MessageAppend(Dos& dos, const SystemImport& system, Source messages, bool once = false)
       : files_(dos, system),
         count_(system.message_count),
         lines_(system.text_line_count),
         messages_(std::move(messages)) {
     files_.index().StopPolling();
     files_.text().StopPolling();
-    worker_ = std::jthread([this](std::stop_token stop) {
+    worker_ = std::jthread([this, once](std::stop_token stop) {
       try {
         ReadAhead<Source> ahead(messages_);  // the source is read on a thread of its own
-        WriteMessages(files_.index(), files_.text(), count_, lines_, ahead, stop, earliest_);
+        if (once) {
+          StoredMessages stored(files_.index(), files_.text(), count_);
+          UnseenMessages<ReadAhead<Source>> unseen(ahead, stored);
+          WriteMessages(files_.index(), files_.text(), count_, lines_, unseen, stop, earliest_);
+        } else {
+          WriteMessages(files_.index(), files_.text(), count_, lines_, ahead, stop, earliest_);
+        }
       } catch (...) {
         failure_ = std::current_exception();
       }

@@ -7,7 +7,7 @@ small packets the tests read, one for each way a board's packet can trip a reade
     python3 tools/make_packets.py --check         # fails when the example packet differs
     python3 tools/make_packets.py --fixtures DIR  # writes the test packets into DIR
     python3 tools/make_packets.py --listing N OUT.QWK  # a packet whose NEWFILES.DAT has N lines
-    python3 tools/make_packets.py --big N FILE    # a packet of N messages, for the benchmark
+    python3 tools/make_packets.py --big N FILE [FIRST]  # N messages numbered from FIRST (1), for the benchmarks
     python3 tools/make_packets.py --synchronet FILE  # a packet shaped like a busy board's
 
 Everything written is the same on every run. ZIP members are compared by content in --check, so
@@ -285,6 +285,20 @@ def fixtures():
     packets["TWOCTRL.QWK"] = zip_bytes([
         ("CONTROL.DAT", control), ("MESSAGES.DAT", one),
         ("CONTROL.DAT", control_dat("Other Board", "OTHER", USER, CONFS))])
+    # A message twice in one packet, and a later packet that brings one of them again beside
+    # messages that differ from it only in conference or sender.
+    packets["ONCE1.QWK"] = zip_bytes([
+        ("CONTROL.DAT", control),
+        ("MESSAGES.DAT", messages_dat(simple(1, lines("First.")), simple(2, lines("Second.")),
+                                      simple(2, lines("Second.")), simple(3, lines("Third.")))),
+    ])
+    packets["ONCE2.QWK"] = zip_bytes([
+        ("CONTROL.DAT", control),
+        ("MESSAGES.DAT", messages_dat(
+            simple(3, lines("Third.")), simple(3, lines("Third, elsewhere."), conference=1),
+            message(3, D, USER, "EZRA MUNDELL", "A short note", lines("Third, by another.")),
+            simple(4, lines("Fourth.")))),
+    ])
     # Two boards whose names begin alike, the second with code page 437 letters in its ID.
     for packet, name, bbs_id in (("ALIKE1.QWK", "Another Fine ViSiON/3 BBS", "AFV3"),
                                  ("ALIKE2.QWK", "Another World BBS", "\u00ab\u00abWORLD")):
@@ -399,12 +413,12 @@ WORDS = ("the keeper lamp tide harbour modem packet board caller night storm mas
          "download archive station coast ferry lantern brass rope chart compass weather").split()
 
 
-def big_packet(count):
+def big_packet(count, first=1):
     """A packet of `count` messages of a few lines of varied words, so that it packs about as
-    tightly as real mail does."""
+    tightly as real mail does; their numbers start at `first`."""
     rng = random.Random(count)
     records = []
-    for i in range(count):
+    for i in range(first - 1, first - 1 + count):
         body = [" ".join(rng.choice(WORDS) for _ in range(rng.randint(4, 14)))
                 for _ in range(rng.randint(2, 9))]
         records.append(message(i + 1, D, USER if i % 7 == 0 else "ALL", "ADA QUILL",
@@ -733,9 +747,9 @@ def main(argv):
                 out.write(data)
         huge_fixtures(argv[2])
         return 0
-    if len(argv) == 4 and argv[1] == "--big":
+    if len(argv) in (4, 5) and argv[1] == "--big":
         with open(argv[3], "wb") as out:
-            out.write(big_packet(int(argv[2])))
+            out.write(big_packet(int(argv[2]), int(argv[4]) if len(argv) == 5 else 1))
         return 0
     if len(argv) == 4 and argv[1] == "--listing":
         count = int(argv[2])

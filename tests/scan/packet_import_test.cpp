@@ -156,6 +156,38 @@ TEST(PacketImportTest, BoardsWhoseNamesBeginAlikeAreTwoSystems) {
   }
 }
 
+// A message whose conference, number, date and sender are those of one stored already, from the
+// same packet, a copy of it or a later one, is not stored again; a packet with nothing new is
+// still consumed.
+TEST(PacketImportTest, EveryMessageIsStoredOnce) {
+  test::StatusLog log;
+  ScratchDir dir;
+  dir.Write("ONCE1.QWK", Fixture("ONCE1.QWK"));
+  dir.Write("ONCE1.QW0", Fixture("ONCE1.QWK"));
+  dir.Write("ONCE2.QWK", Fixture("ONCE2.QWK"));
+  Pc pc(log, dir.path());
+  Viewer viewer(pc);
+  Import(viewer);
+  std::string status = log.Text();
+  std::size_t first = status.find("3 new messages found\n");
+  std::size_t copy = status.find("No new messages available\n", first);
+  EXPECT_NE(copy, std::string::npos) << status;
+  EXPECT_NE(status.find("3 new messages found\n", copy), std::string::npos) << status;
+  EXPECT_EQ(dir.Names(),
+            (std::vector<std::string>{"TESTBRD.001", "TESTBRD.003", "TESTBRD.004"}));
+  std::vector<std::string> stored;
+  std::vector<std::string> text = Records(dir.Read("TESTBRD.004"), kTextRecordLength);
+  for (const std::string& record : Records(dir.Read("TESTBRD.003"), kMessageRecordLength)) {
+    MessageRecord m = MessageRecord::Decode(record);
+    std::string body = TextRecord::Decode(text.at(static_cast<std::size_t>(m.text_link))).text;
+    stored.push_back(std::string(TrimmedView(m.number)) + " " + std::string(TrimmedView(body)));
+  }
+  EXPECT_EQ(stored, (std::vector<std::string>{"1 First.", "2 Second.", "3 Third.",
+                                              "3 Third, elsewhere.", "3 Third, by another.",
+                                              "4 Fourth."}));
+  EXPECT_EQ(ReadSystemFile(pc.dos, "TESTBRD.001").MessageCount(), 6);
+}
+
 TEST(PacketImportTest, AStoredBoardGetsTheNewMessagesAppended) {
   test::TestPc t;
   // "Test Board" from an earlier packet: one message of one line; latest update 12-01-26.

@@ -58,9 +58,10 @@ inline std::string ExamplePacket() {
 }
 
 // Two systems, ALPHA and BRAVO, after a first call each, and the captures of a second call waiting
-// for both; beside them the packet of a third board.
+// for both; beside them the packet of a third board, downloaded twice.
 inline void SecondCall(const ScratchDir& dir) {
   dir.Write("FERNHOLM.QWK", ExamplePacket());
+  dir.Write("FERNHOLM.QW0", ExamplePacket());
   dir.Write("twk.dt1", "JOHN\r\nDOE\r\nSECRET\r\n08:00:00\r\n\r\n");
   for (std::string key : {"ALPHA", "BRAVO"}) {
     std::string file = FileLine("OLD.ZIP", "10", "old");
