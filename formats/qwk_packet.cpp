@@ -160,6 +160,7 @@ PacketControl ReadControl(TextIn& in) {
     control.bbs_id = TrimmedView(
         TrimmedView(std::string_view(lines[4]).substr(comma + 1)).substr(0, kBoardNameLength));
   }
+  control.user = TrimmedView(TrimmedView(lines[6]).substr(0, kBoardNameLength));
   std::string_view when = lines[5];
   std::size_t split = when.find(',');
   control.date = PacketDate(when.substr(0, split));

@@ -54,6 +54,7 @@ struct PacketControl {
   std::string bbs_id;      // line 5, after its first comma, trimmed
   std::string date;        // line 6's date as mm-dd-yy; empty when it is no date
   std::string time;        // line 6's time as hh:mm:ss
+  std::string user;        // line 7, the board's name for the caller: trimmed, 80 at most
   std::map<int, std::string> conferences;  // number to name, as listed
 
   // The line that shows a message's conference: "Conf: NAME (N)", or "Conf: N" when unlisted.

@@ -92,6 +92,9 @@ SystemFile ReadSystemFile(Dos& dos, std::string_view name) {
     }
     line = std::move(*next);
   }
+  if (auto caller = in.NextLine()) {
+    file.caller = std::move(*caller);
+  }
   return file;
 }
 
@@ -99,6 +102,9 @@ std::string SystemFileBytes(const SystemFile& file) {
   std::string bytes;
   for (const std::string& line : file.lines) {
     bytes += line + "\r\n";
+  }
+  if (!file.caller.empty()) {
+    bytes += file.caller + "\r\n";
   }
   return bytes;
 }

@@ -41,6 +41,9 @@ std::int64_t DecodeLink(std::string_view bytes);
 // The system file, line 1 first. Lines a short file lacks read as empty.
 struct SystemFile {
   std::array<std::string, kSystemFileLines> lines;
+  // A board's name for the caller, as its packets give it: a line after the thirteen, which
+  // readers of the thirteen never reach. Empty, and no line, for a system of captures.
+  std::string caller;
 
   const std::string& Line(int n) const { return lines[static_cast<std::size_t>(n - 1)]; }
   std::string& Line(int n) { return lines[static_cast<std::size_t>(n - 1)]; }

@@ -320,6 +320,9 @@ SystemFile PacketSystemFile(Dos& dos, const PacketControl& control, SystemImport
   }
   updated.Line(11) = control.date;
   updated.Line(12) = control.time;
+  if (!control.user.empty()) {
+    updated.caller = control.user;
+  }
   return updated;
 }
 

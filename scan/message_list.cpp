@@ -51,7 +51,7 @@ class MessageList {
       // Only the records the index holds can be listed, whatever the system file promises.
       count_ = index_.present() ? std::min(total, index_.Count()) : 0;
     } else {
-      Select(total);
+      Select(total, file.caller);
       count_field_ = CountField(" " + std::to_string(count_));
       WriteCountLine(option_ == 5 ? kTextColor : kEmphasisColor);
       pc_.console.Color(kTextColor);
@@ -86,7 +86,11 @@ class MessageList {
   // Options 3 to 5: one pass over the index, in runs, keeping the record numbers of the messages
   // that pass the option's test, read from their bytes as they are stored; a record is decoded
   // only when its line is drawn. Each option has a loop of its own, with its test inlined.
-  void Select(std::int64_t total) {
+  //
+  // "To you" and "from you" mean the user's name of twk.dt1 as stored; on a board that names the
+  // caller otherwise (mixed case, a handle), also that name in any case, as far as the field
+  // holds it.
+  void Select(std::int64_t total, std::string_view caller) {
     using namespace message_record;
     table_.clear();
     cut_off_ = YearMonthDay(CurrentSystem(viewer_).last_connect);
@@ -98,12 +102,17 @@ class MessageList {
       });
     };
     const std::string& user = viewer_.user_name;
+    std::string_view board_user = TrimmedView(caller.substr(0, kTo.width));
+    auto yours = [&](std::string_view field) {
+      std::string_view name = TrimmedView(field);
+      return name == user || (!board_user.empty() && SameFolded(name, board_user));
+    };
     switch (option_) {
       case 3:
-        keep([&](std::string_view record) { return TrimmedView(kTo.In(record)) == user; });
+        keep([&](std::string_view record) { return yours(kTo.In(record)); });
         break;
       case 4:
-        keep([&](std::string_view record) { return TrimmedView(kFrom.In(record)) == user; });
+        keep([&](std::string_view record) { return yours(kFrom.In(record)); });
         break;
       default:
         keep([&](std::string_view record) {

@@ -299,6 +299,20 @@ def fixtures():
             message(3, D, USER, "EZRA MUNDELL", "A short note", lines("Third, by another.")),
             simple(4, lines("Fourth.")))),
     ])
+    # Boards that know the caller by other names than the user's upper-case one: in mixed case,
+    # and as a handle.
+    for packet, name, bbs_id, user in (("CALLER1.QWK", "Caller Board One", "CALLER1",
+                                        "Dorian Valecourt"),
+                                       ("CALLER2.QWK", "Caller Board Two", "CALLER2",
+                                        "Lamplighter")):
+        rows = [(USER, "ADA QUILL"), (user, "ADA QUILL"), (user.lower(), "ADA QUILL"),
+                ("ADA QUILL", user), ("ALL", "ADA QUILL")]
+        packets[packet] = zip_bytes([
+            ("CONTROL.DAT", control_dat(name, bbs_id, user, CONFS)),
+            ("MESSAGES.DAT", messages_dat(*[
+                message(n + 1, D, to, sender, "Note %d" % (n + 1), lines("Text."))
+                for n, (to, sender) in enumerate(rows)])),
+        ])
     # Two boards whose names begin alike, the second with code page 437 letters in its ID.
     for packet, name, bbs_id in (("ALIKE1.QWK", "Another Fine ViSiON/3 BBS", "AFV3"),
                                  ("ALIKE2.QWK", "Another World BBS", "\u00ab\u00abWORLD")):

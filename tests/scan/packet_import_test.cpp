@@ -78,7 +78,7 @@ TEST(PacketImportTest, APacketBecomesASystemOfItsOwn) {
   // that "since last on" lists every message it brought.
   EXPECT_EQ(t.dir.Read("FERNHOLM.001"),
             Lines({"Fernholm Station", "12-18-26", " 7 ", " 24 ", " 4 ", "0", "0", "0", "0", "0",
-                   "12-20-26", "21:15:00", "0"}));
+                   "12-20-26", "21:15:00", "0", "DORIAN VALECOURT"}));
   std::vector<std::string> files = Records(t.dir.Read("FERNHOLM.002"), kFileRecordLength);
   ASSERT_EQ(files.size(), 3u);
   EXPECT_EQ(FileRecord::Decode(files[0]).name, "LAMPLOG ZIP");
@@ -173,8 +173,7 @@ TEST(PacketImportTest, EveryMessageIsStoredOnce) {
   std::size_t copy = status.find("No new messages available\n", first);
   EXPECT_NE(copy, std::string::npos) << status;
   EXPECT_NE(status.find("3 new messages found\n", copy), std::string::npos) << status;
-  EXPECT_EQ(dir.Names(),
-            (std::vector<std::string>{"TESTBRD.001", "TESTBRD.003", "TESTBRD.004"}));
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"TESTBRD.001", "TESTBRD.003", "TESTBRD.004"}));
   std::vector<std::string> stored;
   std::vector<std::string> text = Records(dir.Read("TESTBRD.004"), kTextRecordLength);
   for (const std::string& record : Records(dir.Read("TESTBRD.003"), kMessageRecordLength)) {
@@ -182,10 +181,42 @@ TEST(PacketImportTest, EveryMessageIsStoredOnce) {
     std::string body = TextRecord::Decode(text.at(static_cast<std::size_t>(m.text_link))).text;
     stored.push_back(std::string(TrimmedView(m.number)) + " " + std::string(TrimmedView(body)));
   }
-  EXPECT_EQ(stored, (std::vector<std::string>{"1 First.", "2 Second.", "3 Third.",
-                                              "3 Third, elsewhere.", "3 Third, by another.",
-                                              "4 Fourth."}));
+  EXPECT_EQ(stored,
+            (std::vector<std::string>{"1 First.", "2 Second.", "3 Third.", "3 Third, elsewhere.",
+                                      "3 Third, by another.", "4 Fourth."}));
   EXPECT_EQ(ReadSystemFile(pc.dos, "TESTBRD.001").MessageCount(), 6);
+}
+
+// A board knows the caller by CONTROL.DAT line 7, in mixed case or as a handle: "to you" and
+// "from you" find the messages by that name in any case, and by twk.dt1's name as before.
+TEST(PacketImportTest, YourMessagesByTheBoardsNameForYou) {
+  struct Case {
+    std::string keys;  // from the system list: the board, then the option
+    std::string count;
+  };
+  const Case cases[] = {
+      {"<Enter>3<Enter>", "3"},  // Dorian Valecourt
+      {"<Enter>4<Enter>", "1"},
+      {"<Down><Enter>3<Enter>", "3"},  // Lamplighter
+      {"<Down><Enter>4<Enter>", "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    test::TestPc t;
+    t.dir.Write("twk.dt1", "DORIAN\r\nVALECOURT\r\nSECRET\r\n");
+    t.dir.Write("CALLER1.QWK", Fixture("CALLER1.QWK"));
+    t.dir.Write("CALLER2.QWK", Fixture("CALLER2.QWK"));
+    t.keys.Type(c.keys);
+    EXPECT_THROW(RunViewer(t.pc), test::ScriptExhausted);
+    EXPECT_EQ(test::TextAt(t.pc.video, 8, 47, 29),
+              "[ " + std::string(6 - c.count.size(), ' ') + c.count + " ] Available Messages");
+  }
+  // The name is kept with the board, after the thirteen lines of its system file.
+  test::TestPc t;
+  t.dir.Write("CALLER2.QWK", Fixture("CALLER2.QWK"));
+  Viewer viewer(t.pc);
+  Import(viewer);
+  EXPECT_EQ(ReadSystemFile(t.pc.dos, "CALLER2.001").caller, "Lamplighter");
 }
 
 TEST(PacketImportTest, AStoredBoardGetsTheNewMessagesAppended) {
@@ -203,7 +234,7 @@ TEST(PacketImportTest, AStoredBoardGetsTheNewMessagesAppended) {
   // Since the last call means since the last packet; what the packet does not carry stays.
   EXPECT_EQ(t.dir.Read("TEST_BOA.001"),
             Lines({"Test Board", "12-01-26", " 3 ", " 5 ", " 0 ", "v5", "42", "20", "3", "7",
-                   "12-20-26", "21:15:00", "00:15"}));
+                   "12-20-26", "21:15:00", "00:15", "DORIAN VALECOURT"}));
   std::vector<std::string> index = Records(t.dir.Read("TEST_BOA.003"), kMessageRecordLength);
   ASSERT_EQ(index.size(), 3u);
   EXPECT_EQ(MessageRecord::Decode(index[1]).number, Fixed("12", 6));
