@@ -25,6 +25,7 @@ struct Field {
 };
 constexpr Field kNumber{1, 7};
 constexpr Field kDate{8, 8};
+constexpr Field kTime{16, 5};
 constexpr Field kTo{21, 25};
 constexpr Field kFrom{46, 25};
 constexpr Field kSubject{71, 25};
@@ -562,7 +563,6 @@ std::optional<MessageHeader> PacketMessages::NextMessage() {
                                      (static_cast<unsigned char>(block[kConference + 1]) << 8));
   text_.Start(FieldOf(block, kTo), FieldOf(block, kFrom), FieldOf(block, kSubject), utf8);
   in_message_ = true;
-  text_.AddLine(control_.ConferenceLine(conference));
   if (blocks_left_ == 0) {
     text_.Finish();
   }
@@ -588,12 +588,34 @@ std::optional<MessageHeader> PacketMessages::NextMessage() {
   header.from = pick(section ? section->from : std::nullopt, text_.from(), kFrom);
   header.subject = pick(section ? section->subject : std::nullopt, text_.subject(), kSubject);
   header.conference = conference;
+  Lead(header, TrimmedView(FieldOf(block, kTime)));
   return header;
+}
+
+void PacketMessages::Lead(const MessageHeader& header, std::string_view time) {
+  lead_.Start("", "", "", false);
+  lead_.AddLine(control_.ConferenceLine(header.conference));
+  lead_.AddLine("Date: " + header.date + (time.empty() ? "" : " " + std::string(time)));
+  struct Cut {
+    std::string_view label;
+    const std::string& value;
+    RecordField field;
+  };
+  for (const Cut& cut : {Cut{"From: ", header.from, message_record::kFrom},
+                         Cut{"To: ", header.to, message_record::kTo},
+                         Cut{"Subject: ", header.subject, message_record::kSubject}}) {
+    if (cut.value.size() > cut.field.width) {
+      lead_.AddLine(std::string(cut.label) + cut.value);
+    }
+  }
 }
 
 std::optional<std::string_view> PacketMessages::NextText() {
   if (!in_message_) {
     return std::nullopt;
+  }
+  if (lead_.HasLine()) {
+    return lead_.NextLine();
   }
   while (!text_.HasLine()) {
     if (!FeedBlock()) {

@@ -182,7 +182,9 @@ class HeaderSections {
 };
 
 // The messages of a packet: NextMessage moves to the next message and answers its header
-// fields, NextText the text lines of that message one by one (the first shows its conference).
+// fields, NextText the text lines of that message one by one. The first lines are the reader's
+// own: "Conf: NAME (N)", "Date: mm-dd-yy hh:mm", and "From: ", "To: " and "Subject: " with the
+// whole value where the message record cuts it.
 class PacketMessages {
  public:
   // Either member may be missing (null): no messages, or no HEADERS.DAT to take values from.
@@ -202,11 +204,15 @@ class PacketMessages {
   std::optional<std::string> NextRecord(std::int64_t& offset);
   void SkipText();   // passes the rest of the current message's blocks
   bool FeedBlock();  // gives the message one more of its blocks
+  void Lead(const MessageHeader& header, std::string_view time);  // the lines before the text
 
   PacketControl control_;
   std::optional<PacketBlocks> blocks_;
   std::optional<HeaderSections> headers_;
   MessageText text_{"", "", "", false};  // of the current message, kept for its room
+  // The lines the reader puts before the text: the conference, the date and time, and the
+  // header values the record cuts.
+  MessageText lead_{"", "", "", false};
   bool in_message_ = false;
   std::int64_t blocks_left_ = 0;  // text blocks of the current message not yet read
   std::string_view rest_;         // of the block read last, what the text has not taken yet

@@ -90,7 +90,8 @@ TEST(QwkPacketTest, EveryMessageWhole) {
          kUser,
          "Bartholomew Quillfeather-Ashdown",
          "A subject far longer than twenty-five characters",
-         {main, "Body after kludges."}},
+         {main, "From: Bartholomew Quillfeather-Ashdown",
+          "Subject: A subject far longer than twenty-five characters", "Body after kludges."}},
         {"6", kDate, kUser, "ADA QUILL", "Plain", {main, "Body after a blank line."}},
         // A "To:" line that is not the header's value is text.
         {"7",
@@ -105,7 +106,8 @@ TEST(QwkPacketTest, EveryMessageWhole) {
          "Dorian Valecourt of Westmarch",
          "Ada Quill",
          "The full subject that HEADERS.DAT keeps for us",
-         {main, "Plain text."}},
+         {main, "To: Dorian Valecourt of Westmarch",
+          "Subject: The full subject that HEADERS.DAT keeps for us", "Plain text."}},
         // UTF-8, where HEADERS.DAT says so: code page 437, "?" for what it cannot show.
         {"9", kDate, kUser, "ADA QUILL", "Caf\x82 - na\x8bve", {main, "Snow ? and caf\x82 - ok"}}}},
       {"CONFS.QWK",
@@ -135,7 +137,10 @@ TEST(QwkPacketTest, EveryMessageWhole) {
       EXPECT_EQ(Fixed(got[i].to, 20), Fixed(want.to, 20));
       EXPECT_EQ(Fixed(got[i].from, 20), Fixed(want.from, 20));
       EXPECT_EQ(Fixed(got[i].subject, 23), Fixed(want.subject, 23));
-      EXPECT_EQ(got[i].lines, want.lines);
+      // Under the conference its date and time, then the values the record cuts, whole.
+      std::vector<std::string> lines = want.lines;
+      lines.insert(lines.begin() + 1, "Date: " + want.date + " 21:04");
+      EXPECT_EQ(got[i].lines, lines);
       for (const std::string& line : got[i].lines) {
         EXPECT_LE(line.size(), kTextWidth);
       }
@@ -159,7 +164,8 @@ TEST(QwkPacketTest, TheExamplePacket) {
   std::vector<Stored> got = ReadAll(packet);
   ASSERT_EQ(got.size(), 7u);
   EXPECT_EQ(got[4].lines.at(0), "Conf: Retro Iron (260)");
-  EXPECT_EQ(got[4].lines.at(1).substr(0, 7), "Dorian,");  // the kludge line is gone
+  EXPECT_EQ(got[4].lines.at(1).substr(0, 5), "Date:");  // then the whole subject, two lines
+  EXPECT_EQ(got[4].lines.at(4).substr(0, 7), "Dorian,");  // the kludge line is gone
 }
 
 TEST(QwkPacketTest, NewFilesOfAnEmptyPacket) {

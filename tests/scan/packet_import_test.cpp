@@ -77,14 +77,15 @@ TEST(PacketImportTest, APacketBecomesASystemOfItsOwn) {
   // All of a first packet is new: the last connect date is that of its earliest message, so
   // that "since last on" lists every message it brought.
   EXPECT_EQ(t.dir.Read("FERNHOLM.001"),
-            Lines({"Fernholm Station", "12-18-26", " 7 ", " 24 ", " 4 ", "0", "0", "0", "0", "0",
+            Lines({"Fernholm Station", "12-18-26", " 7 ", " 35 ", " 4 ", "0", "0", "0", "0", "0",
                    "12-20-26", "21:15:00", "0", "DORIAN VALECOURT"}));
   std::vector<std::string> files = Records(t.dir.Read("FERNHOLM.002"), kFileRecordLength);
   ASSERT_EQ(files.size(), 3u);
   EXPECT_EQ(FileRecord::Decode(files[0]).name, "LAMPLOG ZIP");
   EXPECT_EQ(FileRecord::Decode(files[2]).date, "261220");
 
-  // Message 105 of conference 260: its kludge line gone, the conference first.
+  // Message 105 of conference 260: its kludge line gone, the conference first, then the date and
+  // time and the subject the record cuts.
   std::vector<std::string> index = Records(t.dir.Read("FERNHOLM.003"), kMessageRecordLength);
   ASSERT_EQ(index.size(), 7u);
   MessageRecord m = MessageRecord::Decode(index[4]);
@@ -99,7 +100,10 @@ TEST(PacketImportTest, APacketBecomesASystemOfItsOwn) {
     next = line.next;
   }
   EXPECT_EQ(chain, (std::vector<std::string>{
-                       "Conf: Retro Iron (260)",
+                       "Conf: Retro Iron (260)", "Date: 12-19-26 21:04",
+                       "Subject: Restoring an old XT: which power supply is safe to reuse after "
+                       "thirty",
+                       "years?",
                        "Dorian, you asked about the XT. Replace the filter capacitors first; the",
                        "rest of the supply is usually fine. Mine has run for a month without a "
                        "smell."}));
@@ -178,7 +182,8 @@ TEST(PacketImportTest, EveryMessageIsStoredOnce) {
   std::vector<std::string> text = Records(dir.Read("TESTBRD.004"), kTextRecordLength);
   for (const std::string& record : Records(dir.Read("TESTBRD.003"), kMessageRecordLength)) {
     MessageRecord m = MessageRecord::Decode(record);
-    std::string body = TextRecord::Decode(text.at(static_cast<std::size_t>(m.text_link))).text;
+    std::string body =
+        TextRecord::Decode(text.at(static_cast<std::size_t>(m.text_link + 1))).text;  // after Date
     stored.push_back(std::string(TrimmedView(m.number)) + " " + std::string(TrimmedView(body)));
   }
   EXPECT_EQ(stored,
@@ -233,17 +238,18 @@ TEST(PacketImportTest, AStoredBoardGetsTheNewMessagesAppended) {
 
   // Since the last call means since the last packet; what the packet does not carry stays.
   EXPECT_EQ(t.dir.Read("TEST_BOA.001"),
-            Lines({"Test Board", "12-01-26", " 3 ", " 5 ", " 0 ", "v5", "42", "20", "3", "7",
+            Lines({"Test Board", "12-01-26", " 3 ", " 7 ", " 0 ", "v5", "42", "20", "3", "7",
                    "12-20-26", "21:15:00", "00:15", "DORIAN VALECOURT"}));
   std::vector<std::string> index = Records(t.dir.Read("TEST_BOA.003"), kMessageRecordLength);
   ASSERT_EQ(index.size(), 3u);
   EXPECT_EQ(MessageRecord::Decode(index[1]).number, Fixed("12", 6));
   EXPECT_EQ(MessageRecord::Decode(index[1]).text_link, 2);
-  EXPECT_EQ(MessageRecord::Decode(index[2]).text_link, 4);
+  EXPECT_EQ(MessageRecord::Decode(index[2]).text_link, 5);
   std::vector<std::string> text = Records(t.dir.Read("TEST_BOA.004"), kTextRecordLength);
-  ASSERT_EQ(text.size(), 5u);
+  ASSERT_EQ(text.size(), 7u);
   EXPECT_EQ(text[1], (TextRecord{"Conf: Main Board (0)", 3}.Encode()));
-  EXPECT_EQ(text[4], (TextRecord{"Numbers to the left.", 0}.Encode()));
+  EXPECT_EQ(text[2], (TextRecord{"Date: 12-19-26 21:04", 4}.Encode()));
+  EXPECT_EQ(text[6], (TextRecord{"Numbers to the left.", 0}.Encode()));
   EXPECT_FALSE(t.dir.Exists("JUSTIFY.QWK"));
 }
 
