@@ -15,6 +15,9 @@ namespace twk {
 
 inline constexpr const char* kUserParametersFile = "twk.dt1";
 inline constexpr const char* kDialingDirectoryFile = "twk.dt2";
+// The note the programs leave on stderr where a configuration file they need is not there: a
+// directory that was never set up.
+inline constexpr const char* kFirstStepNote = "start with twksetup --init";
 
 // The first two lines of twk.dt1, whole (the Viewer trims them itself).
 struct UserNameLines {

@@ -92,6 +92,18 @@ std::unique_ptr<ListedNewFiles> ReadBoardNewFiles(Dos& dos, TextIn lines,
   return listed;
 }
 
+// "no new files", "1 new file", "1,880 new files".
+std::string Counted(std::int64_t count, std::string_view what) {
+  if (count == 0) {
+    return "no " + std::string(what) + "s";
+  }
+  std::string digits = std::to_string(count);
+  for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {
+    digits.insert(static_cast<std::size_t>(at), ",");
+  }
+  return digits + " " + std::string(what) + (count == 1 ? "" : "s");
+}
+
 // Merges a list of new files into a new sorted file index, written but not yet put in place.
 // False when there was no list or it held no line that counts.
 bool FileStep(Dos& dos, ImportProgress& progress, SystemImport& system, ListedNewFiles* listed) {
@@ -101,6 +113,7 @@ bool FileStep(Dos& dos, ImportProgress& progress, SystemImport& system, ListedNe
     progress.Status("");
     return false;
   }
+  system.files_found = listed->counted;
   progress.Status(std::to_string(listed->counted) + " new files found");
   progress.Status("Appending new files");
   system.next_file_record =
@@ -157,6 +170,9 @@ void CommitSystem(Dos& dos, ImportProgress& progress, SystemImport& system,
   for (const std::string& replaced : FinishImport(dos, system.key, note)) {
     progress.Note(replaced + ": replaced while it was imported, left for the next start");
   }
+  progress.Brought(std::string(TrimmedView(updated.Line(1))) + ": " +
+                Counted(system.message_count - system.messages_before, "new message") + ", " +
+                Counted(system.files_found, "new file"));
 }
 
 // The line for the notes of a system whose captures stay because one of its files is unusable.
@@ -202,6 +218,7 @@ void StoreSystem(Dos& dos, ImportProgress& progress, SystemImport& system,
     SystemFile old = ReadSystemFile(dos, system_file);
     name = TrimmedView(old.Line(1));
     system.message_count = old.MessageCount();
+    system.messages_before = system.message_count;
     system.text_line_count = old.TextLineCount();
     system.next_file_record = old.NextFileRecord();
   }
@@ -315,6 +332,7 @@ SystemFile PacketSystemFile(Dos& dos, const PacketControl& control, SystemImport
       updated.Line(2) = old.Line(11);
     }
     system.message_count = old.MessageCount();
+    system.messages_before = system.message_count;
     system.text_line_count = old.TextLineCount();
     system.next_file_record = old.NextFileRecord();
   }

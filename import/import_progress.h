@@ -21,6 +21,9 @@ class ImportProgress {
   // A line for the user once the import is over, where the status lines alone would leave the
   // user guessing: which inputs stay in place and why.
   virtual void Note(std::string line) = 0;
+  // What an imported system brought, once its files are in place, for the user at the end
+  // ("HispaMSX BBS: 1,880 new messages, 14,008 new files").
+  virtual void Brought(std::string line) = 0;
 
  protected:
   ~ImportProgress() = default;
@@ -33,10 +36,12 @@ class RecordedProgress final : public ImportProgress {
   void System(std::string_view name) override { systems.emplace_back(name); }
   void Dates(std::string_view, std::string_view) override {}
   void Note(std::string line) override { notes.push_back(std::move(line)); }
+  void Brought(std::string line) override { brought.push_back(std::move(line)); }
 
   std::vector<std::string> status;
   std::vector<std::string> systems;
   std::vector<std::string> notes;
+  std::vector<std::string> brought;
 };
 
 }  // namespace twk

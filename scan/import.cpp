@@ -59,6 +59,7 @@ class ImportScreen final : public ImportProgress {
     ShowDate(viewer_, 20, latest_update);
   }
   void Note(std::string line) override { viewer_.notes.push_back(std::move(line)); }
+  void Brought(std::string line) override { viewer_.brought.push_back(std::move(line)); }
 
  private:
   Viewer& viewer_;

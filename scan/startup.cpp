@@ -59,13 +59,19 @@ int RunViewer(Pc& pc, std::vector<std::string>& notes) {
   struct HandOver {
     Viewer& viewer;
     std::vector<std::string>& notes;
-    ~HandOver() { notes = std::move(viewer.notes); }
+    ~HandOver() {
+      notes = std::move(viewer.notes);
+      notes.insert(notes.end(), viewer.brought.begin(), viewer.brought.end());
+    }
   } hand_over{viewer, notes};
   try {
     pc.console.Cls();
     // What a process killed half-way left is settled before anything else is read.
     pc.dos.RemoveStaleTemporaries();
     FinishInterruptedImports(pc.dos);
+    if (!pc.dos.Examine(kUserParametersFile).Present()) {
+      viewer.notes.push_back(kFirstStepNote);  // after the error that twk.dt1 is not found
+    }
     UserNameLines lines = ReadUserNameLines(pc.dos);
     viewer.user_name = Trimmed(lines.first_name) + " " + Trimmed(lines.last_name);
     DrawBanner(pc, 23, "Tarnwick Viewer -- Version " TWK_VERSION " (Linux)");

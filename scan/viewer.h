@@ -56,6 +56,8 @@ struct Viewer {
   // lines, captures left in place"), or that the directory held nothing to show. Whatever leaves
   // captures in place adds its reason here.
   std::vector<std::string> notes;
+  // One line for stderr per system imported, after the notes: what it brought.
+  std::vector<std::string> brought;
 };
 
 // Runs the Viewer from start-up to its farewell; answers the exit status. The notes reach

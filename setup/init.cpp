@@ -27,8 +27,9 @@ InitOutcome InitDataDirectory(Dos& dos) {
                     "\n"
                     "Next: start twksetup here, press C to enter your name, your BBS password and\n"
                     "the time dialing begins, and A to add the systems to call. The dialer reads\n"
-                    "both files and leaves its captures in this same directory; start twkscan\n"
-                    "here to import and browse them.\n"};
+                    "both files and leaves its captures in this same directory; save the QWK\n"
+                    "packets of today's boards (*.QWK) here too. Start twkscan here to import and\n"
+                    "browse them.\n"};
 }
 
 }  // namespace twk

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "formats/config_files.h"
 #include "lib/banner.h"
 #include "lib/dosfile.h"
 #include "lib/screen.h"
@@ -161,6 +162,10 @@ int RunSetup(Pc& pc, std::vector<std::string>& notes) {
     DrawBanner(pc, 19, "Tarnwick System Manager -- Version " TWK_VERSION " (Linux)");
     // What a process killed half-way through a save left is removed first.
     pc.dos.RemoveStaleTemporaries();
+    if (!pc.dos.Examine(kUserParametersFile).Present() ||
+        !pc.dos.Examine(kDialingDirectoryFile).Present()) {
+      notes.push_back(kFirstStepNote);  // the check below stops at the missing file
+    }
     CheckConfigurationFile(pc, kUserParametersFile, "TWK.DT1");
     CheckConfigurationFile(pc, kDialingDirectoryFile, "TWK.DT2");
     DrawMainScreen(setup);

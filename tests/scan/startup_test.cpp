@@ -7,6 +7,7 @@
 #include "scan/viewer.h"
 #include "tests/support/as_nobody.h"
 #include "tests/support/fatal_error.h"
+#include "tests/support/packet_fixtures.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/test_pc.h"
 
@@ -67,13 +68,19 @@ TEST(ViewerStartupTest, UserNameFileErrorsEndTheProgram) {
     if (c.dt1 != nullptr) {
       t.dir.Write("twk.dt1", c.dt1);
     }
-    test::FatalError e = test::FatalErrorOf([&] { RunViewer(t.pc); });
+    std::vector<std::string> notes;
+    test::FatalError e = test::FatalErrorOf([&] { RunViewer(t.pc, notes); });
     EXPECT_EQ(e.message, c.message) << c.what;
     EXPECT_EQ(e.file, "twk.dt1") << c.what;
+    // Where nothing was set up yet, stderr says how to begin, after the error.
+    EXPECT_EQ(notes, c.dt1 == nullptr ? std::vector<std::string>{"start with twksetup --init"}
+                                      : std::vector<std::string>{})
+        << c.what;
   }
 }
 
-// What the Viewer leaves for stderr: why nothing was shown, and which captures stay and why.
+// What the Viewer leaves for stderr: why nothing was shown, which captures stay and why, and what
+// each system imported brought.
 TEST(ViewerStartupTest, NotesSayWhatStayedInPlaceOrThatNothingWasThere) {
   const std::string user_none =
       "BRAMBLEWOOD BBS\r\nx\r\nx\r\nNone\r\nx\r\n12\r\n20\r\n03-15-90\r\n1\r\n2\r\n"
@@ -95,9 +102,18 @@ TEST(ViewerStartupTest, NotesSayWhatStayedInPlaceOrThatNothingWasThere) {
       {"an empty file capture and messages not announced",
        {{"BRAMBLEW.USR", user_none}, {"BRAMBLEW.FLS", "\r\n \r\n"}, {"BRAMBLEW.MSG", "Date: "}},
        {"BRAMBLEW.FLS: only empty lines, left in place",
-        "BRAMBLEW.MSG: BRAMBLEW.USR announces no new messages, left in place"},
+        "BRAMBLEW.MSG: BRAMBLEW.USR announces no new messages, left in place",
+        "BRAMBLEWOOD BBS: no new messages, no new files"},
        {"BRAMBLEW.FLS", "BRAMBLEW.MSG"}},
-      {"a user capture alone is all imported", {{"BRAMBLEW.USR", user_none}}, {}, {}},
+      {"a user capture alone is all imported",
+       {{"BRAMBLEW.USR", user_none}},
+       {"BRAMBLEWOOD BBS: no new messages, no new files"},
+       {}},
+      {"a board's packet",
+       {{"FERNHOLM.QWK",
+         test::ReadFile(std::string(TWK_SOURCE_DIR) + "/examples/packets/FERNHOLM.QWK")}},
+       {"Fernholm Station: 7 new messages, 3 new files"},
+       {}},
       // The search for captures passes over what is no file; nothing else is there to import.
       {"a user capture that is a FIFO",
        {{"BRAMBLEW.FLS", "A.ZIP\r\n"}},

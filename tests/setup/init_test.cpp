@@ -19,6 +19,7 @@ TEST(InitTest, CreatesParametersThatReadBackAndAnEmptyDirectory) {
   InitOutcome outcome = InitDataDirectory(dos);
   EXPECT_TRUE(outcome.created);
   EXPECT_NE(outcome.message.find("Next: start twksetup here"), std::string::npos);
+  EXPECT_NE(outcome.message.find("QWK"), std::string::npos);  // packets beside the captures
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"twk.dt1", "twk.dt2"}));
   EXPECT_EQ(ReadUserParameters(dos), (UserParameters{"", "", "", "00:00:00", "0"}));
   EXPECT_EQ(ReadUserNameLines(dos).first_name, "");

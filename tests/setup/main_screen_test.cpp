@@ -24,7 +24,10 @@ TEST(SetupStartTest, AMissingFileShowsTheErrorLineAndWritesNothing) {
       t.dir.Write("twk.dt2", "");
     }
     auto names = t.dir.Names();
-    EXPECT_EQ(RunScript(t, ""), 1) << c.shown;
+    std::vector<std::string> notes;
+    EXPECT_EQ(RunSetup(t.pc, notes), 1) << c.shown;
+    // Once the terminal is given back, stderr says how to begin.
+    EXPECT_EQ(notes, std::vector<std::string>{"start with twksetup --init"}) << c.shown;
     const Video& v = t.pc.video;
     EXPECT_RUN(v, 2, 22, "T a r n w i c k", Attr(12, 0));
     EXPECT_RUN(v, 5, 19, "Tarnwick System Manager -- Version 1.0 (Linux)", Attr(12, 0));
