@@ -92,6 +92,11 @@ std::unique_ptr<ListedNewFiles> ReadBoardNewFiles(Dos& dos, TextIn lines,
   return listed;
 }
 
+// The records of a file index whose next record is `next`.
+std::int64_t FileRecords(std::int64_t next) {
+  return std::max<std::int64_t>(0, next - 1);
+}
+
 // "no new files", "1 new file", "1,880 new files".
 std::string Counted(std::int64_t count, std::string_view what) {
   if (count == 0) {
@@ -113,7 +118,6 @@ bool FileStep(Dos& dos, ImportProgress& progress, SystemImport& system, ListedNe
     progress.Status("");
     return false;
   }
-  system.files_found = listed->counted;
   progress.Status(std::to_string(listed->counted) + " new files found");
   progress.Status("Appending new files");
   system.next_file_record =
@@ -171,8 +175,8 @@ void CommitSystem(Dos& dos, ImportProgress& progress, SystemImport& system,
     progress.Note(replaced + ": replaced while it was imported, left for the next start");
   }
   progress.Brought(std::string(TrimmedView(updated.Line(1))) + ": " +
-                Counted(system.message_count - system.messages_before, "new message") + ", " +
-                Counted(system.files_found, "new file"));
+                   Counted(system.message_count - system.messages_before, "new message") + ", " +
+                   Counted(FileRecords(system.next_file_record) - system.files_before, "new file"));
 }
 
 // The line for the notes of a system whose captures stay because one of its files is unusable.
@@ -221,6 +225,7 @@ void StoreSystem(Dos& dos, ImportProgress& progress, SystemImport& system,
     system.messages_before = system.message_count;
     system.text_line_count = old.TextLineCount();
     system.next_file_record = old.NextFileRecord();
+    system.files_before = FileRecords(system.next_file_record);
   }
   // The message capture is read while the file step runs.
   std::string message_capture = CaptureName(system.key, ".MSG");
@@ -335,6 +340,7 @@ SystemFile PacketSystemFile(Dos& dos, const PacketControl& control, SystemImport
     system.messages_before = system.message_count;
     system.text_line_count = old.TextLineCount();
     system.next_file_record = old.NextFileRecord();
+    system.files_before = FileRecords(system.next_file_record);
   }
   updated.Line(11) = control.date;
   updated.Line(12) = control.time;

@@ -15,7 +15,7 @@ struct SystemImport {
   std::int64_t message_count = 0;
   std::int64_t text_line_count = 0;
   std::int64_t next_file_record = 0;
-  std::int64_t files_found = 0;        // what the import brings: the new files the list counted
+  std::int64_t files_before = 0;       // the file records before the import
   std::int64_t messages_before = 0;    // the message counter before the import
   std::optional<SafeFile> file_index;  // the new index, put in place after the messages
   bool file_capture_read = false;
