@@ -10,7 +10,6 @@
 //   packet_bench PACKET.QWK [STORED.QWK] [google benchmark options]
 
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <filesystem>

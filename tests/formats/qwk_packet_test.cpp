@@ -164,7 +164,7 @@ TEST(QwkPacketTest, TheExamplePacket) {
   std::vector<Stored> got = ReadAll(packet);
   ASSERT_EQ(got.size(), 7u);
   EXPECT_EQ(got[4].lines.at(0), "Conf: Retro Iron (260)");
-  EXPECT_EQ(got[4].lines.at(1).substr(0, 5), "Date:");  // then the whole subject, two lines
+  EXPECT_EQ(got[4].lines.at(1).substr(0, 5), "Date:");    // then the whole subject, two lines
   EXPECT_EQ(got[4].lines.at(4).substr(0, 7), "Dorian,");  // the kludge line is gone
 }
 
