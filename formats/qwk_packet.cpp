@@ -210,10 +210,16 @@ bool IsPacketName(std::string_view name) {
 
 QwkPacket::QwkPacket(Dos& dos, std::string name, const NewFilesReader& read_new_files,
                      const MessagesStart& start_messages, const NewFilesStart& start_new_files)
-    : name_(std::move(name)) {
+    : QwkPacket(dos.OpenFile(name), dos.directory(), read_new_files, start_messages,
+                start_new_files) {}
+
+QwkPacket::QwkPacket(InputFile input, const std::string& directory,
+                     const NewFilesReader& read_new_files, const MessagesStart& start_messages,
+                     const NewFilesStart& start_new_files)
+    : name_(input.name()) {
   // The one boundary where what the archive library found becomes the packet's cause.
   try {
-    ArchiveIn archive(dos.OpenFile(name_), dos.directory());
+    ArchiveIn archive(std::move(input), directory);
     identity_ = archive.input().identity();
     bool has_control = false;
     bool has_headers = false;

@@ -101,6 +101,12 @@ class QwkPacket {
   QwkPacket(Dos& dos, std::string name, const NewFilesReader& read_new_files = nullptr,
             const MessagesStart& start_messages = nullptr,
             const NewFilesStart& start_new_files = nullptr);
+  // The same for a packet already open (one received, not yet named): its temporary files go
+  // into `directory`.
+  QwkPacket(InputFile input, const std::string& directory,
+            const NewFilesReader& read_new_files = nullptr,
+            const MessagesStart& start_messages = nullptr,
+            const NewFilesStart& start_new_files = nullptr);
 
   const std::string& name() const { return name_; }
   const PacketControl& control() const { return control_; }

@@ -41,6 +41,8 @@ std::string TempPathIn(const std::string& directory) {
   return path;
 }
 
+}  // namespace
+
 void SyncDirectory(const std::string& directory) {
   int dir = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
@@ -48,8 +50,6 @@ void SyncDirectory(const std::string& directory) {
     close(dir);
   }
 }
-
-}  // namespace
 
 SafeFile::SafeFile(std::string directory, std::string final_name, std::string display_name,
                    int mode, const CommitHook* hook)

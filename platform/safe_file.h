@@ -84,6 +84,8 @@ UniqueFd CreateUnnamedFile(const std::string& directory, std::string_view name);
 // Removes the temporary files of safe replacements in the directory that no living process
 // holds.
 void RemoveStaleTemporariesIn(const std::string& directory);
+// Puts the directory's entries (a rename, a new name) on the disk.
+void SyncDirectory(const std::string& directory);
 // The directory part of a path.
 std::string DirectoryOf(const std::string& path);
 

@@ -7,3 +7,14 @@
 #ifndef TWK_VERSION
 #error "TWK_VERSION is defined by the build (platform/CMakeLists.txt)"
 #endif
+
+namespace twk {
+
+// What --version prints after the program's name and version.
+inline constexpr char kCopyright[] =
+    "Copyright (C) 2026 The Tarnwick developers\n"
+    "License MIT: the MIT License <https://opensource.org/licenses/MIT>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
+}  // namespace twk

@@ -19,12 +19,6 @@ namespace twk {
 
 namespace {
 
-constexpr char kCopyright[] =
-    "Copyright (C) 2026 The Tarnwick developers\n"
-    "License MIT: the MIT License <https://opensource.org/licenses/MIT>.\n"
-    "This is free software: you are free to change and redistribute it.\n"
-    "There is NO WARRANTY, to the extent permitted by law.\n";
-
 void PrintNotes(const ProgramInfo& info, const std::vector<std::string>& notes) {
   for (const std::string& note : notes) {
     std::fprintf(stderr, "%s: %s\n", info.name, note.c_str());

@@ -1,0 +1,423 @@
+// SPDX-License-Identifier: MIT
+#include "dial/dialer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "dial/board_address.h"
+#include "dial/netrc.h"
+#include "dial/packet_names.h"
+#include "dial/transfer.h"
+#include "formats/config_files.h"
+#include "formats/qwk_packet.h"
+#include "platform/received_file.h"
+#include "platform/runtime_error.h"
+#include "platform/unattended.h"
+
+namespace twk {
+
+namespace {
+
+using Outcome = TransferResult::Outcome;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kTries = 3;
+constexpr int kBarColumns = 79;
+
+// What the call of one board came to, as its line says it.
+struct BoardReport {
+  Outcome outcome = Outcome::kFailed;
+  std::string text;
+};
+
+// A board's text in a line: what a server sent may hold control codes, which must not reach
+// the terminal as such.
+std::string Printable(std::string_view text) {
+  std::string out(text);
+  std::replace_if(
+      out.begin(), out.end(), [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; },
+      '?');
+  return out;
+}
+
+std::string Grouped(std::int64_t number) {
+  std::string digits = std::to_string(number);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
+    digits.insert(static_cast<std::size_t>(at), ",");
+  }
+  return digits;
+}
+
+std::string Seconds(Clock::duration elapsed) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f s", std::chrono::duration<double>(elapsed).count());
+  return text;
+}
+
+// The progress bar of a transfer on the terminal, drawn over itself a few times a second.
+class ProgressBar {
+ public:
+  ProgressBar(std::FILE* out, bool shown, std::string_view board)
+      : out_(out), shown_(shown), board_(Printable(board.substr(0, 20))) {}
+  ~ProgressBar() { Clear(); }
+
+  void Show(std::int64_t now, std::int64_t total) {
+    auto at = Clock::now();
+    if (!shown_ || at - last_ < std::chrono::milliseconds(100)) {
+      return;
+    }
+    last_ = at;
+    std::string line = board_ + " ";
+    if (total > 0) {
+      constexpr int kWidth = 24;
+      int done = static_cast<int>(std::min<std::int64_t>(kWidth, now * kWidth / total));
+      line += "[" + std::string(static_cast<std::size_t>(done), '#') +
+              std::string(static_cast<std::size_t>(kWidth - done), '.') + "] " +
+              std::to_string(now * 100 / total) + "% " + Grouped(now) + " of " + Grouped(total) +
+              " bytes";
+    } else {
+      line += Grouped(now) + " bytes";
+    }
+    line.resize(kBarColumns, ' ');
+    std::fprintf(out_, "\r%s\r", line.c_str());
+    std::fflush(out_);
+    drawn_ = true;
+  }
+
+  void Clear() {
+    if (drawn_) {
+      std::fprintf(out_, "\r%s\r", std::string(kBarColumns, ' ').c_str());
+      std::fflush(out_);
+      drawn_ = false;
+    }
+  }
+
+ private:
+  std::FILE* out_;
+  bool shown_;
+  std::string board_;
+  Clock::time_point last_{};
+  bool drawn_ = false;
+};
+
+// One board's call: its entry, its address, the login, and what the dialer gives every call.
+struct BoardCall {
+  Dos& dos;
+  const DialOptions& options;
+  std::FILE* out;
+  std::FILE* err;
+  const DirectoryEntry& entry;
+  const BoardAddress& address;
+  Login login;
+};
+
+TransferSettings SettingsFor(const BoardCall& call, ProgressBar& bar) {
+  TransferSettings settings;
+  settings.ca_file = call.options.ca_file;
+  settings.connect_timeout_s = call.options.connect_timeout_s;
+  settings.idle_timeout_s = call.options.idle_timeout_s;
+  if (call.options.verbose) {
+    std::FILE* err = call.err;
+    settings.trace = [err](std::string_view line) {
+      std::fprintf(err, "%s\n", Printable(line).c_str());
+    };
+  }
+  settings.progress = [&bar](std::int64_t now, std::int64_t total) {
+    if (StopSignals::Caught() != 0) {
+      return false;
+    }
+    bar.Show(now, total);
+    return true;
+  };
+  return settings;
+}
+
+std::string TakenText(const std::string& key) {
+  return key + ".QWK and " + key + ".QW0 to " + key +
+         ".QW9 are all taken: start twkscan first, which imports them";
+}
+
+// True when one of the names the key gives is free.
+bool AnyNameFree(Dos& dos, const std::string& key) {
+  std::vector<std::string> names = PacketNames(key);
+  return std::any_of(names.begin(), names.end(),
+                     [&](const std::string& name) { return !dos.Examine(name).Present(); });
+}
+
+// Checks the packet whole as the Viewer reads it, then gives it the first free name; the name,
+// or a report of why it is not kept.
+std::optional<BoardReport> Keep(Dos& dos, ReceivedFile& file, const std::string& key,
+                                std::string& stored) {
+  try {
+    QwkPacket packet(file.ReadBack(), dos.directory());
+    packet.Verify();
+  } catch (const PacketError& e) {
+    return BoardReport{Outcome::kFailed, "damaged packet, not kept: " + std::string(e.what()) +
+                                             " (" + Printable(e.detail()) + ")"};
+  }
+  for (const std::string& name : PacketNames(key)) {
+    if (!dos.Examine(name).Present() && file.Publish(name)) {
+      stored = name;
+      return std::nullopt;
+    }
+  }
+  return BoardReport{Outcome::kFailed, "not kept: " + TakenText(key)};
+}
+
+std::string StoredText(const std::string& name, std::int64_t size, Clock::duration elapsed) {
+  return name + ", " + Grouped(size) + " bytes in " + Seconds(elapsed);
+}
+
+BoardReport FromTransfer(const TransferResult& result) {
+  if (result.outcome == Outcome::kNothingNew) {
+    return {Outcome::kNothingNew, "nothing new"};
+  }
+  return {result.outcome, Printable(result.cause)};
+}
+
+BoardReport TryFtp(const BoardCall& call, BoardSession& session) {
+  const BoardAddress& address = call.address;
+  std::vector<std::string> listing;
+  TransferResult listed = session.ListNames(address.Url(), address.IsTls(), listing);
+  if (listed.outcome != Outcome::kDone) {
+    return FromTransfer(listed);
+  }
+  std::vector<std::string> offered = OfferedPackets(listing);
+  if (offered.empty()) {
+    return {Outcome::kFailed, "no packet offered"};
+  }
+  if (offered.size() > 1) {
+    return {Outcome::kFailed, "more than one packet offered (" + Printable(offered[0]) + ", " +
+                                  Printable(offered[1]) + "): none retrieved"};
+  }
+  std::string key = PacketKey(offered[0], call.entry.name);
+  // Retrieving makes the board build the packet and move its pointers: only with a name for it.
+  if (!AnyNameFree(call.dos, key)) {
+    return {Outcome::kFailed, TakenText(key)};
+  }
+  ReceivedFile file(call.dos.directory(), key + ".QWK");
+  auto start = Clock::now();
+  TransferResult got = session.Retrieve(address.Url() + UrlEscaped(offered[0]), address.IsTls(),
+                                        [&file](std::string_view bytes) { file.Write(bytes); });
+  if (got.outcome != Outcome::kDone) {
+    return FromTransfer(got);
+  }
+  auto elapsed = Clock::now() - start;
+  std::string stored;
+  if (auto refused = Keep(call.dos, file, key, stored)) {
+    return *refused;
+  }
+  return {Outcome::kDone, StoredText(stored, file.size(), elapsed)};
+}
+
+// The last part of a URL's path: the name a packet has where the board gives none.
+std::string LastPart(const std::string& path) {
+  std::string part = path.substr(path.find_last_of('/') + 1);
+  return part.substr(0, part.find('?'));
+}
+
+BoardReport TryHttp(const BoardCall& call, BoardSession& session) {
+  std::string url = call.address.Url();
+  ReceivedFile file(call.dos.directory(), "packet");
+  std::string given_name;
+  auto start = Clock::now();
+  TransferResult got = session.GetPacket(
+      url, [&file](std::string_view bytes) { file.Write(bytes); }, given_name);
+  if (got.outcome != Outcome::kDone) {
+    return FromTransfer(got);
+  }
+  auto elapsed = Clock::now() - start;
+  // The board keeps the packet until it is told that it arrived: one not kept is not lost.
+  std::string key =
+      PacketKey(given_name.empty() ? LastPart(call.address.path) : given_name, call.entry.name);
+  std::string stored;
+  if (auto refused = Keep(call.dos, file, key, stored)) {
+    return *refused;
+  }
+  BoardReport report{Outcome::kDone, StoredText(stored, file.size(), elapsed)};
+  std::string confirm = url + (url.find('?') == std::string::npos ? "?" : "&") +
+                        "received=" + std::to_string(file.size());
+  TransferResult told = session.Post(confirm);
+  if (told.outcome != Outcome::kDone) {
+    report.outcome = Outcome::kFailed;
+    report.text += "; the board was not told that it arrived and may send it again: " +
+                   FromTransfer(told).text;
+  }
+  return report;
+}
+
+// One try at the board, whatever fails on our side (a full disk) said as its cause.
+BoardReport TryBoard(const BoardCall& call) {
+  ProgressBar bar(call.out, call.options.on_terminal, call.entry.name);
+  try {
+    BoardSession session(call.login, SettingsFor(call, bar));
+    return call.address.IsFtp() ? TryFtp(call, session) : TryHttp(call, session);
+  } catch (const RuntimeError& e) {
+    return {Outcome::kFailed, std::string(e.what()) + " (" + e.file() + "), nothing kept"};
+  }
+}
+
+double RetryDelaySeconds(float delay) {
+  return std::isfinite(delay) ? std::max(1.0, static_cast<double>(delay)) : 1.0;
+}
+
+// Calls the board up to three times while it is busy, the entry's delay apart.
+BoardReport CallBoard(const BoardCall& call) {
+  BoardReport report;
+  for (int tries = 1;; ++tries) {
+    report = TryBoard(call);
+    if (report.outcome != Outcome::kBusy || StopSignals::Caught() != 0) {
+      return report;
+    }
+    if (tries == kTries) {
+      report.text += " (tried " + std::to_string(kTries) + " times)";
+      return report;
+    }
+    double delay = RetryDelaySeconds(call.entry.delay);
+    if (call.options.verbose) {
+      std::fprintf(call.err, "twkdial: %s: %s; trying again in %g s\n",
+                   Printable(call.entry.name).c_str(), report.text.c_str(), delay);
+    }
+    auto wait = std::chrono::duration<double, std::milli>(delay * 1000);
+    if (!SleepFor(std::chrono::duration_cast<std::chrono::milliseconds>(wait))) {
+      return {Outcome::kStopped, report.text};
+    }
+  }
+}
+
+Login UserLogin(const UserParameters& parameters) {
+  std::string user = parameters.first_name;
+  if (!parameters.last_name.empty()) {
+    user += " " + parameters.last_name;
+  }
+  return {user, parameters.password};
+}
+
+std::string HostForNetrc(const std::string& host) {
+  return host.size() > 2 && host.front() == '[' ? host.substr(1, host.size() - 2) : host;
+}
+
+// The line for an entry that is not called, or nothing when it is a board to call.
+std::optional<BoardReport> NotCalled(const DirectoryEntry& entry, const BoardAddress& address) {
+  if (address.kind == BoardAddress::Kind::kTelephone) {
+    return BoardReport{Outcome::kDone,
+                       "a telephone number, passed over: twkdial calls boards on the internet"};
+  }
+  if (address.kind == BoardAddress::Kind::kInvalid) {
+    return BoardReport{Outcome::kFailed, "\"" + Printable(entry.phone) +
+                                             "\" is no board address (HOST, HOST:PORT or an "
+                                             "ftp, ftps, http or https URL)"};
+  }
+  return std::nullopt;
+}
+
+bool ReadConfiguration(Dos& dos, std::FILE* err, UserParameters& parameters,
+                       std::vector<DirectoryEntry>& entries) {
+  try {
+    parameters = ReadUserParameters(dos);
+    entries = ReadDialingDirectory(dos);
+    return true;
+  } catch (const RuntimeError& e) {
+    std::fprintf(err, "twkdial: %s: %s\n", e.what(), e.file().c_str());
+    return false;
+  }
+}
+
+// Waits for the dialing time; false when a stop came first.
+bool WaitForDialingTime(const UserParameters& parameters, const DialOptions& options,
+                        std::FILE* out, std::time_t when) {
+  if (options.on_terminal) {
+    char text[64];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", std::localtime(&when));
+    std::fprintf(out, "twkdial: waiting until %s, the dialing time %s\n", text,
+                 parameters.dialing_time.c_str());
+    std::fflush(out);
+  }
+  return SleepUntil(std::chrono::system_clock::from_time_t(when));
+}
+
+}  // namespace
+
+std::optional<std::time_t> NextDialingTime(std::string_view hhmmss, std::time_t now) {
+  auto two = [&](std::size_t at, int limit) -> int {
+    char a = hhmmss[at];
+    char b = hhmmss[at + 1];
+    if (a < '0' || a > '9' || b < '0' || b > '9' || (a - '0') * 10 + (b - '0') > limit) {
+      return -1;
+    }
+    return (a - '0') * 10 + (b - '0');
+  };
+  if (hhmmss.size() != 8 || hhmmss[2] != ':' || hhmmss[5] != ':') {
+    return std::nullopt;
+  }
+  int hour = two(0, 23);
+  int minute = two(3, 59);
+  int second = two(6, 59);
+  if (hour < 0 || minute < 0 || second < 0) {
+    return std::nullopt;
+  }
+  for (int day = 0; day < 2; ++day) {
+    std::tm at = *std::localtime(&now);
+    at.tm_mday += day;
+    at.tm_hour = hour;
+    at.tm_min = minute;
+    at.tm_sec = second;
+    at.tm_isdst = -1;
+    std::time_t when = std::mktime(&at);
+    if (when >= now) {
+      return when;
+    }
+  }
+  return std::nullopt;
+}
+
+DialOutcome RunDialer(Dos& dos, const DialOptions& options, std::FILE* out, std::FILE* err) {
+  UserParameters parameters;
+  std::vector<DirectoryEntry> entries;
+  if (!ReadConfiguration(dos, err, parameters, entries)) {
+    return {2};
+  }
+  if (!options.now) {
+    auto when = NextDialingTime(parameters.dialing_time, std::time(nullptr));
+    if (!when) {
+      std::fprintf(err, "twkdial: the dialing time \"%s\" of twk.dt1 is no time hh:mm:ss\n",
+                   Printable(parameters.dialing_time).c_str());
+      return {2};
+    }
+    if (!WaitForDialingTime(parameters, options, out, *when)) {
+      return {1, StopSignals::Caught()};
+    }
+    // What was changed while it waited counts.
+    if (!ReadConfiguration(dos, err, parameters, entries)) {
+      return {2};
+    }
+  }
+  dos.RemoveStaleTemporaries();
+  int status = 0;
+  for (const DirectoryEntry& entry : entries) {
+    BoardAddress address = ParseBoardAddress(entry.phone);
+    std::optional<BoardReport> report = NotCalled(entry, address);
+    if (!report) {
+      Login login = LoginFor(HostForNetrc(address.host), UserLogin(parameters), options.netrc_path);
+      report = CallBoard({dos, options, out, err, entry, address, login});
+    }
+    int stop = StopSignals::Caught();
+    if (report->outcome == Outcome::kStopped) {
+      std::fprintf(out, "%s: stopped by %s, nothing of this call kept\n",
+                   Printable(entry.name).c_str(), StopSignals::NameOf(stop));
+      return {1, stop};
+    }
+    std::fprintf(out, "%s: %s\n", Printable(entry.name).c_str(), report->text.c_str());
+    std::fflush(out);
+    if (report->outcome != Outcome::kDone && report->outcome != Outcome::kNothingNew) {
+      status = 1;
+    }
+    if (stop != 0) {
+      return {1, stop};
+    }
+  }
+  return {status};
+}
+
+}  // namespace twk

@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The transfers of the dialer, by the transfer library (libcurl, in this one file): a board's
+// FTP listing and retrieval, and the HTTP packet interface (GET, then a POST that confirms the
+// download). Certificates are verified; the password goes to the library alone and is masked in
+// every text that comes out of here.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dial/netrc.h"
+
+namespace twk {
+
+struct TransferResult {
+  enum class Outcome {
+    kDone,
+    kNothingNew,    // FTP 550 on the retrieval, HTTP 204
+    kLoginRefused,  // FTP 530, HTTP 401 and 403: tried again, it would be refused again
+    kBusy,          // cannot be reached, timed out, dropped the transfer: worth another try
+    kFailed,        // anything else
+    kStopped,       // the progress function stopped it
+  };
+  Outcome outcome = Outcome::kFailed;
+  std::string cause;  // what the user reads: the library's message, the server's reply
+};
+
+struct TransferSettings {
+  std::string ca_file;  // a certificate authority trusted beside the system's; empty for none
+  long connect_timeout_s = 30;
+  long idle_timeout_s = 60;  // no reply or no data for so long ends the transfer
+  // Gets each line of the exchange, the password masked (--verbose); empty for none.
+  std::function<void(std::string_view)> trace;
+  // Gets the bytes received so far and the total where known (else 0), often and at least once
+  // a second; false stops the transfer.
+  std::function<bool(std::int64_t, std::int64_t)> progress;
+};
+
+// Gets the bytes of a packet as they come; an exception it throws stops the transfer and comes
+// out of the call that ran it.
+using PacketSink = std::function<void(std::string_view)>;
+
+// The calls to one board, on one connection where the protocol keeps it (FTP logs in once).
+class BoardSession {
+ public:
+  BoardSession(Login login, TransferSettings settings);
+  ~BoardSession();
+  BoardSession(const BoardSession&) = delete;
+  BoardSession& operator=(const BoardSession&) = delete;
+
+  // FTP: the names of the directory at `url` (ftp://host:port/dir/), as the server lists them.
+  // `tls` asks for AUTH TLS and protects the login and the data.
+  TransferResult ListNames(const std::string& url, bool tls, std::vector<std::string>& names);
+  // FTP: retrieves the file at `url` into the sink.
+  TransferResult Retrieve(const std::string& url, bool tls, const PacketSink& sink);
+  // HTTP: GET of the packet at `url` into the sink; `file_name` gets the name the board gives it
+  // (Content-Disposition), or stays empty.
+  TransferResult GetPacket(const std::string& url, const PacketSink& sink, std::string& file_name);
+  // HTTP: POST to `url` (with its ?received= query) with an empty body.
+  TransferResult Post(const std::string& url);
+
+  // The text with the password masked.
+  std::string Masked(std::string_view text) const;
+
+ private:
+  Login login_;
+  TransferSettings settings_;
+  void* curl_;  // the library's handle, which keeps the connection between calls
+};
+
+// A file name as it stands in a URL's path: every byte but letters, digits and -._~ as %XX.
+std::string UrlEscaped(std::string_view name);
+
+}  // namespace twk

@@ -1,0 +1,281 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+"""A stand-in board on 127.0.0.1 that hands out QWK packets as today's boards do, for the
+dialer's tests and for trying twkdial by hand: real servers of real libraries (pyftpdlib for
+FTP and FTPS, Python's http.server for the HTTP packet interface), shaped like the boards.
+
+    board_server.py ftp|http|silent --root DIR [options]
+
+DIR/pending/ holds the packets waiting for the caller, handed out in name order; a packet goes
+once a transfer of it completed (FTP) or once the caller confirmed it (HTTP POST ?received=N).
+With nothing waiting, FTP answers the retrieval "550 No QWK packet created (no new messages)"
+and HTTP answers 204. The listing always names the packet (--list NAME, default HISPAMSX.qwk).
+The port is printed on the first line of stdout; what the board saw goes to --log.
+
+  --user NAME --password WORD   the caller's login (a wrong one: 530, 401)
+  --port N                      listen on N (default: a free port)
+  --list NAME                   a name of the FTP listing (repeatable)
+  --tls CERT KEY                FTP: AUTH TLS required for login and data; HTTP: HTTPS
+  --drop-first                  the first transfer of each packet breaks off half-way (426)
+  --rate BYTES                  FTP: send at most BYTES a second
+  --path PATH                   HTTP: the packet interface's path (default /qwk.ssjs)
+  --name NAME                   HTTP: the name in Content-Disposition (default HISPAMSX.qwk)
+silent: accepts connections and never answers.
+"""
+
+import argparse
+import base64
+import http.server
+import os
+import socket
+import ssl
+import sys
+import threading
+import time
+import urllib.parse
+
+
+class Board:
+    def __init__(self, args):
+        self.args = args
+        self.pending_dir = os.path.join(args.root, "pending")
+        os.makedirs(self.pending_dir, exist_ok=True)
+        self.dropped = set()
+        self.lock = threading.Lock()
+
+    def pending(self):
+        names = sorted(os.listdir(self.pending_dir))
+        return os.path.join(self.pending_dir, names[0]) if names else None
+
+    def log(self, line):
+        if self.args.log:
+            with open(self.args.log, "a") as out:
+                out.write(line + "\n")
+
+
+class DroppingFile:
+    """A packet whose transfer breaks off after half of its bytes."""
+
+    def __init__(self, path):
+        self.file = open(path, "rb")
+        self.name = path
+        self.left = os.path.getsize(path) // 2
+
+    def read(self, size):
+        if self.left <= 0:
+            raise ConnectionResetError(104, "Connection reset by peer")
+        data = self.file.read(min(size, self.left))
+        self.left -= len(data)
+        return data
+
+    @property
+    def closed(self):
+        return self.file.closed
+
+    def close(self):
+        self.file.close()
+
+
+def serve_ftp(board, args):
+    from pyftpdlib.authorizers import DummyAuthorizer
+    from pyftpdlib.handlers import FTPHandler, TLS_DTPHandler, TLS_FTPHandler, ThrottledDTPHandler
+    from pyftpdlib.handlers import FileProducer
+    from pyftpdlib.servers import FTPServer
+
+    home = os.path.join(args.root, "home")
+    os.makedirs(home, exist_ok=True)
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(args.user, args.password, home, perm="elr")
+    base = TLS_FTPHandler if args.tls else FTPHandler
+
+    class BoardHandler(base):
+        def on_login(self, username):
+            board.log("LOGIN " + username)
+
+        def on_login_failed(self, username, password):
+            board.log("LOGIN FAILED " + username)
+
+        def ftp_NLST(self, path):
+            listing = "".join(name + "\r\n" for name in args.list)
+            self.push_dtp_data(listing.encode("latin-1"), isproducer=False, cmd="NLST")
+            return path
+
+        def ftp_SIZE(self, path):
+            packet = board.pending()
+            if packet is None:
+                self.respond("213 1")  # the stand-in size the listing shows
+            else:
+                self.respond("213 %d" % os.path.getsize(packet))
+
+        def ftp_RETR(self, file):
+            board.log("RETR " + os.path.basename(file))
+            packet = board.pending()
+            if not file.lower().endswith(".qwk") or packet is None:
+                self.respond("550 No QWK packet created (no new messages)")
+                return None
+            if args.drop_first and packet not in board.dropped:
+                board.dropped.add(packet)
+                source = DroppingFile(packet)
+            else:
+                source = open(packet, "rb")
+            self.sending = packet
+            self.push_dtp_data(FileProducer(source, self._current_type), isproducer=True,
+                               file=source, cmd="RETR")
+            return file
+
+        def on_file_sent(self, file):
+            packet = getattr(self, "sending", None)
+            if packet and os.path.exists(packet):
+                os.remove(packet)  # the board removes a packet whose transfer completed
+                board.log("SENT " + os.path.basename(packet))
+
+        def on_incomplete_file_sent(self, file):
+            board.log("INCOMPLETE")
+
+    BoardHandler.authorizer = authorizer
+    BoardHandler.banner = "Stand-in board FTP server ready"
+    BoardHandler.permit_foreign_addresses = False
+    BoardHandler.auth_failed_timeout = 0.1  # the refusal comes at once
+    if args.drop_first or args.rate:
+        BoardHandler.use_sendfile = False
+    if args.rate:
+        ThrottledDTPHandler.write_limit = args.rate
+        BoardHandler.dtp_handler = ThrottledDTPHandler
+    if args.tls:
+        from OpenSSL import SSL
+        # A session id context, so that the data connections can resume the control
+        # connection's TLS session, as clients (and some servers) require.
+        context = SSL.Context(SSL.TLS_SERVER_METHOD)
+        context.set_session_id(b"stand-in board")
+        context.use_certificate_chain_file(args.tls[0])
+        context.use_privatekey_file(args.tls[1])
+        BoardHandler.ssl_context = context
+
+        class SecureData(TLS_DTPHandler):
+            # Clients begin the TLS handshake of a data connection as soon as it is open, before
+            # the transfer's command: the handshake is no sign that the client went away.
+            def readable(self):
+                return True if self._ssl_accepting else super().readable()
+
+        BoardHandler.dtp_handler = SecureData
+        BoardHandler.tls_control_required = True
+        BoardHandler.tls_data_required = True
+    server = FTPServer(("127.0.0.1", args.port), BoardHandler)
+    announce(server.socket.getsockname()[1])
+    server.serve_forever(handle_exit=False)
+
+
+def serve_http(board, args):
+    expected = "Basic " + base64.b64encode(
+        ("%s:%s" % (args.user, args.password)).encode("latin-1")).decode()
+
+    class QwkHandler(http.server.BaseHTTPRequestHandler):
+        protocol_version = "HTTP/1.1"
+
+        def log_message(self, format, *values):
+            pass
+
+        def reply(self, status, body=b"", headers=()):
+            self.send_response(status)
+            for key, value in headers:
+                self.send_header(key, value)
+            if status != 204:
+                self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            if status != 204:
+                self.wfile.write(body)
+
+        def allowed(self):
+            url = urllib.parse.urlsplit(self.path)
+            if url.path != args.path:
+                self.reply(404, b"no such page\n")
+                return None
+            if self.headers.get("Authorization") != expected:
+                board.log("LOGIN FAILED")
+                self.reply(401, b"login required\n",
+                           [("WWW-Authenticate", 'Basic realm="stand-in board"')])
+                return None
+            return urllib.parse.parse_qs(url.query)
+
+        def do_GET(self):
+            if self.allowed() is None:
+                return
+            board.log("GET " + self.path)
+            packet = board.pending()
+            if packet is None:
+                self.reply(204)
+                return
+            with open(packet, "rb") as source:
+                data = source.read()
+            self.reply(200, data, [("Content-Type", "application/octet-stream"),
+                                   ("Content-Disposition",
+                                    'attachment; filename="%s"' % args.name)])
+
+        def do_POST(self):
+            query = self.allowed()
+            if query is None:
+                return
+            length = int(self.headers.get("Content-Length") or 0)
+            self.rfile.read(length)
+            received = query.get("received", [""])[0]
+            board.log("POST received=" + received)
+            packet = board.pending()
+            if packet is not None and received == str(os.path.getsize(packet)):
+                os.remove(packet)  # confirmed: the board lets the packet go
+            self.reply(200, b"OK\n")
+
+    server = http.server.HTTPServer(("127.0.0.1", args.port), QwkHandler)
+    if args.tls:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(args.tls[0], args.tls[1])
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+    announce(server.server_address[1])
+    server.serve_forever()
+
+
+def serve_silent(args):
+    listener = socket.socket()
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", args.port))
+    listener.listen(16)
+    announce(listener.getsockname()[1])
+    held = []
+    while True:
+        connection, _ = listener.accept()
+        held.append(connection)  # kept open, never answered
+
+
+def announce(port):
+    sys.stdout.write("%d\n" % port)
+    sys.stdout.flush()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("kind", choices=["ftp", "http", "silent"])
+    parser.add_argument("--root", required=True)
+    parser.add_argument("--user", default="DORIAN VALECOURT")
+    parser.add_argument("--password", default="SECRET")
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--list", action="append")
+    parser.add_argument("--tls", nargs=2)
+    parser.add_argument("--drop-first", action="store_true")
+    parser.add_argument("--rate", type=int, default=0)
+    parser.add_argument("--path", default="/qwk.ssjs")
+    parser.add_argument("--name", default="HISPAMSX.qwk")
+    parser.add_argument("--log")
+    args = parser.parse_args()
+    args.list = args.list or ["HISPAMSX.qwk"]
+    if args.kind == "silent":
+        serve_silent(args)
+    board = Board(args)
+    if args.kind == "ftp":
+        import logging
+        logging.basicConfig(level=logging.CRITICAL)
+        serve_ftp(board, args)
+    else:
+        serve_http(board, args)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,162 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The dialer's tests: a stand-in board (tests/dial/board_server.py, run by the system's Python,
+// whose Debian packages hold the FTP server library) on 127.0.0.1, stopped when the object
+// goes; and a data directory with the configuration that names it.
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "formats/config_files.h"
+#include "platform/dos_files.h"
+#include "platform/headless/scratch_dir.h"
+
+namespace twk::test {
+
+inline std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline std::string ExamplePacketPath() {
+  return std::string(TWK_SOURCE_DIR) + "/examples/packets/FERNHOLM.QWK";
+}
+inline std::string FixturePacketPath(const std::string& name) {
+  return std::string(TWK_BINARY_DIR) + "/packets/" + name;
+}
+
+class StandInBoard {
+ public:
+  // `args`: the kind (ftp, http, silent) and the server's options; packets waiting are those
+  // given, copied in order.
+  explicit StandInBoard(std::vector<std::string> args,
+                        const std::vector<std::string>& packets = {}) {
+    std::filesystem::create_directories(root_.PathOf("pending"));
+    for (std::size_t i = 0; i < packets.size(); ++i) {
+      std::filesystem::copy_file(packets[i], root_.PathOf("pending/" + std::to_string(i) + ".qwk"));
+    }
+    args.insert(args.end(), {"--root", root_.path(), "--log", root_.PathOf("log")});
+    Start(args);
+  }
+  ~StandInBoard() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  StandInBoard(const StandInBoard&) = delete;
+  StandInBoard& operator=(const StandInBoard&) = delete;
+
+  int port() const { return port_; }
+  // What the board saw: LOGIN, LOGIN FAILED, RETR, SENT, GET, POST lines.
+  std::string Log() const { return ReadText(root_.PathOf("log")); }
+  int Count(const std::string& line_start) const {
+    std::istringstream lines(Log());
+    int count = 0;
+    for (std::string line; std::getline(lines, line);) {
+      count += line.rfind(line_start, 0) == 0 ? 1 : 0;
+    }
+    return count;
+  }
+  std::size_t Pending() const {
+    auto entries = std::filesystem::directory_iterator(root_.PathOf("pending"));
+    return static_cast<std::size_t>(std::distance(begin(entries), end(entries)));
+  }
+
+ private:
+  void Start(const std::vector<std::string>& args) {
+    int out[2];
+    if (pipe(out) != 0) {
+      throw std::runtime_error("pipe");
+    }
+    std::vector<std::string> command{TWK_SYSTEM_PYTHON,
+                                     std::string(TWK_SOURCE_DIR) + "/tests/dial/board_server.py"};
+    command.insert(command.end(), args.begin(), args.end());
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      close(out[0]);
+      close(out[1]);
+      std::vector<char*> argv;
+      for (std::string& arg : command) {
+        argv.push_back(arg.data());
+      }
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    // The first line is the port; a server that does not start in 20 s fails the test.
+    std::string line;
+    pollfd wait{out[0], POLLIN, 0};
+    char c = 0;
+    while (poll(&wait, 1, 20000) > 0 && read(out[0], &c, 1) == 1 && c != '\n') {
+      line += c;
+    }
+    close(out[0]);
+    port_ = line.empty() ? 0 : std::stoi(line);
+    if (port_ == 0) {
+      throw std::runtime_error("the stand-in board did not start: " + command[1]);
+    }
+  }
+
+  ScratchDir root_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+// A port on 127.0.0.1 that nothing listens on.
+inline int ClosedPort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+// The user parameters of the tests: DORIAN VALECOURT, password SECRET, dialing at 08:00:00.
+inline void WriteConfiguration(Dos& dos, const std::vector<DirectoryEntry>& entries,
+                               const std::string& password = "SECRET",
+                               const std::string& dialing_time = "08:00:00") {
+  WriteUserParameters(dos, UserParameters{"DORIAN", "VALECOURT", password, dialing_time, "0"});
+  WriteDialingDirectory(dos, entries);
+}
+
+inline DirectoryEntry Board(const std::string& phone, const std::string& name = "HispaMSX BBS") {
+  return DirectoryEntry{name, phone, "2400", 1};
+}
+
+// A certificate for 127.0.0.1 and its key, made by openssl in the directory: cert.pem, key.pem.
+inline void MakeCertificate(const ScratchDir& dir) {
+  std::string command =
+      "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 "
+      "-nodes -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 "
+      "-keyout " +
+      dir.PathOf("key.pem") + " -out " + dir.PathOf("cert.pem") + " 2>/dev/null";
+  if (std::system(command.c_str()) != 0) {
+    throw std::runtime_error("openssl could not make a certificate");
+  }
+}
+
+}  // namespace twk::test
