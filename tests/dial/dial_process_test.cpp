@@ -1,0 +1,191 @@
+// SPDX-License-Identifier: MIT
+// The built twkdial as a process: its waiting for the dialing time, one copy per directory,
+// signals and kills during a transfer, and the password in none of its output.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <ctime>
+#include <set>
+#include <thread>
+
+#include "tests/dial/stand_in_board.h"
+
+namespace twk {
+namespace {
+
+using test::Board;
+using test::StandInBoard;
+
+// A run of the built program in a directory, its output in files there.
+class Dialer {
+ public:
+  Dialer(const test::ScratchDir& dir, std::vector<std::string> args) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (chdir(dir.path().c_str()) != 0) {
+        _exit(126);
+      }
+      int out = open((output_.path() + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      int err = open((output_.path() + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(out, STDOUT_FILENO);
+      dup2(err, STDERR_FILENO);
+      args.insert(args.begin(), std::string(TWK_BINARY_DIR) + "/twkdial");
+      std::vector<char*> argv;
+      for (std::string& arg : args) {
+        argv.push_back(arg.data());
+      }
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+  }
+  ~Dialer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      Wait();
+    }
+  }
+  pid_t pid() const { return pid_; }
+  // Waits for the end; the raw wait status.
+  int Wait() {
+    int status = 0;
+    wait4(pid_, &status, 0, &usage_);
+    pid_ = -1;
+    return status;
+  }
+  double CpuSeconds() const {
+    auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage_.ru_utime) + seconds(usage_.ru_stime);
+  }
+  std::string Out() const { return test::ReadText(output_.path() + "/out"); }
+  std::string Err() const { return test::ReadText(output_.path() + "/err"); }
+
+ private:
+  test::ScratchDir output_;
+  pid_t pid_ = -1;
+  struct rusage usage_ {};
+};
+
+// Waits up to 20 s for the condition.
+template <typename Condition>
+bool Eventually(Condition condition) {
+  for (int i = 0; i < 2000; ++i) {
+    if (condition()) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+std::string Ftp(const StandInBoard& board) {
+  return "127.0.0.1:" + std::to_string(board.port());
+}
+
+// The time of day `seconds` from now, hh:mm:ss.
+std::string InSeconds(int seconds) {
+  std::time_t when = std::time(nullptr) + seconds;
+  char text[16];
+  std::strftime(text, sizeof text, "%H:%M:%S", std::localtime(&when));
+  return text;
+}
+
+std::set<std::string> Names(const test::ScratchDir& dir) {
+  std::vector<std::string> names = dir.Names();
+  return {names.begin(), names.end()};
+}
+
+// It sleeps until the dialing time a few seconds ahead, using no CPU meanwhile, then calls;
+// a second twkdial in the directory meanwhile is refused and changes nothing.
+TEST(DialProcess, WaitsForTheDialingTimeAloneInItsDirectory) {
+  StandInBoard board({"ftp"}, {test::ExamplePacketPath()});
+  test::ScratchDir dir;
+  Dos dos(dir.path());
+  test::WriteConfiguration(dos, {Board(Ftp(board))}, "SECRET", InSeconds(3));
+  auto start = std::chrono::steady_clock::now();
+  Dialer waiting(dir, {});
+  ASSERT_TRUE(Eventually([&] { return dir.Exists("TWKDIAL.LCK"); }));
+  Dialer second(dir, {"--now"});
+  EXPECT_EQ(second.Wait(), 1 << 8);
+  EXPECT_EQ(second.Err(), "Another twkdial is running in this directory\n");
+  EXPECT_EQ(board.Count("LOGIN"), 0);
+
+  EXPECT_EQ(waiting.Wait(), 0);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(seconds, 1.5);
+  EXPECT_LT(waiting.CpuSeconds(), 0.5);  // a wait that spun would use the seconds it waited
+  EXPECT_EQ(Names(dir), (std::set<std::string>{"HISPAMSX.QWK", "twk.dt1", "twk.dt2"}));
+}
+
+// SIGTERM during a transfer: no packet and no temporary file, a line that says why, and the
+// end the signal means; SIGKILL: no packet and no temporary file either. The board keeps the
+// packet for the next call.
+TEST(DialProcess, SignalsDuringATransferLeaveNothing) {
+  test::ScratchDir packets;
+  packets.Write("BIG.QWK", std::string(400000, 'x'));
+  for (int signal_number : {SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(signal_number);
+    StandInBoard board({"ftp", "--rate", "40000"}, {packets.PathOf("BIG.QWK")});
+    test::ScratchDir dir;
+    Dos dos(dir.path());
+    test::WriteConfiguration(dos, {Board(Ftp(board))});
+    Dialer dialer(dir, {"--now"});
+    ASSERT_TRUE(Eventually([&] { return board.Count("RETR") == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(dialer.pid(), signal_number);
+    int status = dialer.Wait();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+    std::set<std::string> left = Names(dir);
+    left.erase("TWKDIAL.LCK");  // a killed process's lock file is taken over by the next run
+    EXPECT_EQ(left, (std::set<std::string>{"twk.dt1", "twk.dt2"}));
+    if (signal_number == SIGTERM) {
+      EXPECT_FALSE(dir.Exists("TWKDIAL.LCK"));
+      EXPECT_EQ(dialer.Out(), "HispaMSX BBS: stopped by SIGTERM, nothing of this call kept\n");
+      EXPECT_EQ(dialer.Err(), "twkdial: stopped by SIGTERM\n");
+    }
+    EXPECT_EQ(board.Pending(), 1u);
+  }
+}
+
+// --verbose shows the exchange, never the password: not on the FTP login, not in the HTTP
+// Authorization header, not in a refusal.
+TEST(DialProcess, VerboseMasksThePassword) {
+  StandInBoard ftp({"ftp", "--password", "Sesame-42"}, {test::ExamplePacketPath()});
+  StandInBoard http({"http", "--password", "Sesame-42"}, {test::ExamplePacketPath()});
+  test::ScratchDir dir;
+  Dos dos(dir.path());
+  std::string web = "http://127.0.0.1:" + std::to_string(http.port());
+  test::WriteConfiguration(dos, {Board(Ftp(ftp), "A"), Board(web, "B")}, "Sesame-42");
+  Dialer dialer(dir, {"--now", "--verbose"});
+  EXPECT_EQ(dialer.Wait(), 0);
+  std::string all = dialer.Out() + dialer.Err();
+  EXPECT_NE(all.find("> PASS ****"), std::string::npos) << all;
+  EXPECT_NE(all.find("> Authorization: ****"), std::string::npos) << all;
+  EXPECT_EQ(all.find("Sesame-42"), std::string::npos) << all;
+  // Basic authentication's form of it: "DORIAN VALECOURT:Sesame-42" in base64.
+  EXPECT_EQ(all.find("RE9SSUFOIFZBTEVDT1VSVDpTZXNhbWUtNDI="), std::string::npos) << all;
+
+  test::WriteConfiguration(dos, {Board(Ftp(ftp), "A")}, "Sesame-43");
+  Dialer refused(dir, {"--now", "--verbose"});
+  EXPECT_EQ(refused.Wait(), 1 << 8);
+  EXPECT_EQ((refused.Out() + refused.Err()).find("Sesame-43"), std::string::npos);
+}
+
+// A missing or unreadable configuration file: its cause, exit status 2, nothing called.
+TEST(DialProcess, MissingConfigurationIsStatusTwo) {
+  test::ScratchDir dir;
+  dir.Write("twk.dt1", "DORIAN\r\nVALECOURT\r\n");
+  Dialer short_file(dir, {"--now"});
+  EXPECT_EQ(short_file.Wait(), 2 << 8);
+  EXPECT_EQ(short_file.Err(), "twkdial: Input past end of file: twk.dt1\n");
+  std::filesystem::remove(dir.PathOf("twk.dt1"));
+  Dialer missing(dir, {"--now"});
+  EXPECT_EQ(missing.Wait(), 2 << 8);
+  EXPECT_EQ(missing.Err(), "twkdial: File not found: twk.dt1\n");
+  EXPECT_EQ(Names(dir), std::set<std::string>{});
+}
+
+}  // namespace
+}  // namespace twk
