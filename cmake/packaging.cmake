@@ -8,15 +8,16 @@ if(NOT DEFINED CPACK_PACKAGE_CONTACT)
   set(CPACK_PACKAGE_CONTACT "The Tarnwick developers")
 endif()
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "off-line companion for PCBoard BBS users: capture viewer and system manager")
+    "off-line companion for PCBoard BBS users: viewer, system manager, dialer")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "twkscan imports the captures a dialer leaves after calling PCBoard\n"
     "bulletin-board systems (account values, file listings, messages) and QWK\n"
     "packets into a small database per system and lets the user browse new and\n"
     "all files, read the messages and see the account statistics. twksetup edits\n"
-    "the dialing directory and the user parameters the dialer reads. Both run in\n"
-    "any terminal of at least 80x25. The dialer is not part of this package;\n"
-    "twk-captures(5) tells how to make captures by other means.")
+    "the dialing directory and the user parameters. twkdial calls the boards that\n"
+    "run on the internet today (FTP, FTPS, HTTP, HTTPS) at the dialing time and\n"
+    "leaves each one's QWK packet for twkscan. twkscan and twksetup run in any\n"
+    "terminal of at least 80x25; twkdial runs unattended.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_GENERATOR TGZ)
@@ -29,13 +30,13 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb_files.cmake)
 set(CPACK_TWK_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
-# The runtime libraries (ncursesw, libarchive, the C++ library) come from dpkg-shlibdeps where it
+# The runtime libraries (ncursesw, libarchive, libcurl, the C++ library) come from dpkg-shlibdeps where it
 # is installed (Debian's dpkg-dev); without it they are named here.
 find_program(TWK_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(TWK_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libncursesw6, libtinfo6, libarchive13")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libncursesw6, libtinfo6, libarchive13, libcurl4")
 endif()
 
 include(CPack)
