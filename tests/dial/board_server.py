@@ -18,6 +18,7 @@ The port is printed on the first line of stdout; what the board saw goes to --lo
   --tls CERT KEY                FTP: AUTH TLS required for login and data; HTTP: HTTPS
   --drop-first                  the first transfer of each packet breaks off half-way (426)
   --rate BYTES                  FTP: send at most BYTES a second
+  --keep                        packets are never removed (for the benchmark)
   --path PATH                   HTTP: the packet interface's path (default /qwk.ssjs)
   --name NAME                   HTTP: the name in Content-Disposition (default HISPAMSX.qwk)
 silent: accepts connections and never answers.
@@ -125,7 +126,7 @@ def serve_ftp(board, args):
 
         def on_file_sent(self, file):
             packet = getattr(self, "sending", None)
-            if packet and os.path.exists(packet):
+            if packet and os.path.exists(packet) and not args.keep:
                 os.remove(packet)  # the board removes a packet whose transfer completed
                 board.log("SENT " + os.path.basename(packet))
 
@@ -261,6 +262,7 @@ def main():
     parser.add_argument("--tls", nargs=2)
     parser.add_argument("--drop-first", action="store_true")
     parser.add_argument("--rate", type=int, default=0)
+    parser.add_argument("--keep", action="store_true")
     parser.add_argument("--path", default="/qwk.ssjs")
     parser.add_argument("--name", default="HISPAMSX.qwk")
     parser.add_argument("--log")
