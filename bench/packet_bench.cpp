@@ -39,11 +39,15 @@ void ImportPacket(const test::ScratchDir& dir, const std::string& packet) {
   RunViewer(pc);
 }
 
-void BM_PacketToSystemList(benchmark::State& state) {
+// Times the Viewer from its start to its system list in a directory that `prepare` fills, with
+// the packet waiting there; what `prepare` writes is on the disk before the clock runs, so that
+// the import's syncs write only what it writes.
+template <typename Prepare>
+void TimeImports(benchmark::State& state, Prepare prepare) {
   for (auto _ : state) {
     state.PauseTiming();
     test::ScratchDir dir;
-    dir.Write("twk.dt1", "DORIAN\r\nVALECOURT\r\nSECRET\r\n08:00:00\r\n\r\n");
+    prepare(dir);
     fs::copy_file(packet_path, dir.PathOf("BIG.QWK"));
     sync();
     test::HeadlessBackend keys("<Esc>");
@@ -57,27 +61,20 @@ void BM_PacketToSystemList(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
+
+void BM_PacketToSystemList(benchmark::State& state) {
+  TimeImports(state, [](const test::ScratchDir& dir) {
+    dir.Write("twk.dt1", "DORIAN\r\nVALECOURT\r\nSECRET\r\n08:00:00\r\n\r\n");
+  });
+}
 BENCHMARK(BM_PacketToSystemList)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PacketIntoStoredBoard(benchmark::State& state) {
   test::ScratchDir board;  // the board as the stored packet leaves it, made once
   ImportPacket(board, stored_path);
-  for (auto _ : state) {
-    state.PauseTiming();
-    test::ScratchDir dir;
+  TimeImports(state, [&](const test::ScratchDir& dir) {
     fs::copy(board.path(), dir.path(), fs::copy_options::recursive);
-    fs::copy_file(packet_path, dir.PathOf("BIG.QWK"));
-    sync();  // the copies on the disk: the import's syncs write only what it writes
-    test::HeadlessBackend keys("<Esc>");
-    Pc pc(keys, dir.path());
-    state.ResumeTiming();
-    RunViewer(pc);
-    state.PauseTiming();
-    if (dir.Exists("BIG.QWK")) {
-      state.SkipWithError("the packet was not imported");
-    }
-    state.ResumeTiming();
-  }
+  });
 }
 
 }  // namespace
