@@ -83,7 +83,9 @@ void RunUserParameters(Setup& setup);
 // separators (characters 3 and 6) may be any.
 std::string CheckedTime(std::string_view time);
 
-// One-line input at the text cursor with the animated cursor. Nothing when cancelled with Esc.
+// The field editor (lib/field_editor.h) with the characters a value of the configuration files
+// can hold: the digits only, or text without the comma and the double quote. Nothing when
+// cancelled with Esc.
 std::optional<std::string> EditField(Pc& pc, std::size_t max_length, bool digits_only, bool masked);
 
 }  // namespace twk

@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// EditField: one-line input at the text cursor with an animated block cursor, Backspace, Enter,
+// Esc, a maximum length, a filter of the characters taken and masked echo. Every prompt of both
+// programs types into it.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/pc.h"
+
+namespace twk {
+
+// Which typed characters a field takes; Esc, Backspace and Enter are the editor's own. Extended
+// keys (cursor and function keys) arrive as character 0, which no filter takes.
+using FieldFilter = bool (*)(std::uint8_t ch);
+// The digits 0-9.
+bool IsDigitKey(std::uint8_t ch);
+// Any character from the blank up: no control characters, which would break a line of text.
+bool IsTextKey(std::uint8_t ch);
+
+// Reads a field at the text cursor, echoed in the colour in force, until Enter (the text,
+// possibly empty) or Esc (nothing). A character the filter refuses, or one beyond the maximum
+// length, is ignored. The text cursor is left where the last output left it.
+std::optional<std::string> EditField(Pc& pc, std::size_t max_length, FieldFilter accepts,
+                                     bool masked);
+
+}  // namespace twk
