@@ -29,6 +29,10 @@ MessageIndex SystemRecords::OpenMessageIndex() const {
           kMessageRecordLength};
 }
 
+MessageTextFile SystemRecords::OpenMessageText() const {
+  return {OpenExistingRecords(dos_, MessageTextName(key_), kTextRecordLength), kTextRecordLength};
+}
+
 std::vector<std::string> SystemRecords::MessageText(std::int64_t link) const {
   std::vector<std::string> lines;
   auto text = OpenExistingRecords(dos_, MessageTextName(key_), kTextRecordLength);

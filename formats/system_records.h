@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,21 +25,21 @@ std::optional<RecordFile> OpenExistingRecords(Dos& dos, std::string_view name,
                                               std::size_t record_length);
 
 // Reads records `from` to `to` in runs of about 128 KB (large enough for few reads, small enough
-// to stay in the processor's cache) and hands each record's number and bytes to `use`; stops
-// where the file ends, so a file shorter than its counter gives the records it holds, and at
-// record kMaxRecordNumber, the last a record file can have.
+// to stay in the processor's cache) and hands each run to `use` with the number of its first
+// record (the bytes of whole records); stops where the file ends, so a file shorter than its
+// counter gives the records it holds, and at record kMaxRecordNumber, the last a record file can
+// have.
+inline constexpr std::size_t kRunBytes = 128 * 1024;
 template <typename Use>
-void ReadRecords(const RecordFile& file, std::int64_t from, std::int64_t to, Use&& use) {
-  constexpr std::size_t kRunBytes = 128 * 1024;
+void ReadRuns(const RecordFile& file, std::int64_t from, std::int64_t to, Use&& use) {
   const std::size_t length = file.record_length();
   const auto run_records = static_cast<std::int64_t>(std::max<std::size_t>(1, kRunBytes / length));
   to = std::min(to, kMaxRecordNumber);  // so that a record number fits in 32 bits
   std::string run;
   for (std::int64_t first = from; first <= to; first += run_records) {
     file.GetRun(first, std::min(run_records, to - first + 1), run);
-    std::int64_t n = first;
-    for (std::size_t at = 0; at < run.size(); at += length) {
-      use(n++, std::string_view(run).substr(at, length));
+    if (!run.empty()) {
+      use(first, std::string_view(run));
     }
     if (run.size() < static_cast<std::size_t>(run_records) * length) {
       return;  // the end of the file
@@ -46,10 +47,47 @@ void ReadRecords(const RecordFile& file, std::int64_t from, std::int64_t to, Use
   }
 }
 
+// As ReadRuns, record by record: each record's number and bytes.
+template <typename Use>
+void ReadRecords(const RecordFile& file, std::int64_t from, std::int64_t to, Use&& use) {
+  const std::size_t length = file.record_length();
+  ReadRuns(file, from, to, [&](std::int64_t first, std::string_view run) {
+    std::int64_t n = first;
+    for (std::size_t at = 0; at < run.size(); at += length) {
+      use(n++, run.substr(at, length));
+    }
+  });
+}
+
 // The same for records 1 to `count`.
 template <typename Use>
 void ReadRecords(const RecordFile& file, std::int64_t count, Use&& use) {
   ReadRecords(file, 1, count, std::forward<Use>(use));
+}
+
+// Hands `use` the position k and the bytes of record numbers[k], for each of the numbers (in
+// ascending order, repeats allowed) that the file holds whole. Neighbouring records come in one
+// read of up to about 128 KB; a gap longer than that is skipped.
+template <typename Use>
+void ReadRecordsAt(const RecordFile& file, std::span<const std::uint32_t> numbers, Use&& use) {
+  const std::size_t length = file.record_length();
+  const auto run_records = std::max<std::size_t>(1, kRunBytes / length);
+  std::string run;
+  for (std::size_t k = 0; k < numbers.size();) {
+    const std::uint32_t first = numbers[k];
+    std::size_t end = k;
+    while (end < numbers.size() && numbers[end] - first < run_records) {
+      ++end;
+    }
+    file.GetRun(first, numbers[end - 1] - first + 1, run);
+    for (; k < end; ++k) {
+      std::size_t at = (numbers[k] - first) * length;
+      if (at + length > run.size()) {
+        return;  // the end of the file
+      }
+      use(k, std::string_view(run).substr(at, length));
+    }
+  }
 }
 
 // An index file of a system (FileRecord or MessageRecord records), open for reading for as long
@@ -77,6 +115,20 @@ class RecordIndex {
       ReadRecords(*file_, count, std::forward<Use>(use));
     }
   }
+  // The same run by run, as ReadRuns hands them.
+  template <typename Use>
+  void ForEachRun(std::int64_t count, Use&& use) const {
+    if (file_) {
+      ReadRuns(*file_, 1, count, std::forward<Use>(use));
+    }
+  }
+  // The records of the numbers as stored, as ReadRecordsAt hands them.
+  template <typename Use>
+  void ForEachStoredAt(std::span<const std::uint32_t> numbers, Use&& use) const {
+    if (file_) {
+      ReadRecordsAt(*file_, numbers, std::forward<Use>(use));
+    }
+  }
   // Closes the file; the index holds nothing from then on.
   void Close() { file_.reset(); }
 
@@ -87,6 +139,7 @@ class RecordIndex {
 
 using FileIndex = RecordIndex<FileRecord>;
 using MessageIndex = RecordIndex<MessageRecord>;
+using MessageTextFile = RecordIndex<TextRecord>;
 
 // The record files of one system, by its key (the system file's name up to its dot).
 class SystemRecords {
@@ -96,6 +149,8 @@ class SystemRecords {
   // The file index and the message index, opened now.
   FileIndex OpenFileIndex() const;
   MessageIndex OpenMessageIndex() const;
+  // The message text file, opened now: to read many messages' text in runs.
+  MessageTextFile OpenMessageText() const;
   // The text lines of the message whose chain starts at record `link` of the text file, which
   // is opened for this read: the chain ends at a link of 0, at a record the file does not hold
   // whole, and at a record already read, so a damaged file can neither loop nor read outside

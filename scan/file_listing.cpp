@@ -10,6 +10,7 @@
 
 #include "formats/system_db.h"
 #include "formats/system_records.h"
+#include "formats/text_search.h"
 #include "lib/screen.h"
 #include "scan/viewer.h"
 
@@ -52,37 +53,136 @@ void WriteFileLine(Pc& pc, const FileRecord& file, int row) {
                          file.date.substr(0, 2));
 }
 
-// Shows lines 1 to 13 and moves the window one line per arrow until Esc. `line(n)` gives line
-// n, 1 <= n <= count.
-void RunFileWindow(Pc& pc, std::int64_t count,
-                   const std::function<FileRecord(std::int64_t)>& line) {
-  for (std::int64_t n = 1; n <= count && n <= kWindowLines; ++n) {
-    WriteFileLine(pc, line(n), kWindowTop - 1 + static_cast<int>(n));
+// The 13-line window over lines 1 to count of a listing: moved one line per arrow, a window on
+// per page key; "/" searches. `line(n)` gives line n, 1 <= n <= count, and `record(n)` the
+// number of its record in the file index.
+class FileWindow {
+ public:
+  FileWindow(Pc& pc, const FileIndex& index, std::int64_t records, std::int64_t count,
+             std::function<std::int64_t(std::int64_t)> record)
+      : pc_(pc),
+        index_(index),
+        records_(records),
+        count_(count),
+        record_(std::move(record)),
+        search_(pc) {}
+
+  // Shows lines 1 to 13 and runs the keys until Esc.
+  void Run() {
+    for (std::int64_t n = 1; n <= count_ && n <= kWindowLines; ++n) {
+      WriteFileLine(pc_, Line(n), kWindowTop - 1 + static_cast<int>(n));
+    }
+    for (;;) {
+      bool more_below = top_ + (kWindowLines - 1) < count_;
+      WriteScrollMarks(pc_, top_ > 1, more_below);
+      PcKey k = pc_.keyboard.WaitKey();
+      search_.KeyTaken();
+      if (k == PcKey::Char(key::kEsc)) {
+        return;
+      }
+      if (k == PcKey::Char('/')) {
+        Search();
+        continue;
+      }
+      if (count_ < kWindowLines || !k.IsExtended()) {
+        continue;
+      }
+      std::optional<std::int64_t> moved = MovedTop(top_, k, count_, kWindowLines);
+      if (!moved) {
+        continue;
+      }
+      Unmark();
+      if (k.scan == key::kUp) {
+        --top_;
+        ScrollDown(pc_, 3, kWindowTop, 78, kWindowBottom, 1);
+        pc_.console.Color(kTextColor);
+        WriteFileLine(pc_, Line(top_), kWindowTop);
+      } else if (k.scan == key::kDown) {
+        ++top_;
+        ScrollUp(pc_, 3, kWindowTop, 78, kWindowBottom, 1);
+        pc_.console.Color(kTextColor);
+        WriteFileLine(pc_, Line(top_ + kWindowLines - 1), kWindowBottom);
+      } else {
+        top_ = *moved;
+        RedrawWindow();
+      }
+    }
   }
-  std::int64_t top = 1;
-  for (;;) {
-    bool more_below = top + (kWindowLines - 1) < count;
-    WriteScrollMarks(pc, top > 1, more_below);
-    PcKey k = pc.keyboard.WaitKey();
-    if (k == PcKey::Char(key::kEsc)) {
+
+ private:
+  FileRecord Line(std::int64_t n) const { return index_.Get(record_(n)); }
+
+  // Rows 11 to 23 as the window stands, each blanked first.
+  void RedrawWindow() {
+    pc_.console.Color(kTextColor);
+    for (int row = kWindowTop; row <= kWindowBottom; ++row) {
+      std::int64_t n = top_ + (row - kWindowTop);
+      pc_.console.Locate(row, 3);
+      pc_.console.Print(std::string(76, ' '));
+      if (n <= count_) {
+        WriteFileLine(pc_, Line(n), row);
+      }
+    }
+  }
+
+  // The line a search found, in the bar's colour from column 3 to 78 while the window stays.
+  void Mark(std::int64_t n) {
+    int row = kWindowTop + static_cast<int>(n - top_);
+    pc_.console.Color(kBarColor);
+    pc_.console.Locate(row, 3);
+    pc_.console.Print(std::string(76, ' '));
+    WriteFileLine(pc_, Line(n), row);
+    marked_ = n;
+  }
+
+  void Unmark() {
+    if (marked_ == 0) {
       return;
     }
-    if (count < kWindowLines || !k.IsExtended()) {
-      continue;
+    int row = kWindowTop + static_cast<int>(marked_ - top_);
+    pc_.console.Color(kTextColor);
+    pc_.console.Locate(row, 3);
+    pc_.console.Print(std::string(76, ' '));
+    WriteFileLine(pc_, Line(marked_), row);
+    marked_ = 0;
+  }
+
+  // "/": the next line after the marked one (or the top line) whose file holds the text, shown
+  // marked, on the top row where the end of the listing allows. The prompt's rows are drawn
+  // again whatever the answer.
+  void Search() {
+    const std::int64_t current = marked_ != 0 ? marked_ : top_;
+    marked_ = 0;
+    std::optional<TextFinder> finder = search_.Ask();
+    std::optional<std::int64_t> found;
+    if (finder) {
+      const std::vector<bool>& holding =
+          search_.Holding(*finder, [&] { return FilesHolding(index_, *finder, records_); });
+      found = search_.Next(current, count_, [&](std::int64_t n) {
+        auto record = static_cast<std::size_t>(record_(n));
+        return record < holding.size() && holding[record];
+      });
     }
-    if (k.scan == key::kUp && top > 1) {
-      --top;
-      ScrollDown(pc, 3, kWindowTop, 78, kWindowBottom, 1);
-      pc.console.Color(kTextColor);
-      WriteFileLine(pc, line(top), kWindowTop);
-    } else if (k.scan == key::kDown && top + (kWindowLines - 1) < count) {
-      ++top;
-      ScrollUp(pc, 3, kWindowTop, 78, kWindowBottom, 1);
-      pc.console.Color(kTextColor);
-      WriteFileLine(pc, line(top + kWindowLines - 1), kWindowBottom);
+    if (found && (*found < top_ || *found >= top_ + kWindowLines)) {
+      top_ =
+          std::clamp<std::int64_t>(*found, 1, std::max<std::int64_t>(1, count_ - kWindowLines + 1));
+    }
+    RedrawWindow();
+    if (found) {
+      Mark(*found);
     }
   }
-}
+
+  Pc& pc_;
+  const FileIndex& index_;
+  std::int64_t records_;  // the records of the file index a search looks at
+  std::int64_t count_;
+  std::function<std::int64_t(std::int64_t)> record_;
+  ListingSearch search_;
+  std::int64_t top_ = 1;
+  // The line the last search found, shown marked while the window stays; 0 for none.
+  std::int64_t marked_ = 0;
+};
 
 // The test of a record's yymmdd date against the cut-off date (yymmdd, or shorter when the last
 // connect date is): cut-off <= date, byte by byte. A full cut-off is compared as one number.
@@ -133,9 +233,9 @@ void ListNewFiles(Viewer& viewer) {
     ShowNothingAvailable(pc, "No Files Available", 32);
     return;
   }
-  RunFileWindow(pc, count, [&](std::int64_t n) {
-    return index.Get(new_files[static_cast<std::size_t>(n - 1)]);
-  });
+  FileWindow(pc, index, next - 1, count, [&](std::int64_t n) {
+    return new_files[static_cast<std::size_t>(n - 1)];
+  }).Run();
 }
 
 void ListAllFiles(Viewer& viewer) {
@@ -150,7 +250,7 @@ void ListAllFiles(Viewer& viewer) {
     ShowNothingAvailable(pc, "No Files Available", 32);
     return;
   }
-  RunFileWindow(pc, count, [&](std::int64_t n) { return index.Get(n); });
+  FileWindow(pc, index, count, count, [](std::int64_t n) { return n; }).Run();
 }
 
 }  // namespace twk

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
-// What the file views and the message views share: their frame and headings, the scroll marks
-// and the notice of an empty view.
+// What the file views and the message views share: their frame and headings, the scroll marks,
+// the notice of an empty view, the moves of pages and the search.
 
+#include <algorithm>
+
+#include "lib/field_editor.h"
 #include "lib/screen.h"
 #include "scan/viewer.h"
 
@@ -16,6 +19,10 @@ constexpr int kLastScrolledRow = 23;
 constexpr int kMarkColumn = 80;
 constexpr std::uint8_t kMarkAttribute = 0x60;  // black on brown
 constexpr Window kNoticeWindow{28, 14, 52, 15};
+constexpr Window kSearchWindow{22, 15, 57, 15};
+constexpr int kSearchInputColumn = 29;
+constexpr std::size_t kSearchLength = 28;  // up to the window's last column, the cursor's
+constexpr int kStatusRow = 25;
 
 }  // namespace
 
@@ -31,11 +38,16 @@ void WriteHeadings(Pc& pc, std::span<const Heading> headings) {
 }
 
 void WriteScrollMarks(Pc& pc, bool more_above, bool more_below) {
+  WriteScrollMarks(pc, {kMarkColumn - 1, kFirstScrolledRow, kMarkColumn - 1, kLastScrolledRow},
+                   more_above, more_below);
+}
+
+void WriteScrollMarks(Pc& pc, const Window& window, bool more_above, bool more_below) {
   const std::uint8_t side = AttributeOf(kFrameColor.foreground, kFrameColor.background);
-  WriteAt(pc, more_below ? "\x19" : "\xBA", kLastScrolledRow, kMarkColumn,
+  const int column = window.right + 1;
+  WriteAt(pc, more_below ? "\x19" : "\xBA", window.bottom, column,
           more_below ? kMarkAttribute : side);
-  WriteAt(pc, more_above ? "\x18" : "\xBA", kFirstScrolledRow, kMarkColumn,
-          more_above ? kMarkAttribute : side);
+  WriteAt(pc, more_above ? "\x18" : "\xBA", window.top, column, more_above ? kMarkAttribute : side);
 }
 
 void ShowNothingAvailable(Pc& pc, std::string_view text, int column) {
@@ -46,6 +58,128 @@ void ShowNothingAvailable(Pc& pc, std::string_view text, int column) {
   pc.console.Locate(15, 29);
   pc.console.Print("Hit any key to continue");
   pc.keyboard.WaitKey();
+}
+
+std::optional<BarPlace> MovedBar(BarPlace at, PcKey key, std::int64_t count, int rows) {
+  if (!key.IsExtended() || count < 1) {
+    return std::nullopt;
+  }
+  const std::int64_t last_top = std::max<std::int64_t>(1, count - rows + 1);
+  BarPlace to = at;
+  switch (key.scan) {
+    case key::kUp:
+      --to.selected;
+      break;
+    case key::kDown:
+      ++to.selected;
+      break;
+    case key::kPgUp:
+      to = {at.selected - rows, at.top - rows};
+      break;
+    case key::kPgDn:
+      to = {at.selected + rows, at.top + rows};
+      break;
+    case key::kHome:
+      to = {1, 1};
+      break;
+    case key::kEnd:
+      to = {count, last_top};
+      break;
+    default:
+      return std::nullopt;
+  }
+  to.selected = std::clamp<std::int64_t>(to.selected, 1, count);
+  to.top = std::clamp<std::int64_t>(to.top, 1, last_top);
+  to.top = std::clamp<std::int64_t>(to.top, to.selected - rows + 1, to.selected);
+  if (to == at) {
+    return std::nullopt;
+  }
+  return to;
+}
+
+std::optional<std::int64_t> MovedTop(std::int64_t top, PcKey key, std::int64_t count, int rows) {
+  if (!key.IsExtended()) {
+    return std::nullopt;
+  }
+  const std::int64_t last_top = std::max<std::int64_t>(1, count - rows + 1);
+  std::int64_t to = top;
+  switch (key.scan) {
+    case key::kUp:
+      to = top - 1;
+      break;
+    case key::kDown:
+      to = top + 1;
+      break;
+    case key::kPgUp:
+      to = top - rows;
+      break;
+    case key::kPgDn:
+      to = top + rows;
+      break;
+    case key::kHome:
+      to = 1;
+      break;
+    case key::kEnd:
+      to = last_top;
+      break;
+    default:
+      return std::nullopt;
+  }
+  to = std::clamp<std::int64_t>(to, 1, last_top);
+  if (to == top) {
+    return std::nullopt;
+  }
+  return to;
+}
+
+std::optional<TextFinder> ListingSearch::Ask() {
+  DrawWindow(pc_, kSearchWindow, "", kFrameColor);
+  pc_.console.Color(kEmphasisColor);
+  pc_.console.Locate(kSearchWindow.top, kSearchWindow.left + 1);
+  pc_.console.Print("Find:");
+  pc_.console.Color(kTextColor);
+  pc_.console.Locate(kSearchWindow.top, kSearchInputColumn);
+  std::optional<std::string> typed = EditField(pc_, kSearchLength, IsTextKey, false);
+  if (!typed) {
+    return std::nullopt;
+  }
+  if (!typed->empty()) {
+    last_ = *typed;
+  }
+  if (last_.empty()) {
+    return std::nullopt;
+  }
+  return TextFinder(last_);
+}
+
+const std::vector<bool>& ListingSearch::Holding(const TextFinder& finder,
+                                                const std::function<std::vector<bool>()>& find) {
+  if (held_text_ != finder.text()) {
+    held_ = find();
+    held_text_ = finder.text();
+  }
+  return held_;
+}
+
+std::optional<std::int64_t> ListingSearch::Next(std::int64_t current, std::int64_t count,
+                                                const std::function<bool(std::int64_t)>& holds) {
+  for (std::int64_t step = 1; step <= count; ++step) {
+    std::int64_t n = (current - 1 + step) % count + 1;
+    if (holds(n)) {
+      return n;
+    }
+  }
+  said_not_found_ = true;
+  WriteAt(pc_, "Not found: " + last_, kStatusRow, 2,
+          AttributeOf(kEmphasisColor.foreground, kEmphasisColor.background));
+  return std::nullopt;
+}
+
+void ListingSearch::KeyTaken() {
+  if (said_not_found_) {
+    said_not_found_ = false;
+    ClearRows(pc_, kStatusRow, kStatusRow, 1);
+  }
 }
 
 }  // namespace twk

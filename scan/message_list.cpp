@@ -3,7 +3,9 @@
 // user, dated since the last call, or all of them, with a highlight bar; Enter opens the reader.
 
 #include <algorithm>
+#include <optional>
 
+#include "formats/conferences.h"
 #include "formats/system_db.h"
 #include "formats/system_records.h"
 #include "lib/screen.h"
@@ -16,6 +18,9 @@ namespace {
 
 constexpr int kListTop = 11;
 constexpr int kListBottom = 23;
+constexpr int kListRows = kListBottom - kListTop + 1;
+// The longest title the frame shows.
+constexpr std::size_t kTitleLength = 75;
 
 std::string MonthSlashDay(std::string_view date) {
   auto part = [&](std::size_t at) { return date.substr(std::min(at, date.size()), 2); };
@@ -26,6 +31,11 @@ std::string MonthSlashDay(std::string_view date) {
 std::string EntryLine(std::string_view number, const MessageRecord& m) {
   return " " + Padded(number, 7) + Padded(m.from, 20) + Padded(m.to, 20) + Padded(m.subject, 24) +
          MonthSlashDay(m.date) + " ";
+}
+
+bool IsPageKey(PcKey k) {
+  return k.IsExtended() && (k.scan == key::kPgUp || k.scan == key::kPgDn || k.scan == key::kHome ||
+                            k.scan == key::kEnd);
 }
 
 // The last six characters of six blanks followed by the text.
@@ -42,10 +52,10 @@ class MessageList {
     const SystemEntry& system = CurrentSystem(viewer_);
     SystemFile file = ReadSystemFile(pc_.dos, system.file_name);
     std::int64_t total = file.MessageCount();  // 0 when the line is not a number
+    total_ = total;
     count_field_ = CountField(TrimmedView(file.Line(3)));
-    DrawFrame(option_ == 5 ? " New Messages for " + system.name + " "
-                           : " Messages for " + system.name + " ",
-              kEmphasisColor);
+    title_ = option_ == 5 ? " New Messages for " + system.name + " " : MessagesTitle();
+    DrawFrame(title_, kEmphasisColor);
     index_ = CurrentRecords(viewer_).OpenMessageIndex();
     if (option_ == 6) {
       // Only the records the index holds can be listed, whatever the system file promises.
@@ -61,6 +71,8 @@ class MessageList {
       ShowNothingAvailable(pc_, "No Messages Available", 30);
       return;
     }
+    view_count_ = count_;
+    view_count_field_ = count_field_;
     WriteFirstPage();
     selected_ = 1;
     bar_row_ = kListTop;
@@ -124,10 +136,19 @@ class MessageList {
     count_ = static_cast<std::int64_t>(table_.size());
   }
 
-  // Entry n of the list, read into the read buffer: record n of the index (option 6) or the
-  // record of the n-th selected message.
+  // The record of entry n of the view: record n of the index (option 6) or the record of the
+  // n-th selected message.
+  std::int64_t ViewRecord(std::int64_t n) const {
+    return option_ == 6 ? n : table_[static_cast<std::size_t>(n - 1)];
+  }
+  // The record of entry n of the list: of the view, or of the messages of the conference it is
+  // limited to.
+  std::int64_t RecordOf(std::int64_t n) const {
+    return limit_ == kNoConference ? ViewRecord(n) : limited_[static_cast<std::size_t>(n - 1)];
+  }
+  // Entry n of the list, read into the read buffer.
   const MessageRecord& Entry(std::int64_t n) {
-    buffer_ = index_.Get(option_ == 6 ? n : table_[static_cast<std::size_t>(n - 1)]);
+    buffer_ = index_.Get(RecordOf(n));
     return buffer_;
   }
 
@@ -158,11 +179,24 @@ class MessageList {
     pc_.console.PrintGlyphs(EntryLine(ShownNumber(m), m));
   }
 
+  // The title of the list once it is drawn again: " Messages for ...", and the conference it is
+  // limited to.
+  std::string MessagesTitle() const {
+    const std::string name = CurrentSystem(viewer_).name;
+    if (limit_ == kNoConference) {
+      return " Messages for " + name + " ";
+    }
+    std::string title = " Messages for " + name + " - ";
+    std::size_t room = kTitleLength - std::min(kTitleLength, title.size() + 1);
+    return title + ConferenceName(static_cast<std::size_t>(limit_)).substr(0, room) + " ";
+  }
+
   // After the reader: the frame, now always titled " Messages for ...", and the rows around the
   // bar as they were.
   void Redraw() {
     pc_.console.Color(kTextColor);
-    DrawFrame(" Messages for " + CurrentSystem(viewer_).name + " ", kTextColor);
+    title_ = MessagesTitle();
+    DrawFrame(title_, kTextColor);
     for (int row = kListTop; row < bar_row_; ++row) {
       WriteEntryLine(Entry(selected_ - (bar_row_ - row)), row);
     }
@@ -174,6 +208,130 @@ class MessageList {
     }
   }
 
+  // Rows 10 to 23 as the list stands, after a window over them or a move of the window.
+  void RedrawRows() {
+    pc_.console.Color(kTextColor);
+    pc_.console.Locate(kListTop - 1, 2);
+    pc_.console.Print(std::string(78, ' '));
+    const std::int64_t top = selected_ - (bar_row_ - kListTop);
+    for (int row = kListTop; row <= kListBottom; ++row) {
+      std::int64_t n = top + (row - kListTop);
+      if (n <= count_) {
+        WriteEntryLine(Entry(n), row);
+      } else {
+        pc_.console.Locate(row, 2);
+        pc_.console.Print(std::string(78, ' '));
+      }
+    }
+  }
+
+  void MoveBar(const BarPlace& to) {
+    selected_ = to.selected;
+    bar_row_ = kListTop + static_cast<int>(to.selected - to.top);
+    RedrawRows();
+  }
+
+  // Enter: the reader on the selected entry, then on the next or previous ones while it is left
+  // for them; the list is drawn again on the entry last read.
+  void Read() {
+    bool found_here = found_entry_ == selected_;
+    for (;;) {
+      ReaderOptions options{selected_ > 1, selected_ < count_, found_here ? &*finder_ : nullptr};
+      ReaderExit exit = ReadMessage(viewer_, buffer_, option_, options);
+      if (exit == ReaderExit::kList) {
+        break;
+      }
+      const int step = exit == ReaderExit::kNext ? 1 : -1;
+      selected_ += step;
+      bar_row_ = std::clamp(bar_row_ + step, kListTop, kListBottom);
+      found_here = false;
+      // The reader stands over the list's frame, as when it is opened from the list.
+      DrawListingFrame(pc_, title_);
+      Entry(selected_);
+    }
+    Redraw();
+  }
+
+  // "/": the bar to the next entry that holds the text.
+  void Search() {
+    std::optional<TextFinder> finder = search_.Ask();
+    if (finder) {
+      const std::vector<bool>& holding = search_.Holding(
+          *finder, [&] { return MessagesHolding(CurrentRecords(viewer_), *finder, total_); });
+      std::optional<std::int64_t> found = search_.Next(selected_, count_, [&](std::int64_t n) {
+        auto record = static_cast<std::size_t>(RecordOf(n));
+        return record < holding.size() && holding[record];
+      });
+      found_entry_ = found.value_or(0);
+      finder_ = std::move(finder);
+      if (found) {
+        const std::int64_t top = selected_ - (bar_row_ - kListTop);
+        std::int64_t new_top = top;
+        if (*found < top || *found >= top + kListRows) {
+          new_top = std::clamp<std::int64_t>(*found - (bar_row_ - kListTop), 1,
+                                             std::max<std::int64_t>(1, count_ - kListRows + 1));
+        }
+        MoveBar({*found, new_top});
+        return;
+      }
+    }
+    RedrawRows();
+  }
+
+  // The name of a conference as the window and the title show it.
+  std::string ConferenceName(std::size_t position) const {
+    const Conference& conference = conferences_->conferences[position];
+    return conference.name.empty() ? "Conference " + std::to_string(conference.number)
+                                   : conference.name;
+  }
+
+  std::int32_t ConferenceOf(std::int64_t record) const {
+    const std::vector<std::int32_t>& of_record = conferences_->of_record;
+    auto n = static_cast<std::size_t>(record);
+    return n < of_record.size() ? of_record[n] : kNoConference;
+  }
+
+  // "C": the conference window; Enter on a conference limits the list to it, on "All
+  // conferences" lifts the limit.
+  void ChooseConferenceToList() {
+    if (!conferences_) {
+      conferences_ = ReadConferences(CurrentRecords(viewer_), total_);
+    }
+    std::vector<ConferenceLine> lines;
+    lines.push_back({"All conferences", view_count_});
+    for (std::size_t k = 0; k < conferences_->conferences.size(); ++k) {
+      lines.push_back({ConferenceName(k), 0});
+    }
+    for (std::int64_t n = 1; n <= view_count_; ++n) {
+      std::int32_t conference = ConferenceOf(ViewRecord(n));
+      if (conference != kNoConference) {
+        ++lines[static_cast<std::size_t>(conference) + 1].count;
+      }
+    }
+    std::optional<std::size_t> chosen =
+        ChooseConference(pc_, lines, static_cast<std::size_t>(limit_ + 1));
+    if (!chosen || static_cast<std::int32_t>(*chosen) - 1 == limit_) {
+      RedrawRows();
+      return;
+    }
+    limit_ = static_cast<std::int32_t>(*chosen) - 1;
+    limited_.clear();
+    if (limit_ != kNoConference) {
+      for (std::int64_t n = 1; n <= view_count_; ++n) {
+        if (ConferenceOf(ViewRecord(n)) == limit_) {
+          limited_.push_back(static_cast<std::uint32_t>(ViewRecord(n)));
+        }
+      }
+    }
+    count_ = limit_ == kNoConference ? view_count_ : static_cast<std::int64_t>(limited_.size());
+    count_field_ =
+        limit_ == kNoConference ? view_count_field_ : CountField(" " + std::to_string(count_));
+    found_entry_ = 0;
+    title_ = MessagesTitle();
+    DrawFrame(title_, kTextColor);
+    MoveBar({1, 1});
+  }
+
   void Loop() {
     for (;;) {
       pc_.console.Color(kBarColor);
@@ -183,11 +341,18 @@ class MessageList {
       bool more_above = selected_ - (bar_row_ - kListTop) != 1;
       WriteScrollMarks(pc_, more_above, more_below);
       int previous_row = bar_row_;
+      const BarPlace at{selected_, selected_ - (bar_row_ - kListTop)};
       PcKey k;
+      std::optional<BarPlace> paged;
       for (;;) {
         k = pc_.keyboard.WaitKey();
+        search_.KeyTaken();
+        bool arrow = k == PcKey::Extended(key::kDown) || k == PcKey::Extended(key::kUp);
+        // PgUp, PgDn, Home and End stop at the ends as the arrows do.
+        paged = arrow ? std::nullopt : MovedBar(at, k, count_, kListRows);
         bool dropped = (k == PcKey::Extended(key::kDown) && selected_ == count_) ||
-                       (k == PcKey::Extended(key::kUp) && selected_ == 1);
+                       (k == PcKey::Extended(key::kUp) && selected_ == 1) ||
+                       (!arrow && !paged && IsPageKey(k));
         if (!dropped) {
           break;
         }
@@ -197,8 +362,19 @@ class MessageList {
         return;
       }
       if (k == PcKey::Char(key::kEnter)) {
-        ReadMessage(viewer_, current, option_);
-        Redraw();
+        Read();
+        continue;
+      }
+      if (paged) {
+        MoveBar(*paged);
+        continue;
+      }
+      if (k == PcKey::Char('/')) {
+        Search();
+        continue;
+      }
+      if (k == PcKey::Char('C') || k == PcKey::Char('c')) {
+        ChooseConferenceToList();
         continue;
       }
       if (k == PcKey::Extended(key::kDown)) {
@@ -229,10 +405,23 @@ class MessageList {
   std::vector<std::uint32_t> table_;  // options 3-5: the record numbers of the listed messages
   std::string cut_off_;               // option 5: the last connect date as yymmdd
   MessageRecord buffer_;
-  std::int64_t count_ = 0;
+  std::int64_t total_ = 0;  // the message count of the system file
+  std::int64_t count_ = 0;  // the entries listed
   std::string count_field_;
+  std::string title_;  // as the frame shows it
   std::int64_t selected_ = 1;
   int bar_row_ = kListTop;
+  // The entries of the view, whatever the conference: those the list shows when it is not
+  // limited to one.
+  std::int64_t view_count_ = 0;
+  std::string view_count_field_;
+  // The conferences, read at the first "C"; the one the list is limited to, and its records.
+  std::optional<MessageConferences> conferences_;
+  std::int32_t limit_ = kNoConference;
+  std::vector<std::uint32_t> limited_;
+  ListingSearch search_{pc_};
+  std::optional<TextFinder> finder_;  // the last text searched for
+  std::int64_t found_entry_ = 0;      // the entry the last search found, 0 for none
 };
 
 }  // namespace

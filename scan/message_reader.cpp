@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <tuple>
 
 #include "formats/system_db.h"
@@ -31,22 +32,67 @@ std::string ReaderTitle(std::string_view system_name, std::string_view number) {
 
 // The line table, line 1 first: the header lines, an empty line, then the text chain as far as
 // it holds (SystemRecords::MessageText).
-std::vector<std::string> LoadMessage(Viewer& viewer, const MessageRecord& message) {
-  std::vector<std::string> text = CurrentRecords(viewer).MessageText(message.text_link);
+struct MessageLines {
   std::vector<std::string> lines;
+  // Where the header lines show the fields a search looks at: line (from 0), offset, field.
+  struct Field {
+    std::size_t line;
+    std::size_t at;
+    std::string_view text;
+  };
+  std::vector<Field> header;
+};
+
+MessageLines LoadMessage(Viewer& viewer, const MessageRecord& message) {
+  std::vector<std::string> text = CurrentRecords(viewer).MessageText(message.text_link);
+  MessageLines loaded;
+  std::vector<std::string>& lines = loaded.lines;
   lines.reserve(3 + text.size());
-  lines.push_back("From: " + Padded(message.from, 40) + "Date: " + message.date);
-  lines.push_back("To  : " + Padded(message.to, 40) + "Subj: " + message.subject);
+  const std::string from = "From: " + Padded(message.from, 40) + "Date: ";
+  const std::string to = "To  : " + Padded(message.to, 40) + "Subj: ";
+  lines.push_back(from + message.date);
+  lines.push_back(to + message.subject);
   lines.emplace_back();
   std::move(text.begin(), text.end(), std::back_inserter(lines));
-  return lines;
+  loaded.header = {{0, 6, message.from},
+                   {0, from.size(), message.date},
+                   {1, 6, message.to},
+                   {1, to.size(), message.subject}};
+  return loaded;
+}
+
+// Where the message shows the text a search found: the line (from 1) and the offset in it.
+struct FoundPlace {
+  std::int64_t line;
+  std::size_t at;
+};
+
+// The first place of the text in the header's fields, then in the text lines up to the last
+// shown; nothing where only the message number (in the title) holds it.
+std::optional<FoundPlace> FindShown(const MessageLines& message, std::int64_t last,
+                                    const TextFinder& finder) {
+  for (const MessageLines::Field& field : message.header) {
+    std::size_t at = finder.Find(field.text);
+    if (at != std::string_view::npos) {
+      return FoundPlace{static_cast<std::int64_t>(field.line) + 1, field.at + at};
+    }
+  }
+  for (std::int64_t n = 4; n <= last; ++n) {
+    std::size_t at = finder.Find(message.lines[static_cast<std::size_t>(n - 1)]);
+    if (at != std::string_view::npos) {
+      return FoundPlace{n, at};
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
-void ReadMessage(Viewer& viewer, const MessageRecord& message, int option) {
+ReaderExit ReadMessage(Viewer& viewer, const MessageRecord& message, int option,
+                       const ReaderOptions& options) {
   Pc& pc = viewer.pc;
-  std::vector<std::string> lines = LoadMessage(viewer, message);
+  const MessageLines loaded = LoadMessage(viewer, message);
+  const std::vector<std::string>& lines = loaded.lines;
   // Blank lines at the end (code 32 only: a line of form feeds or tabs is text like any other)
   // are neither shown nor scrolled to; line 3 stops the search.
   auto last = static_cast<std::int64_t>(lines.size());
@@ -56,6 +102,20 @@ void ReadMessage(Viewer& viewer, const MessageRecord& message, int option) {
   auto line = [&](std::int64_t n) -> const std::string& {
     return lines[static_cast<std::size_t>(n - 1)];
   };
+  // Lines top .. top + 13 on rows 9 to 22, each row blanked first.
+  auto write_window = [&](std::int64_t top) {
+    for (int row = kTextTop; row <= kTextBottom; ++row) {
+      std::int64_t n = top + (row - kTextTop);
+      pc.console.Locate(row, 1);
+      pc.console.PrintGlyphs(Padded(n <= last ? std::string_view(line(n)) : "", kTextWidth));
+    }
+  };
+  // A found text in the text lines opens the reader on the line that holds it, or as near as the
+  // end allows; one on the first page leaves the header in view.
+  std::optional<FoundPlace> found =
+      options.found ? FindShown(loaded, last, *options.found) : std::nullopt;
+  const std::int64_t last_top = std::max<std::int64_t>(1, last - (kTextRows - 1));
+  std::int64_t top = found && found->line > kTextRows ? std::min(found->line, last_top) : 1;
 
   const std::string title = ReaderTitle(CurrentSystem(viewer).name, TrimmedView(message.number));
   pc.console.Color(kFrameColor);
@@ -69,9 +129,18 @@ void ReadMessage(Viewer& viewer, const MessageRecord& message, int option) {
   pc.console.Locate(7, 2);
   pc.console.PrintGlyphs(title);
   pc.console.Color(kTextColor);
-  for (std::int64_t n = 1; n <= last && n <= kTextRows; ++n) {
-    pc.console.Locate(kTextTop - 1 + static_cast<int>(n), 1);
-    pc.console.PrintGlyphs(line(n));
+  if (top == 1) {
+    for (std::int64_t n = 1; n <= last && n <= kTextRows; ++n) {
+      pc.console.Locate(kTextTop - 1 + static_cast<int>(n), 1);
+      pc.console.PrintGlyphs(line(n));
+    }
+  } else {
+    write_window(top);
+  }
+  if (found) {
+    WriteAt(pc, line(found->line).substr(found->at, options.found->size()),
+            kTextTop + static_cast<int>(found->line - top), 1 + static_cast<int>(found->at),
+            AttributeOf(kBarColor.foreground, kBarColor.background));
   }
   if (option == 6) {
     // The view of all messages writes its title once more, and its colour stays in force for
@@ -81,17 +150,30 @@ void ReadMessage(Viewer& viewer, const MessageRecord& message, int option) {
     pc.console.PrintGlyphs(title);
   }
 
-  std::int64_t top = 1;
   for (;;) {
     PcKey k = pc.keyboard.WaitKey();
     if (k == PcKey::Char(key::kEsc)) {
-      return;
+      return ReaderExit::kList;
+    }
+    if ((k == PcKey::Extended(key::kRight) || k == PcKey::Char('+')) && options.has_next) {
+      return ReaderExit::kNext;
+    }
+    if ((k == PcKey::Extended(key::kLeft) || k == PcKey::Char('-')) && options.has_previous) {
+      return ReaderExit::kPrevious;
     }
     if (last <= kTextRows - 1) {
       continue;
     }
     bool up = k == PcKey::Extended(key::kUp);
     bool down = k == PcKey::Extended(key::kDown);
+    if (!up && !down) {
+      // PgUp, PgDn, Home and End turn the window as a whole.
+      if (std::optional<std::int64_t> moved = MovedTop(top, k, last, kTextRows)) {
+        top = *moved;
+        write_window(top);
+      }
+      continue;
+    }
     std::int64_t wanted = top + (down ? 1 : 0) - (up ? 1 : 0);
     if (wanted < 1 || wanted + (kTextRows - 1) > last) {
       continue;
@@ -101,7 +183,7 @@ void ReadMessage(Viewer& viewer, const MessageRecord& message, int option) {
       ScrollDown(pc, 1, kTextTop, 80, kTextBottom, 1);
       pc.console.Locate(kTextTop, 1);
       pc.console.PrintGlyphs(line(top));
-    } else if (down) {
+    } else {
       ScrollUp(pc, 1, kTextTop, 80, kTextBottom, 1);
       pc.console.Locate(kTextBottom, 1);
       pc.console.PrintGlyphs(line(top + kTextRows - 1));

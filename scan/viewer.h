@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 
 #include "formats/system_db.h"
 #include "formats/system_records.h"
+#include "formats/text_search.h"
 #include "lib/banner.h"
 #include "lib/dosfile.h"
 #include "lib/screen.h"
@@ -103,8 +105,17 @@ void ListNewFiles(Viewer& viewer);
 void ListAllFiles(Viewer& viewer);
 void ShowStatistics(Viewer& viewer);
 void ScanMessages(Viewer& viewer, int option);
-// Reads the message's text chain and shows it until Esc.
-void ReadMessage(Viewer& viewer, const MessageRecord& message, int option);
+// What the reader was left for: the list, or the next or the previous entry of the list.
+enum class ReaderExit { kList, kNext, kPrevious };
+struct ReaderOptions {
+  bool has_previous = false;  // Left and - leave for the previous entry
+  bool has_next = false;      // Right and + for the next
+  // The text a search found in the message: the reader opens where it shows, marked.
+  const TextFinder* found = nullptr;
+};
+// Reads the message's text chain and shows it until it is left.
+ReaderExit ReadMessage(Viewer& viewer, const MessageRecord& message, int option,
+                       const ReaderOptions& options = {});
 // The record files of the current system.
 SystemRecords CurrentRecords(const Viewer& viewer);
 
@@ -119,6 +130,63 @@ void WriteHeadings(Pc& pc, std::span<const Heading> headings);
 // The marks in column 80 of the rows that scroll (11 and 23): an arrow where more lines lie
 // above or below, the frame's side where none do.
 void WriteScrollMarks(Pc& pc, bool more_above, bool more_below);
+// The same on the right side of a window, at its first and last row.
+void WriteScrollMarks(Pc& pc, const Window& window, bool more_above, bool more_below);
+
+// A highlight bar over entries 1 to `count`, `rows` of which show from entry `top` on.
+struct BarPlace {
+  std::int64_t selected;
+  std::int64_t top;
+  bool operator==(const BarPlace&) const = default;
+};
+// Where a key takes the bar: Up and Down one entry, PgUp and PgDn one window on, Home and End to
+// the first and the last entry, the window following so that it stays full. Nothing for any
+// other key, and for one that would not move the bar (at the end it moves to).
+std::optional<BarPlace> MovedBar(BarPlace at, PcKey key, std::int64_t count, int rows);
+// The same for a view without a bar, lines `top` to `top + rows - 1` of `count` on the screen:
+// where the key takes its top line.
+std::optional<std::int64_t> MovedTop(std::int64_t top, PcKey key, std::int64_t count, int rows);
+
+// One line of the conference window: "All conferences" or a conference, and how many messages
+// of the view it holds.
+struct ConferenceLine {
+  std::string name;
+  std::int64_t count = 0;
+};
+// The conference window over the message list, its bar on line `start` (from 0), until Enter on
+// a line with messages (its position) or Esc (nothing). The caller redraws what the window
+// covered: rows 10 to 22, columns 15 to 66.
+std::optional<std::size_t> ChooseConference(Pc& pc, std::span<const ConferenceLine> lines,
+                                            std::size_t start);
+
+// The search of a listing. "/" asks for the text in a prompt over the listing ("Find:", through
+// the field editor); an empty answer repeats the last search. The entries are searched by their
+// records, which the caller finds once per text.
+class ListingSearch {
+ public:
+  explicit ListingSearch(Pc& pc) : pc_(pc) {}
+
+  // Asks for the text: the text to find, or nothing after Esc or for an empty answer before any
+  // search. The prompt stays on the screen (rows 14-16, columns 21-58) until the caller redraws
+  // those rows.
+  std::optional<TextFinder> Ask();
+  // Which records hold the text: `find` runs when the text is not the one of the last call.
+  const std::vector<bool>& Holding(const TextFinder& finder,
+                                   const std::function<std::vector<bool>()>& find);
+  // The first entry after `current` that `holds`, in 1 to `count`, wrapping once to end with
+  // `current` itself; when there is none, says so on the status line, row 25 below the frame.
+  std::optional<std::int64_t> Next(std::int64_t current, std::int64_t count,
+                                   const std::function<bool(std::int64_t)>& holds);
+  // A key was taken: the status line is cleared.
+  void KeyTaken();
+
+ private:
+  Pc& pc_;
+  std::string last_;
+  bool said_not_found_ = false;
+  std::optional<std::string> held_text_;
+  std::vector<bool> held_;
+};
 // The notice of a view with nothing to show ("No Files Available", its text at the column that
 // centres it), until any key.
 void ShowNothingAvailable(Pc& pc, std::string_view text, int column);

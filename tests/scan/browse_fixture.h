@@ -20,6 +20,16 @@ inline void WriteUser(const TestPc& t) {
   t.dir.Write("twk.dt1", "JOHN\r\nDOE\r\nSECRET\r\n");
 }
 
+// The entry line of message n of NumberedMessages as options 3 to 6 show it (its number is
+// short enough to look the same stored and trimmed).
+inline std::string MessageEntryLine(int n) {
+  std::string number = std::to_string(n);
+  std::string subject = "Subject " + number;
+  return " " + number + std::string(7 - number.size(), ' ') + "SYSOP" + std::string(15, ' ') +
+         "JOHN DOE" + std::string(12, ' ') + subject + std::string(24 - subject.size(), ' ') +
+         "01/15 ";
+}
+
 // Runs the Viewer until its key script is used up; the screen stays as it was then.
 inline void RunUntilScriptEnds(TestPc& t, std::string_view keys) {
   t.keys.Type(keys);

@@ -82,7 +82,7 @@ TEST(FileListingTest, TheWindowScrollsAtThe13And14LineBoundaries) {
       {14, "<Down>", 2, 14, true, false},
       {14, "<Down><Down>", 2, 14, true, false},
       {14, "<Down><Up>", 1, 13, false, true},
-      {14, "<Up><PgDn>x<Down>", 2, 14, true, false},
+      {14, "<Up><F1>x<Down>", 2, 14, true, false},
       {40, "<Down><Down><Down>", 4, 16, true, true},
   };
   for (int option : {1, 2}) {

@@ -184,7 +184,7 @@ TEST(MessageListTest, TheBarScrollsAtThe13And14EntryBoundaries) {
       {14, Repeat("<Down>", 13), 23, 14, 2, true, false},
       {14, Repeat("<Down>", 13) + Repeat("<Up>", 12), 11, 2, 2, true, false},
       {14, Repeat("<Down>", 13) + Repeat("<Up>", 13), 11, 1, 1, false, true},
-      {14, "<Down><PgDn>x<Down>", 13, 3, 1, false, true},
+      {14, "<Down><F1>x<Down>", 13, 3, 1, false, true},
       {30, Repeat("<Down>", 20), 23, 21, 9, true, true},
   };
   for (int option : {3, 6}) {
@@ -290,7 +290,7 @@ TEST(MessageReaderTest, TheTextScrollsOnlyWhenItIsLongerThanTheWindow) {
       {12, "<Down>", 2},
       {12, "<Down><Down>", 2},
       {12, "<Down><Up>", 1},
-      {12, "<Up><PgDn>x", 1},
+      {12, "<Up><F1>x", 1},
       {40, Repeat("<Down>", 29), 30},
       {40, Repeat("<Down>", 35), 30},
       {40, Repeat("<Down>", 35) + Repeat("<Up>", 3), 27},

@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: MIT
+// The conference window of the message lists: "All conferences" and each conference of the
+// board with its count of messages in the view, a highlight bar to choose one.
+
+#include <algorithm>
+#include <iomanip>
+#include <sstream>
+
+#include "lib/screen.h"
+#include "platform/text_field.h"
+#include "scan/viewer.h"
+
+namespace twk {
+
+namespace {
+
+constexpr int kLeft = 16;
+constexpr int kRight = 65;
+constexpr int kTop = 11;
+constexpr int kMostRows = 11;  // rows 11 to 21, the frame on rows 10 and 22
+constexpr std::size_t kNameWidth = 40;
+
+// The line of a conference: its name and, right-aligned, its count.
+std::string WindowLine(const ConferenceLine& line) {
+  std::ostringstream out;
+  out << ' ' << Fixed(line.name, kNameWidth) << std::setw(kRight - kLeft - 1 - kNameWidth)
+      << line.count << ' ';
+  return out.str();
+}
+
+}  // namespace
+
+std::optional<std::size_t> ChooseConference(Pc& pc, std::span<const ConferenceLine> lines,
+                                            std::size_t start) {
+  const auto count = static_cast<std::int64_t>(lines.size());
+  const int rows = static_cast<int>(std::min<std::int64_t>(count, kMostRows));
+  const Window window{kLeft, kTop, kRight, kTop + rows - 1};
+  DrawWindow(pc, window, " Conferences ", kFrameColor);
+  // The bar's line from 1, and the line on the window's first row.
+  const auto selected = static_cast<std::int64_t>(start) + 1;
+  BarPlace at{selected, std::clamp<std::int64_t>(selected - rows / 2, 1,
+                                                 std::max<std::int64_t>(1, count - rows + 1))};
+  const std::uint8_t text = AttributeOf(kTextColor.foreground, kTextColor.background);
+  const std::uint8_t bar = AttributeOf(kBarColor.foreground, kBarColor.background);
+  for (;;) {
+    for (int row = 0; row < rows; ++row) {
+      std::int64_t n = at.top + row;
+      WriteAt(pc, WindowLine(lines[static_cast<std::size_t>(n - 1)]), kTop + row, kLeft,
+              n == at.selected ? bar : text);
+    }
+    WriteScrollMarks(pc, window, at.top > 1, at.top + rows - 1 < count);
+    for (;;) {
+      PcKey k = pc.keyboard.WaitKey();
+      if (k == PcKey::Char(key::kEsc)) {
+        return std::nullopt;
+      }
+      auto chosen = static_cast<std::size_t>(at.selected - 1);
+      if (k == PcKey::Char(key::kEnter) && lines[chosen].count > 0) {
+        return chosen;
+      }
+      if (std::optional<BarPlace> moved = MovedBar(at, k, count, rows)) {
+        at = *moved;
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace twk
