@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The Viewer's views on large databases: the time from Enter on a menu option to the moment the
 // first page is drawn and the view waits for its first key. The views that select from their
-// file are held against reading that file raw (`cat FILE > /dev/null`, warm cache).
+// file are held against reading that file raw (`cat FILE > /dev/null`, warm cache). On a board of
+// 200,000 messages in 50 conferences, the keys of a message list that read the whole board, the
+// conference window and a search that finds nothing, from the key to the next wait, are held
+// against `grep -c WORD` over its message text file, in the same run.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -12,10 +15,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "formats/system_db.h"
 #include "platform/headless/headless_backend.h"
@@ -109,24 +116,40 @@ void TimeView(benchmark::State& state, const Fixture& fixture, View view) {
   }
 }
 
-// The wall time of `cat FILE > /dev/null`, in seconds: the raw read a view is held against.
-double TimeCat(const std::string& path) {
+// The wall time of a command whose output goes to /dev/null, in seconds; its exit status must be
+// 0 or `also_ok`.
+double TimeCommand(std::vector<std::string> words, char** environment, int also_ok = 0) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  std::string cat = "cat";
-  std::string file = path;
-  char* args[] = {cat.data(), file.data(), nullptr};
+  std::vector<char*> args;
+  for (std::string& word : words) {
+    args.push_back(word.data());
+  }
+  args.push_back(nullptr);
   auto start = std::chrono::steady_clock::now();
   pid_t child = 0;
   int status = 0;
-  if (posix_spawnp(&child, "cat", &actions, nullptr, args, environ) != 0 ||
-      waitpid(child, &status, 0) != child || status != 0) {
-    std::perror("cat");
+  if (posix_spawnp(&child, args[0], &actions, nullptr, args.data(), environment) != 0 ||
+      waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+      (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != also_ok)) {
+    std::perror(args[0]);
     std::abort();
   }
   posix_spawn_file_actions_destroy(&actions);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The wall time of `cat FILE > /dev/null`, in seconds: the raw read a view is held against.
+double TimeCat(const std::string& path) {
+  return TimeCommand({"cat", path}, environ);
+}
+
+// The wall time of `grep -c WORD FILE`, in seconds, in the C locale (grep's fastest).
+double TimeGrep(const std::string& word, const std::string& path) {
+  std::string locale = "LC_ALL=C";
+  char* environment[] = {locale.data(), nullptr};
+  return TimeCommand({"grep", "-c", word, path}, environment, 1);  // 1: no line holds it
 }
 
 // As TimeView, and in the same iterations the raw read of the file the view selects from (warm
@@ -203,10 +226,195 @@ void BM_MessagesSinceLastOn(benchmark::State& state) {
                       [](Viewer& viewer) { ScanMessages(viewer, 5); });
 }
 
+// A board as packets leave it: 200,000 messages of ten text lines, grouped in 50 conferences
+// (the first line "Conf: NAME (N)", the second the date), the rest sentences of common words.
+constexpr std::int64_t kBoardMessages = 200000;
+constexpr int kBoardConferences = 50;
+constexpr int kLinesPerMessage = 10;
+constexpr const char* kMissingWord = "doorknob";  // in no message
+
+class Words {
+ public:
+  // A line of words, up to 72 characters.
+  std::string Line() {
+    static constexpr const char* kWords[] = {
+        "the",  "of",    "and",   "to",     "in",     "is",      "you",   "that",  "it",
+        "he",   "was",   "for",   "on",     "are",    "as",      "with",  "his",   "they",
+        "at",   "be",    "this",  "have",   "from",   "or",      "one",   "had",   "by",
+        "word", "but",   "not",   "what",   "all",    "were",    "we",    "when",  "your",
+        "can",  "said",  "there", "use",    "an",     "each",    "which", "she",   "do",
+        "how",  "their", "if",    "will",   "up",     "other",   "about", "out",   "many",
+        "then", "them",  "these", "so",     "some",   "her",     "would", "make",  "like",
+        "him",  "into",  "time",  "has",    "look",   "two",     "more",  "write", "go",
+        "see",  "modem", "baud",  "sysop",  "upload", "network", "board", "BBS",   "QWK",
+        "file", "door",  "knob",  "packet", "reader", "echo",    "mail",  "Amiga", "MSX"};
+    std::string line;
+    for (;;) {
+      std::string_view word = kWords[Next() % std::size(kWords)];
+      if (line.size() + word.size() + 1 > 72) {
+        return line;
+      }
+      line += (line.empty() ? "" : " ") + std::string(word);
+    }
+  }
+
+ private:
+  std::uint32_t Next() {
+    state_ = state_ * 1664525u + 1013904223u;
+    return state_ >> 8;
+  }
+  std::uint32_t state_ = 20;
+};
+
+const Fixture& Board() {
+  static Fixture fixture;
+  static bool written = [] {
+    fixture.WriteSystem(kBoardMessages, 0);
+    const std::int64_t per_conference = kBoardMessages / kBoardConferences;
+    fixture.WriteRecords(MessageIndexName("BENCH"), kBoardMessages, [](std::int64_t n) {
+      static Words subjects;
+      return MessageRecord{std::to_string(n),
+                           (n - 1) * kLinesPerMessage + 1,
+                           "01-15-26",
+                           subjects.Line().substr(0, 23),
+                           "ALL",
+                           "A CALLER"}
+          .Encode();
+    });
+    Words text;
+    fixture.WriteRecords(
+        MessageTextName("BENCH"), kBoardMessages * kLinesPerMessage, [&](std::int64_t r) {
+          const std::int64_t message = (r - 1) / kLinesPerMessage;
+          const std::int64_t line = (r - 1) % kLinesPerMessage;
+          std::string shown;
+          if (line == 0) {
+            int conference = static_cast<int>(message / per_conference) + 1;
+            shown = "Conf: DOVE-Net Area " + std::to_string(conference) + " (" +
+                    std::to_string(conference) + ")";
+          } else if (line == 1) {
+            shown = "Date: 01-15-26 10:00";
+          } else {
+            shown = text.Line();
+          }
+          return TextRecord{shown, line + 1 < kLinesPerMessage ? r + 1 : 0}.Encode();
+        });
+    return true;
+  }();
+  (void)written;
+  return fixture;
+}
+
+// The keys of a script, one per wait; the time from handing out the key marked timed to the
+// next wait. After the marked key, `during` keys are pressed from another thread a few
+// milliseconds later, while the program works: they must come, in order, at the waits after it.
+// The end of the script ends the view.
+class TimedKeys : public test::NullBackend {
+ public:
+  TimedKeys(std::string_view script, std::size_t timed, std::string_view during)
+      : keys_(test::ParseKeys(script)), timed_(timed), during_(test::ParseKeys(during)) {}
+  ~TimedKeys() override {
+    if (presser_.joinable()) {
+      presser_.join();
+    }
+  }
+
+  std::optional<PcKey> ReadKey(int) override {
+    const auto now = std::chrono::steady_clock::now();
+    if (handed_ == timed_ + 1) {
+      elapsed = std::chrono::duration<double>(now - start_).count();
+      presser_.join();
+      pressed_during = pressed_at_ < now;
+    }
+    std::lock_guard lock(mutex_);
+    if (keys_.empty()) {
+      throw FirstWait{};
+    }
+    PcKey key = keys_.front();
+    keys_.pop_front();
+    if (handed_++ == timed_) {
+      start_ = std::chrono::steady_clock::now();
+      presser_ = std::thread([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        std::lock_guard press(mutex_);
+        keys_.insert(keys_.end(), during_.begin(), during_.end());
+        pressed_at_ = std::chrono::steady_clock::now();
+      });
+    }
+    return key;
+  }
+
+  double elapsed = 0;
+  bool pressed_during = false;
+
+ private:
+  std::mutex mutex_;
+  std::deque<PcKey> keys_;
+  std::size_t timed_;
+  std::deque<PcKey> during_;
+  std::size_t handed_ = 0;
+  std::chrono::steady_clock::time_point start_, pressed_at_;
+  std::thread presser_;
+};
+
+// Option 6 of the board with the keys; the time from key `timed` to the next wait, held against
+// grep over the message text file in the same iterations. `check` looks at the screen at the
+// end: false counts the iteration as one that lost keys.
+void TimeBoardKeys(benchmark::State& state, std::string_view script, std::size_t timed,
+                   std::string_view during, bool (*check)(const Video&)) {
+  const Fixture& fixture = Board();
+  const std::string text_file = fixture.directory() + "/" + MessageTextName("BENCH");
+  TimeGrep(kMissingWord, text_file);  // the file in the cache
+  double key_seconds = 0;
+  double grep_seconds = 0;
+  int lost = 0;
+  int during_count = 0;
+  for (auto _ : state) {
+    TimedKeys keys(script, timed, during);
+    Pc pc(keys, fixture.directory());
+    Viewer viewer(pc);
+    viewer.systems.push_back({"BENCH BBS", "06-15-89", "BENCH.001"});
+    try {
+      ScanMessages(viewer, 6);
+    } catch (const FirstWait&) {
+    }
+    key_seconds += keys.elapsed;
+    lost += check(pc.video) ? 0 : 1;
+    during_count += keys.pressed_during ? 1 : 0;
+    grep_seconds += TimeGrep(kMissingWord, text_file);
+  }
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["key_ms"] = 1000.0 * key_seconds / iterations;
+  state.counters["grep_ms"] = 1000.0 * grep_seconds / iterations;
+  state.counters["ratio"] = key_seconds / grep_seconds;
+  state.counters["lost"] = lost;
+  state.counters["pressed_during"] = during_count / iterations;
+}
+
+// The bar on row 13, entry 3: both Downs pressed during the work were taken.
+bool BarOnThirdEntry(const Video& video) {
+  return video.AttrAt(12, 2) == AttributeOf(color::kBlack, color::kLightGray) &&
+         video.CharAt(12, 2) == '3';
+}
+
+void BM_ConferenceWindow(benchmark::State& state) {
+  // The window's bar on the third line after the two Downs, "DOVE-Net Area 2".
+  TimeBoardKeys(state, "C", 0, "<Down><Down>", [](const Video& video) {
+    return video.AttrAt(12, 16) == AttributeOf(color::kBlack, color::kLightGray) &&
+           video.CharAt(12, 30) == '2';
+  });
+}
+
+void BM_SearchFindingNothing(benchmark::State& state) {
+  const std::string script = "/" + std::string(kMissingWord) + "<Enter>";
+  TimeBoardKeys(state, script, test::ParseKeys(script).size() - 1, "<Down><Down>", BarOnThirdEntry);
+}
+
 BENCHMARK(BM_AllFilesListing)->Unit(benchmark::kMillisecond);
 // Half of the records are new: the sizes of the import benchmark's indexes and message counts.
 BENCHMARK(BM_NewFilesListing)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MessagesSinceLastOn)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConferenceWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchFindingNothing)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace twk

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The built Viewer's system list, menu and views in a real terminal under tmux: arrows, Enter
-// and Esc as the terminal sends them, every option of a system, and a quiet wait.
+// and Esc as the terminal sends them, every option of a system, the page keys, next message,
+// conference window and search, and a quiet wait.
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,16 @@ std::string Row(TmuxSession& tmux, int row) {
   for (int r = 1; r <= row && std::getline(lines, line); ++r) {
   }
   return line;
+}
+
+// Polls until the row holds the text: a screen drawn in several steps may reach the terminal
+// between two of them.
+::testing::AssertionResult RowShows(TmuxSession& tmux, int row, std::string_view text) {
+  if (PollUntil([&] { return Row(tmux, row).find(text) != std::string::npos; })) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "row " << row << " without \"" << text << "\"\n"
+                                       << tmux.Capture();
 }
 
 // Sends one key and waits until the text shows.
@@ -132,6 +143,91 @@ TEST(ViewsInTerminalTest, EveryOptionOpensAndReturnsToTheMenu) {
   tmux.SendKeys("Escape");
   ASSERT_EQ(tmux.WaitForExit(), 0) << tmux.Capture();
   EXPECT_NE(tmux.Capture().find("Thank you for using Tarnwick"), std::string::npos);
+}
+
+// PgUp, PgDn, Home, End, Right and Left as two kinds of terminal send them, and the keys of the
+// search and the conference window, some typed in one burst with a search.
+TEST(ViewsInTerminalTest, PageNextMessageSearchAndConferenceKeys) {
+  for (const char* term : {"xterm-256color", "linux"}) {
+    ScratchDir dir;
+    WriteDatabase(dir);
+    TmuxSession tmux(dir.path(), kScan, term);
+    ASSERT_TRUE(tmux.WaitFor("[ Systems ]")) << term;
+    Press(tmux, "Enter", "(7) Display Statistics");
+
+    // Option 1: the window a page on, to its end and back.
+    Press(tmux, "Enter", "New Files for ALPHANET BBS");
+    Press(tmux, "NPage", "FILE0020.ZIP");
+    EXPECT_TRUE(RowShows(tmux, 11, "FILE0008.ZIP")) << term;
+    Press(tmux, "Home", "FILE0001.ZIP");
+    EXPECT_EQ(tmux.Capture().find("FILE0014.ZIP"), std::string::npos) << term << tmux.Capture();
+    Press(tmux, "End", "FILE0020.ZIP");
+    Press(tmux, "PPage", "FILE0001.ZIP");
+    Press(tmux, "Escape", "(1) List New Files Since Last On");
+
+    // Option 3: the bar a page on, to the last entry and the first.
+    Press(tmux, "Down Down Enter", "Available Messages");
+    Press(tmux, "NPage", "Subject 20");
+    EXPECT_TRUE(RowShows(tmux, 17, " 14 ")) << term;
+    EXPECT_TRUE(RowShows(tmux, 11, "Subject 8 ")) << term;
+    tmux.SendKeys("Home");
+    ASSERT_TRUE(tmux.WaitFor("Subject 1 ")) << term << tmux.Capture();
+    tmux.SendKeys("End");
+    ASSERT_TRUE(tmux.WaitUntilGone("Subject 7 ")) << term << tmux.Capture();
+    EXPECT_TRUE(RowShows(tmux, 23, "Subject 20")) << term;
+    Press(tmux, "PPage", "Subject 7 ");
+
+    // The reader: its text a window on and to its end, then the next and previous message.
+    tmux.SendKeys("Home");
+    for (int i = 0; i < 15; ++i) {
+      tmux.SendKeys("Down");
+    }
+    Press(tmux, "Enter", "Message #16 ]");
+    Press(tmux, "NPage", "Text 16 line 12");
+    EXPECT_TRUE(RowShows(tmux, 9, "Text 16 line 12")) << term;
+    Press(tmux, "End", "Text 16 line 30");
+    EXPECT_TRUE(RowShows(tmux, 9, "Text 16 line 17")) << term;
+    Press(tmux, "Home", "From: SYSOP");
+    Press(tmux, "Right", "Message #17 ]");
+    Press(tmux, "Left", "Message #16 ]");
+    tmux.SendKeys("Escape");  // the reader shows the subject too: wait until it is gone
+    ASSERT_TRUE(tmux.WaitUntilGone("Message #16 ]")) << term << tmux.Capture();
+    // On the row Down then Up would have left it: the window scrolled for 17.
+    EXPECT_TRUE(RowShows(tmux, 22, " 16 ")) << term;
+
+    // A search found only before the bar, then one that finds nothing, typed with two more
+    // keys in one burst: they are taken after it, in order.
+    Press(tmux, "/", "Find:");
+    tmux.SendKeys("-l 'subject 5'");
+    Press(tmux, "Enter", "Subject 5 ");
+    Press(tmux, "Enter", "Message #5 ]");
+    tmux.SendKeys("Escape");  // the reader shows the subject too: wait until it is gone
+    ASSERT_TRUE(tmux.WaitUntilGone("Message #5 ]")) << term << tmux.Capture();
+    Press(tmux, "/", "Find:");
+    tmux.SendKeys("-l 'no such text'");
+    tmux.SendKeys("Enter Down Down");
+    ASSERT_TRUE(tmux.WaitUntilGone("Find:")) << term << tmux.Capture();
+    Press(tmux, "Enter", "Message #7 ]");
+    tmux.SendKeys("Escape");  // the reader shows the subject too: wait until it is gone
+    ASSERT_TRUE(tmux.WaitUntilGone("Message #7 ]")) << term << tmux.Capture();
+    EXPECT_EQ(tmux.Capture().find("Not found"), std::string::npos) << term << tmux.Capture();
+    Press(tmux, "/", "Find:");
+    tmux.SendKeys("-l 'no such text'");
+    Press(tmux, "Enter", "Not found: no such text");
+
+    // The conference window of a system without conferences.
+    Press(tmux, "C", "[ Conferences ]");
+    EXPECT_NE(tmux.Capture().find("All conferences                               20"),
+              std::string::npos)
+        << term << tmux.Capture();
+    tmux.SendKeys("Escape");
+    ASSERT_TRUE(tmux.WaitUntilGone("[ Conferences ]")) << term << tmux.Capture();
+    Press(tmux, "Escape", "(3) Scan Messages To You");
+    tmux.SendKeys("Escape");
+    ASSERT_TRUE(tmux.WaitUntilGone("(1) List New")) << term << tmux.Capture();
+    tmux.SendKeys("Escape");
+    ASSERT_EQ(tmux.WaitForExit(), 0) << term << tmux.Capture();
+  }
 }
 
 // Esc is taken on its own, without a key after it: one leaves the menu for the list, the next
