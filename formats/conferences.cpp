@@ -2,8 +2,8 @@
 #include "formats/conferences.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
+#include <map>
 #include <utility>
 
 #include "platform/text_field.h"
@@ -70,34 +70,50 @@ MessageConferences ReadConferences(const SystemRecords& records, std::int64_t to
   std::transform(starts.begin(), starts.end(), lines.begin(),
                  [](const auto& start) { return start.first; });
 
-  // The number each message names; the name of the last message naming each number.
+  // The number each message names; the name of the last message naming each number (messages
+  // of one conference mostly come together, so the last one looked up is kept at hand).
   MessageConferences result;
   result.of_record.assign(static_cast<std::size_t>(total) + 1, kNoConference);
-  std::vector<std::uint32_t> named_by(kLargestNumber + 1, 0);
-  std::vector<std::string> names(kLargestNumber + 1);
   std::vector<bool> named(kLargestNumber + 1, false);
+  std::vector<int> numbers;  // each number named, once
+  struct Name {
+    std::uint32_t record = 0;
+    std::string name;
+  };
+  std::map<int, Name> names;
+  Name* last_name = nullptr;
+  int last_number = -1;
   records.OpenMessageText().ForEachStoredAt(lines, [&](std::size_t k, std::string_view bytes) {
     auto conference = ParseConferenceLine(text_record::kText.In(bytes));
     if (!conference) {
       return;
     }
     const std::uint32_t record = starts[k].second;
-    const auto number = static_cast<std::size_t>(conference->number);
     result.of_record[record] = conference->number;
-    named[number] = true;
-    if (!conference->name.empty() && record >= named_by[number]) {
-      named_by[number] = record;
-      names[number] = std::move(conference->name);
+    if (!named[static_cast<std::size_t>(conference->number)]) {
+      named[static_cast<std::size_t>(conference->number)] = true;
+      numbers.push_back(conference->number);
+    }
+    if (conference->name.empty()) {
+      return;
+    }
+    if (conference->number != last_number) {
+      last_number = conference->number;
+      last_name = &names[last_number];
+    }
+    if (record >= last_name->record) {
+      *last_name = {record, std::move(conference->name)};
     }
   });
 
   // Numbers to positions in the list.
-  std::vector<std::int32_t> position(kLargestNumber + 1, kNoConference);
-  for (std::size_t number = 0; number < named.size(); ++number) {
-    if (named[number]) {
-      position[number] = static_cast<std::int32_t>(result.conferences.size());
-      result.conferences.push_back({static_cast<int>(number), std::move(names[number])});
-    }
+  std::sort(numbers.begin(), numbers.end());
+  std::vector<std::int32_t> position(numbers.empty() ? 0 : numbers.back() + 1, kNoConference);
+  for (int number : numbers) {
+    position[static_cast<std::size_t>(number)] =
+        static_cast<std::int32_t>(result.conferences.size());
+    auto name = names.find(number);
+    result.conferences.push_back({number, name == names.end() ? "" : std::move(name->second.name)});
   }
   for (std::int32_t& conference : result.of_record) {
     if (conference != kNoConference) {
