@@ -98,38 +98,14 @@ std::optional<BarPlace> MovedBar(BarPlace at, PcKey key, std::int64_t count, int
 }
 
 std::optional<std::int64_t> MovedTop(std::int64_t top, PcKey key, std::int64_t count, int rows) {
-  if (!key.IsExtended()) {
-    return std::nullopt;
-  }
+  // The top line moves as a bar over the lines that can be on top would, a page being the
+  // window's height.
   const std::int64_t last_top = std::max<std::int64_t>(1, count - rows + 1);
-  std::int64_t to = top;
-  switch (key.scan) {
-    case key::kUp:
-      to = top - 1;
-      break;
-    case key::kDown:
-      to = top + 1;
-      break;
-    case key::kPgUp:
-      to = top - rows;
-      break;
-    case key::kPgDn:
-      to = top + rows;
-      break;
-    case key::kHome:
-      to = 1;
-      break;
-    case key::kEnd:
-      to = last_top;
-      break;
-    default:
-      return std::nullopt;
-  }
-  to = std::clamp<std::int64_t>(to, 1, last_top);
-  if (to == top) {
+  std::optional<BarPlace> moved = MovedBar({top, top}, key, last_top, rows);
+  if (!moved || moved->selected == top) {
     return std::nullopt;
   }
-  return to;
+  return moved->selected;
 }
 
 std::optional<TextFinder> ListingSearch::Ask() {

@@ -293,7 +293,7 @@ class MessageList {
 
   // "C": the conference window; Enter on a conference limits the list to it, on "All
   // conferences" lifts the limit.
-  void ChooseConferenceToList() {
+  void LimitToConference() {
     if (!conferences_) {
       conferences_ = ReadConferences(CurrentRecords(viewer_), total_);
     }
@@ -374,7 +374,7 @@ class MessageList {
         continue;
       }
       if (k == PcKey::Char('C') || k == PcKey::Char('c')) {
-        ChooseConferenceToList();
+        LimitToConference();
         continue;
       }
       if (k == PcKey::Extended(key::kDown)) {
