@@ -236,7 +236,8 @@ class MessageList {
   void Read() {
     bool found_here = found_entry_ == selected_;
     for (;;) {
-      ReaderOptions options{selected_ > 1, selected_ < count_, found_here ? &*finder_ : nullptr};
+      ReaderOptions options{selected_ > 1, selected_ < count_, found_here ? &*finder_ : nullptr,
+                            limit_ != kNoConference};
       ReaderExit exit = ReadMessage(viewer_, buffer_, option_, options);
       if (exit == ReaderExit::kList) {
         break;

@@ -126,6 +126,10 @@ ReaderExit ReadMessage(Viewer& viewer, const MessageRecord& message, int option,
     pc.console.Locate(row, column);
     pc.console.Print(std::string(1, corner));
   }
+  if (options.whole_top_line) {
+    pc.console.Locate(7, 2);
+    pc.console.Print(std::string(78, '\xCD'));
+  }
   pc.console.Locate(7, 2);
   pc.console.PrintGlyphs(title);
   pc.console.Color(kTextColor);

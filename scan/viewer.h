@@ -112,6 +112,9 @@ struct ReaderOptions {
   bool has_next = false;      // Right and + for the next
   // The text a search found in the message: the reader opens where it shows, marked.
   const TextFinder* found = nullptr;
+  // The list's title is longer than the reader's (it names a conference): the top line is drawn
+  // whole, so that nothing of it shows past the reader's title.
+  bool whole_top_line = false;
 };
 // Reads the message's text chain and shows it until it is left.
 ReaderExit ReadMessage(Viewer& viewer, const MessageRecord& message, int option,

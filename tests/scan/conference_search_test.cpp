@@ -158,6 +158,16 @@ TEST(ConferenceWindowTest, EnterLimitsTheListAndAllConferencesLiftsTheLimit) {
   }
 }
 
+// The list's title names the conference and can be longer than the reader's: the reader's top
+// line shows nothing of it.
+TEST(ConferenceWindowTest, TheReaderTitleHidesALimitedListsTitle) {
+  TestPc t;
+  Open(t, ThreeConferences(), 6, "C<Down><Down><Enter><Enter>");
+  std::string title = "╔[ HISPAMSX BBS Message #2 ]";
+  std::string line = title + Repeat("═", 80 - 1 - 28) + "╗";
+  EXPECT_RUN(t.pc.video, 7, 1, line, kFrame);
+}
+
 TEST(ConferenceWindowTest, TheBarStartsOnTheLimitAndMovesAsInTheLists) {
   FixtureSystem board;
   board.name = "BUSYBOARD";
