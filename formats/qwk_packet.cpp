@@ -105,6 +105,26 @@ bool IsArchiveName(std::string_view name) {
          SameFolded(ext, ".RAR");
 }
 
+// Counts the messages that are left, as Verify does; a PacketError names the packet.
+std::int64_t CountMessages(PacketMessages& messages, const std::string& packet) {
+  std::int64_t count = 0;
+  try {
+    while (messages.SkipMessage()) {
+      ++count;
+    }
+  } catch (const PacketError& e) {
+    throw PacketError(e.what(), packet, e.detail());
+  }
+  return count;
+}
+
+// Reads the rest of the archive's current member, for the archive's own checks of it.
+void ReadThrough(ArchiveIn& archive) {
+  std::string piece(kReadAhead, '\0');
+  while (archive.Read(piece.data(), piece.size()) > 0) {
+  }
+}
+
 PacketError CutShort(const std::string& packet) {
   return PacketError("MESSAGES.DAT cut short", packet,
                      "a message runs past the end of MESSAGES.DAT");
@@ -216,12 +236,41 @@ QwkPacket::QwkPacket(Dos& dos, std::string name, const NewFilesReader& read_new_
 QwkPacket::QwkPacket(InputFile input, const std::string& directory,
                      const NewFilesReader& read_new_files, const MessagesStart& start_messages,
                      const NewFilesStart& start_new_files)
+    : QwkPacket(std::move(input), directory, read_new_files, start_messages, start_new_files,
+                nullptr) {}
+
+void QwkPacket::WalkMessages(ArchiveIn& archive, Walk& walk) const {
+  PacketMessages messages(control_, PacketBlocks(archive));
+  try {
+    walk.messages = CountMessages(messages, name_);
+  } catch (const PacketError& e) {
+    walk.fault = e;
+  }
+  ReadThrough(archive);  // where it stopped short: the archive checks a member at its end
+}
+
+std::int64_t QwkPacket::Check(InputFile input) {
+  Walk walk;
+  // No member is copied out: no temporary file is made, and none needs a directory.
+  QwkPacket packet(std::move(input), "", nullptr, nullptr, nullptr, &walk);
+  if (walk.fault) {
+    throw *walk.fault;
+  }
+  return walk.messages;
+}
+
+QwkPacket::QwkPacket(InputFile input, const std::string& directory,
+                     const NewFilesReader& read_new_files, const MessagesStart& start_messages,
+                     const NewFilesStart& start_new_files, Walk* walk)
     : name_(input.name()) {
   // The one boundary where what the archive library found becomes the packet's cause.
   try {
-    ArchiveIn archive(std::move(input), directory);
+    // A packet only checked has no use for its fingerprint.
+    ArchiveIn archive(std::move(input), directory,
+                      walk != nullptr ? ArchiveIn::Digest::kSkipped : ArchiveIn::Digest::kTaken);
     identity_ = archive.input().identity();
     bool has_control = false;
+    bool has_messages = false;
     bool has_headers = false;
     bool nested = false;
     auto twice = [&](std::string_view member) {
@@ -241,26 +290,35 @@ QwkPacket::QwkPacket(InputFile input, const std::string& directory,
         archive.CheckRead();
       }
       if (SameFolded(*member, "MESSAGES.DAT")) {
-        if (messages_) {
+        if (has_messages) {
           throw twice("MESSAGES.DAT");
         }
-        bool early = start_messages && has_control && has_headers && !control_.Board().empty() &&
-                     !control_.date.empty();
-        messages_.emplace(archive.Extract([&](const MemberFile& messages) {
-          if (early) {
-            start_messages(control_,
-                           PacketMessages(control_, &messages, headers_ ? &*headers_ : nullptr));
-          }
-        }));
+        has_messages = true;
+        if (walk != nullptr) {
+          WalkMessages(archive, *walk);
+        } else {
+          bool early = start_messages && has_control && has_headers && !control_.Board().empty() &&
+                       !control_.date.empty();
+          messages_.emplace(archive.Extract([&](const MemberFile& messages) {
+            if (early) {
+              start_messages(control_,
+                             PacketMessages(control_, &messages, headers_ ? &*headers_ : nullptr));
+            }
+          }));
+        }
       }
       if (SameFolded(*member, "HEADERS.DAT")) {
         if (has_headers) {
           throw twice("HEADERS.DAT");
         }
         has_headers = true;
-        headers_.emplace(archive.Extract());
-        if (!HeaderSections::InOrder(*headers_)) {
-          headers_.reset();
+        if (walk != nullptr) {
+          ReadThrough(archive);
+        } else {
+          headers_.emplace(archive.Extract());
+          if (!HeaderSections::InOrder(*headers_)) {
+            headers_.reset();
+          }
         }
       }
       if (SameFolded(*member, "NEWFILES.DAT")) {
@@ -271,7 +329,9 @@ QwkPacket::QwkPacket(InputFile input, const std::string& directory,
         // A list too large to hold is read as it comes; one that is held is handed to its reader
         // as it is unpacked, or kept. Its readers need the packet's date: before CONTROL.DAT it
         // is kept.
-        if (!has_control) {
+        if (walk != nullptr) {
+          ReadThrough(archive);
+        } else if (!has_control) {
           new_files_.emplace(archive.Extract());
         } else if (read_new_files && archive.member_size().value_or(MemberFile::kHeldBytes + 1) >
                                          static_cast<std::int64_t>(MemberFile::kHeldBytes)) {
@@ -285,7 +345,9 @@ QwkPacket::QwkPacket(InputFile input, const std::string& directory,
       }
       nested = nested || IsArchiveName(*member);
     }
-    print_ = archive.Finish();
+    if (walk == nullptr) {
+      print_ = archive.Finish();
+    }
     if (!has_control) {
       if (nested) {
         throw PacketError("Packet inside a packet", name_, "the archive holds another archive");
@@ -306,16 +368,8 @@ QwkPacket::QwkPacket(InputFile input, const std::string& directory,
 }
 
 std::int64_t QwkPacket::Verify() const {
-  std::int64_t count = 0;
   PacketMessages messages(control_, messages_ ? &*messages_ : nullptr, nullptr);
-  try {
-    while (messages.SkipMessage()) {
-      ++count;
-    }
-  } catch (const PacketError& e) {
-    throw PacketError(e.what(), name_, e.detail());
-  }
-  return count;
+  return CountMessages(messages, name_);
 }
 
 PacketMessages QwkPacket::Messages() const {
@@ -332,15 +386,35 @@ TextIn QwkPacket::NewFiles() const {
 
 PacketBlocks::PacketBlocks(MemberFile messages)
     : messages_(std::move(messages)),
-      held_(messages_.HeldAt(0, 0)),
+      held_(messages_->HeldAt(0, 0)),
       buffer_(held_ ? 0 : kReadAhead, '\0') {}
+
+PacketBlocks::PacketBlocks(ArchiveIn& archive) : archive_(&archive), buffer_(kReadAhead, '\0') {}
+
+std::size_t PacketBlocks::Fill(char* data, std::size_t size) {
+  std::size_t got = 0;
+  if (messages_) {
+    got = messages_->ReadAt(data, size, read_);
+  } else {
+    // The archive may give less than asked before the member's end.
+    while (got < size) {
+      std::size_t more = archive_->Read(data + got, size - got);
+      if (more == 0) {
+        break;
+      }
+      got += more;
+    }
+  }
+  read_ += static_cast<std::int64_t>(got);
+  return got;
+}
 
 std::optional<std::string_view> PacketBlocks::Next() {
   if (held_) {
     // A member in memory is read where it is, a stretch of blocks at a time.
     if (held_->size() < kPacketBlock) {
       // Shorter than a block only at the end: the wait is for the stretch or the member's end.
-      held_ = messages_.HeldAt(static_cast<std::size_t>(offset_), kReadAhead);
+      held_ = messages_->HeldAt(static_cast<std::size_t>(offset_), kReadAhead);
       if (held_->size() < kPacketBlock) {
         return std::nullopt;
       }
@@ -355,10 +429,10 @@ std::optional<std::string_view> PacketBlocks::Next() {
               buffer_.begin() + static_cast<std::ptrdiff_t>(end_), buffer_.begin());
     end_ -= at_;
     at_ = 0;
-    std::size_t got = messages_.ReadAt(buffer_.data() + end_, buffer_.size() - end_, read_);
-    ended_ = got < buffer_.size() - end_;
+    std::size_t wanted = buffer_.size() - end_;
+    std::size_t got = Fill(buffer_.data() + end_, wanted);
+    ended_ = got < wanted;
     end_ += got;
-    read_ += static_cast<std::int64_t>(got);
   }
   if (end_ - at_ < kPacketBlock) {
     return std::nullopt;
@@ -369,13 +443,32 @@ std::optional<std::string_view> PacketBlocks::Next() {
   return block;
 }
 
-bool PacketBlocks::PaddingFrom(std::int64_t offset) const {
-  std::string piece(kReadAhead, '\0');
-  while (std::size_t got = messages_.ReadAt(piece.data(), piece.size(), offset)) {
-    if (piece.find_first_not_of(std::string_view("\0 ", 2)) < got) {
+bool PacketBlocks::PaddingToEnd() {
+  auto padding = [](std::string_view bytes) {
+    return bytes.find_first_not_of(std::string_view("\0 ", 2)) == std::string_view::npos;
+  };
+  if (held_) {
+    std::string piece(kReadAhead, '\0');
+    std::int64_t offset = offset_ - static_cast<std::int64_t>(kPacketBlock);
+    while (std::size_t got = messages_->ReadAt(piece.data(), piece.size(), offset)) {
+      if (!padding(std::string_view(piece).substr(0, got))) {
+        return false;
+      }
+      offset += static_cast<std::int64_t>(got);
+    }
+    return true;
+  }
+  // The block is still in the buffer; what follows it there, then the rest of the member.
+  std::string_view rest(buffer_.data() + at_ - kPacketBlock, end_ - at_ + kPacketBlock);
+  at_ = end_ = 0;
+  ended_ = true;
+  if (!padding(rest)) {
+    return false;
+  }
+  while (std::size_t got = Fill(buffer_.data(), buffer_.size())) {
+    if (!padding(std::string_view(buffer_).substr(0, got))) {
       return false;
     }
-    offset += static_cast<std::int64_t>(got);
   }
   return true;
 }
@@ -474,6 +567,9 @@ PacketMessages::PacketMessages(PacketControl control, const MemberFile* messages
   }
 }
 
+PacketMessages::PacketMessages(PacketControl control, PacketBlocks blocks)
+    : control_(std::move(control)), blocks_(std::move(blocks)) {}
+
 bool PacketMessages::FeedBlock() {
   if (rest_.empty()) {
     if (blocks_left_ == 0) {
@@ -522,7 +618,7 @@ std::optional<std::string> PacketMessages::NextRecord(std::int64_t& offset) {
     if (!count || *count < 1) {
       // The end, where only padding follows (the empty blocks some doors add after the
       // messages); anything else means the messages after it cannot be found.
-      if (found && !blocks_->PaddingFrom(offset)) {
+      if (found && !blocks_->PaddingToEnd()) {
         throw PacketError("MESSAGES.DAT damaged", "",
                           "MESSAGES.DAT is damaged at block " +
                               std::to_string(offset / static_cast<std::int64_t>(kPacketBlock)));

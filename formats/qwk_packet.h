@@ -122,12 +122,28 @@ class QwkPacket {
   // The number of messages (killed and vote records are none), from the block counts; a
   // PacketError when a message runs past the end of MESSAGES.DAT.
   std::int64_t Verify() const;
+  // Reads the packet as the constructor does and checks it as Verify does, keeping no member:
+  // MESSAGES.DAT is walked as it is unpacked, the other members the packet would keep are only
+  // read through. The number of messages, or the error the two would give.
+  static std::int64_t Check(InputFile input);
   // The messages, one by one.
   PacketMessages Messages() const;
   // The lines of NEWFILES.DAT, where it is kept.
   TextIn NewFiles() const;
 
  private:
+  // Of a packet checked without keeping MESSAGES.DAT: the messages it walked, and why the walk
+  // stopped short, which counts only once the archive has passed as a whole, as for Verify.
+  struct Walk {
+    std::int64_t messages = 0;
+    std::optional<PacketError> fault;
+  };
+  // With a walk, MESSAGES.DAT is walked into it and no member is kept.
+  QwkPacket(InputFile input, const std::string& directory, const NewFilesReader& read_new_files,
+            const MessagesStart& start_messages, const NewFilesStart& start_new_files, Walk* walk);
+  // Walks the archive's current member, MESSAGES.DAT, as Verify walks the one kept.
+  void WalkMessages(ArchiveIn& archive, Walk& walk) const;
+
   std::string name_;
   PacketControl control_;
   Fingerprint print_;
@@ -142,16 +158,24 @@ class QwkPacket {
 class PacketBlocks {
  public:
   explicit PacketBlocks(MemberFile messages);
+  // The blocks of the archive's current member, read as they are unpacked and not kept. The
+  // archive must outlive the blocks and stay at that member.
+  explicit PacketBlocks(ArchiveIn& archive);
   // The next whole block, or nothing when fewer than 128 bytes are left. The view holds until
   // the next call.
   std::optional<std::string_view> Next();
   // Byte offset of the block Next gives next.
   std::int64_t offset() const { return offset_; }
-  // True when every byte from the offset to the end is a NUL or a blank: padding, no data.
-  bool PaddingFrom(std::int64_t offset) const;
+  // True when every byte from the start of the block Next gave last to the end is a NUL or a
+  // blank: padding, no data. It reads on as far as it looks: Next is not called after it.
+  bool PaddingToEnd();
 
  private:
-  MemberFile messages_;
+  // Up to `size` more bytes of the member, fewer only at its end.
+  std::size_t Fill(char* data, std::size_t size);
+
+  std::optional<MemberFile> messages_;  // none where the blocks come from the archive
+  ArchiveIn* archive_ = nullptr;
   std::optional<std::string_view> held_;  // of a member in memory, the stretch at hand
   std::string buffer_;
   std::size_t at_ = 0;
@@ -196,6 +220,8 @@ class PacketMessages {
   // Either member may be missing (null): no messages, or no HEADERS.DAT to take values from.
   // The messages keep what they read from: they may outlive the packet.
   PacketMessages(PacketControl control, const MemberFile* messages, const MemberFile* headers);
+  // The messages of these blocks, without HEADERS.DAT.
+  PacketMessages(PacketControl control, PacketBlocks blocks);
 
   std::optional<MessageHeader> NextMessage();
   // The same into `header`; false when there is no further message.

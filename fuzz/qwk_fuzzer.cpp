@@ -2,9 +2,10 @@
 // The packet reader and the packet import on fuzzed packets: the fuzzed bytes become
 // CONTROL.DAT, MESSAGES.DAT, HEADERS.DAT and NEWFILES.DAT of a tar archive (so the fuzzer
 // reaches past the archive's own checks), or, when the first byte says so, the archive itself.
-// No crash, no hang, every text line fits its record, the new files are read as a listing, and
-// the import either consumes the packet into a board whose counters cover its files or leaves
-// it as it was, with a note, and nothing else behind.
+// No crash, no hang, every text line fits its record, the new files are read as a listing, the
+// check that keeps no member comes to what the reader comes to, and the import either consumes
+// the packet into a board whose counters cover its files or leaves it as it was, with a note, and
+// nothing else behind.
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -28,6 +29,18 @@ namespace {
 void Check(bool condition) {
   if (!condition) {
     std::abort();
+  }
+}
+
+// The message count, or the cause and detail of the packet's error.
+template <typename Read>
+std::string VerdictOf(Read read) {
+  try {
+    return std::to_string(read());
+  } catch (const twk::PacketError& e) {
+    return std::string(e.what()) + ": " + e.detail();
+  } catch (const twk::RuntimeError& e) {
+    return std::string("error: ") + e.what();
   }
 }
 
@@ -77,6 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fs::create_directory(dir);
   std::ofstream(dir + "/FUZZ.QWK", std::ios::binary) << packet;
   twk::Dos dos(dir);
+  Check(VerdictOf([&] { return twk::QwkPacket::Check(dos.OpenFile("FUZZ.QWK")); }) ==
+        VerdictOf([&] { return twk::QwkPacket(dos, "FUZZ.QWK").Verify(); }));
   try {
     twk::QwkPacket qwk(dos, "FUZZ.QWK");
     std::int64_t count = qwk.Verify();

@@ -169,8 +169,11 @@ TextIn MemberFile::Text() const {
   return TextIn(file, name_);
 }
 
-ArchiveIn::ArchiveIn(InputFile input, std::string directory)
-    : input_(std::move(input)), directory_(std::move(directory)), block_(kBlockSize, '\0') {
+ArchiveIn::ArchiveIn(InputFile input, std::string directory, Digest digest)
+    : input_(std::move(input)),
+      directory_(std::move(directory)),
+      block_(kBlockSize, '\0'),
+      digest_taken_(digest == Digest::kTaken) {
   archive_ = archive_read_new();
   if (archive_ == nullptr) {
     throw ArchiveError("out of memory", input_.name());
@@ -198,7 +201,10 @@ ArchiveIn::~ArchiveIn() {
   archive_read_free(archive_);
 }
 
-void ArchiveIn::Digest(std::int64_t offset, std::string_view bytes) {
+void ArchiveIn::TakeDigest(std::int64_t offset, std::string_view bytes) {
+  if (!digest_taken_) {
+    return;
+  }
   std::int64_t done = digest_.size();
   if (offset <= done && done < offset + static_cast<std::int64_t>(bytes.size())) {
     digest_.Add(bytes.substr(static_cast<std::size_t>(done - offset)));
@@ -210,7 +216,7 @@ ssize_t ArchiveIn::ReadInput(archive*, void* cookie, const void** buffer) {
   try {
     std::size_t got =
         self->input_.ReadAt(self->block_.data(), self->block_.size(), self->position_);
-    self->Digest(self->position_, std::string_view(self->block_).substr(0, got));
+    self->TakeDigest(self->position_, std::string_view(self->block_).substr(0, got));
     self->position_ += static_cast<std::int64_t>(got);
     *buffer = self->block_.data();
     return static_cast<ssize_t>(got);
@@ -260,6 +266,7 @@ std::optional<std::string> ArchiveIn::NextMember() {
     member_size_ = archive_entry_size_is_set(entry) != 0
                        ? std::optional<std::int64_t>(archive_entry_size(entry))
                        : std::nullopt;
+    member_read_ = 0;
     const char* stored = archive_entry_pathname(entry);
     std::string_view member = stored != nullptr ? stored : "";
     while (member.substr(0, 2) == "./") {
@@ -273,6 +280,10 @@ std::size_t ArchiveIn::Read(char* data, std::size_t size) {
   la_ssize_t got = archive_read_data(archive_, data, size);
   if (got < 0) {
     Fail();
+  }
+  member_read_ += got;
+  if (member_size_ && member_read_ > *member_size_) {
+    throw ArchiveError("a member is longer than the archive says", input_.name());
   }
   return static_cast<std::size_t>(got);
 }
@@ -314,10 +325,8 @@ MemberFile ArchiveIn::Extract(const std::function<void(const MemberFile&)>& on_s
     }
     try {
       std::size_t at = 0;
+      // Read gives no more than the size the room was made for.
       while (std::size_t got = Read(block.data(), block.size())) {
-        if (got > held->capacity - at) {
-          throw ArchiveError("a member is longer than the archive says", input_.name());
-        }
         std::copy_n(block.data(), got, held->bytes.get() + at);
         at += got;
         held->Filled(got);

@@ -89,10 +89,14 @@ class MemberFile {
 
 class ArchiveIn {
  public:
+  // Whether the reads of the input take its digest for Finish. A read that only checks the
+  // archive skips it: the digest costs about half as much as the archive's own checks.
+  enum class Digest { kTaken, kSkipped };
+
   // Reads the archive through the one open input; temporary files of Extract go into
   // `directory`. An input that is no archive is an ArchiveError; a read of it that fails, its
   // ReadError, here and in every call below.
-  ArchiveIn(InputFile input, std::string directory);
+  ArchiveIn(InputFile input, std::string directory, Digest digest = Digest::kTaken);
   ~ArchiveIn();
   ArchiveIn(const ArchiveIn&) = delete;
   ArchiveIn& operator=(const ArchiveIn&) = delete;
@@ -102,7 +106,8 @@ class ArchiveIn {
   std::optional<std::string> NextMember();
   // The size the archive gives for the current member, where it gives one.
   std::optional<std::int64_t> member_size() const { return member_size_; }
-  // Up to `size` bytes more of the current member; 0 at its end.
+  // Up to `size` bytes more of the current member; 0 at its end. A member longer than the size
+  // the archive gives for it is an ArchiveError.
   std::size_t Read(char* data, std::size_t size);
   // The rest of the current member as text lines, under the rules of the DOS text files. The
   // archive must outlive the lines. A damaged member ends its lines early: CheckRead tells.
@@ -115,6 +120,7 @@ class ArchiveIn {
   void CheckRead() const;
   // Reads what the archive library left unread of the input and answers the size and digest of
   // all its bytes, taken from the reads that served the archive: the input is read about once.
+  // Only where the digest is taken.
   Fingerprint Finish();
   const InputFile& input() const { return input_; }
 
@@ -124,18 +130,20 @@ class ArchiveIn {
   static std::int64_t SeekInput(archive*, void* cookie, std::int64_t offset, int whence);
   static ssize_t ReadText(void* cookie, char* data, std::size_t size);
   // Takes bytes read at `offset` into the digest where they continue it.
-  void Digest(std::int64_t offset, std::string_view bytes);
+  void TakeDigest(std::int64_t offset, std::string_view bytes);
 
   InputFile input_;
   std::string directory_;
   archive* archive_ = nullptr;
   std::string block_;           // the archive library's view of the input
   std::int64_t position_ = 0;   // where the next read of the input starts
+  bool digest_taken_;           // the reads take the digest
   Digester digest_;             // of the input's bytes from the start, as far as read in order
   std::exception_ptr failure_;  // a read of the input that failed
   std::string text_error_;      // why the member's lines ended early
   std::exception_ptr text_failure_;
   std::optional<std::int64_t> member_size_;
+  std::int64_t member_read_ = 0;  // bytes of the current member read so far
 };
 
 }  // namespace twk

@@ -273,6 +273,11 @@ def fixtures():
     packets["MIDDLE.QWK"] = zip_bytes([
         ("CONTROL.DAT", control),
         ("MESSAGES.DAT", damaged[:at] + b"??????" + damaged[at + 6:])])
+    # The same after the last message: a block that is no header and no padding.
+    packets["FLAGEND.QWK"] = zip_bytes([
+        ("CONTROL.DAT", control),
+        ("MESSAGES.DAT", messages_dat(simple(97, lines("Before a stray block."))) +
+         field(b"\x01 a door's stray block", BLOCK))])
     # Blanks, not NULs, after the messages: padding too.
     packets["BLANKEND.QWK"] = zip_bytes([
         ("CONTROL.DAT", control),

@@ -8,6 +8,7 @@
 
 #include "formats/capture.h"
 #include "platform/headless/scratch_dir.h"
+#include "tests/support/file_size_limit.h"
 
 namespace twk {
 namespace {
@@ -214,6 +215,62 @@ TEST(QwkPacketTest, BadPacketsNameTheirCause) {
       EXPECT_EQ(std::string(e.what()), c.cause);
       EXPECT_LE(std::string(e.what()).size(), 26u);  // fits the status window
     }
+  }
+}
+
+// What a packet comes to: its message count, or the cause and detail of its error.
+struct Verdict {
+  std::int64_t messages = -1;
+  std::string cause, detail;
+};
+
+template <typename Read>
+Verdict VerdictOf(Read read) {
+  try {
+    return {read(), "", ""};
+  } catch (const PacketError& e) {
+    return {-1, e.what(), e.detail()};
+  }
+}
+
+// The check that keeps no member comes to what the reader and Verify come to, on every packet
+// of the pitfalls (BLANKS.QWK's MESSAGES.DAT unpacks to 100 MB) and on packets damaged at each
+// byte in turn (HEADERS.DAT and NEWFILES.DAT among them), and writes no file: it runs where no
+// file may grow past 64 KB.
+TEST(QwkPacketTest, CheckComesToWhatTheReaderDoesAndWritesNothing) {
+  std::vector<std::pair<std::string, std::string>> packets;
+  for (const char* name :
+       {"LOWER.QWK",    "LHA.QWK",      "JUSTIFY.QWK", "NOEND.QWK",   "NULPAD.QWK",   "LONG.QWK",
+        "KLUDGE.QWK",   "HEADERS.QWK",  "CONFS.QWK",   "KILLED.QWK",  "UNSORTED.QWK", "EMPTY.QWK",
+        "SYNCFILE.QWK", "BLANKEND.QWK", "BLANKS.QWK",  "CUT.QWK",     "DAMAGED.QWK",  "MIDDLE.QWK",
+        "FLAGEND.QWK",  "NESTED.QWK",   "NODATE.QWK",  "TWOMSGS.QWK", "TWOCTRL.QWK"}) {
+    packets.emplace_back(name, FixturePacket(name));
+  }
+  packets.emplace_back("TEXT.QWK", "This is a letter, not a packet.\r\n");
+  packets.emplace_back("HALF.QWK", FixturePacket("LOWER.QWK").substr(0, 200));
+  for (const char* name : {"HEADERS.QWK", "EMPTY.QWK"}) {
+    std::string whole = FixturePacket(name);
+    for (std::size_t at = 0; at < whole.size(); ++at) {
+      std::string damaged = whole;
+      damaged[at] = static_cast<char>(damaged[at] ^ 0x21);
+      packets.emplace_back(std::string(name) + " damaged at " + std::to_string(at), damaged);
+    }
+  }
+  for (const auto& [label, bytes] : packets) {
+    SCOPED_TRACE(label);
+    const std::string name = "TEST.QWK";
+    test::ScratchDir dir;
+    dir.Write(name, bytes);
+    Dos dos(dir.path());
+    Verdict read = VerdictOf([&] { return QwkPacket(dos, name).Verify(); });
+    Verdict checked;
+    {
+      test::FileSizeLimit limit(64 << 10);
+      checked = VerdictOf([&] { return QwkPacket::Check(dos.OpenFile(name)); });
+    }
+    EXPECT_EQ(checked.messages, read.messages);
+    EXPECT_EQ(checked.cause, read.cause);
+    EXPECT_EQ(checked.detail, read.detail);
   }
 }
 
