@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <system_error>
 
 #include "platform/runtime_error.h"
 #include "platform/safe_file.h"
@@ -33,8 +35,20 @@ ReceivedFile::ReceivedFile(std::string directory, std::string display_name)
     mode_t mask = umask(0);
     umask(mask);
     fchmod(fd_.get(), 0644 & ~mask);
-    return;
+  } else {
+    OpenNamed();
   }
+  filling_.reserve(kPieceBytes);
+  writing_.reserve(kPieceBytes);  // the two pieces change places, their room stays
+  try {
+    writer_ = std::thread(&ReceivedFile::WriteFile, this);
+  } catch (const std::system_error& e) {
+    Discard();
+    throw RuntimeError(CauseOfErrno(e.code().value()), display_name_);
+  }
+}
+
+void ReceivedFile::OpenNamed() {
   for (;;) {
     std::string pattern = directory_ + "/.twk-XXXXXX";
     int fd = mkostemp(pattern.data(), O_CLOEXEC);
@@ -57,9 +71,15 @@ ReceivedFile::ReceivedFile(std::string directory, std::string display_name)
 }
 
 ReceivedFile::~ReceivedFile() {
+  StopWriter();
+  Discard();
+}
+
+void ReceivedFile::Discard() {
   // The name goes while the lock is held, so no other process takes the file for stale.
   if (!temp_path_.empty()) {
     unlink(temp_path_.c_str());
+    temp_path_.clear();
   }
 }
 
@@ -68,19 +88,90 @@ void ReceivedFile::Fail(int error_number) const {
 }
 
 void ReceivedFile::Write(std::string_view bytes) {
-  if (!WriteFully(fd_.get(), bytes.data(), bytes.size(), size_)) {
-    Fail(errno);
-  }
-  size_ += static_cast<std::int64_t>(bytes.size());
   synced_ = false;
+  while (!bytes.empty()) {
+    std::size_t taken = std::min(bytes.size(), kPieceBytes - filling_.size());
+    filling_.append(bytes.substr(0, taken));
+    bytes.remove_prefix(taken);
+    size_ += static_cast<std::int64_t>(taken);
+    if (filling_.size() == kPieceBytes) {
+      HandOver();
+    }
+  }
 }
 
-InputFile ReceivedFile::ReadBack() const {
+void ReceivedFile::HandOver() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return writing_.empty(); });
+  if (error_ != 0) {
+    Fail(error_);
+  }
+  std::swap(writing_, filling_);
+  lock.unlock();
+  changed_.notify_all();
+}
+
+void ReceivedFile::Drain() {
+  if (!filling_.empty()) {
+    HandOver();
+  }
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return writing_.empty(); });
+  if (error_ != 0) {
+    Fail(error_);
+  }
+  // The last bytes go to the disk while the file is read back.
+  if (written_ > written_back_) {
+    StartWriting(fd_.get(), written_back_, written_ - written_back_);
+    written_back_ = written_;
+  }
+}
+
+void ReceivedFile::WriteFile() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [&] { return stopping_ || !writing_.empty(); });
+    if (stopping_) {
+      return;
+    }
+    lock.unlock();
+    bool written = WriteFully(fd_.get(), writing_.data(), writing_.size(), written_);
+    int error = errno;
+    if (written) {
+      written_ += static_cast<std::int64_t>(writing_.size());
+      if (written_ - written_back_ >= kWriteBackBytes) {
+        StartWriting(fd_.get(), written_back_, written_ - written_back_);
+        written_back_ = written_;
+      }
+    }
+    lock.lock();
+    if (!written && error_ == 0) {
+      error_ = error;
+    }
+    writing_.clear();
+    changed_.notify_all();
+  }
+}
+
+void ReceivedFile::StopWriter() {
+  if (writer_.joinable()) {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    writer_.join();
+  }
+}
+
+InputFile ReceivedFile::ReadBack() {
+  Drain();
   std::string path = temp_path_.empty() ? ProcPath(fd_.get()) : temp_path_;
   return InputFile(OpenRegular(path, display_name_), display_name_);
 }
 
 bool ReceivedFile::Publish(const std::string& name) {
+  Drain();
   if (!synced_) {
     if (fsync(fd_.get()) != 0) {
       Fail(errno);
