@@ -150,8 +150,7 @@ bool AnyNameFree(Dos& dos, const std::string& key) {
 std::optional<BoardReport> Keep(Dos& dos, ReceivedFile& file, const std::string& key,
                                 std::string& stored) {
   try {
-    QwkPacket packet(file.ReadBack(), dos.directory());
-    packet.Verify();
+    QwkPacket::Check(file.ReadBack());
   } catch (const PacketError& e) {
     return BoardReport{Outcome::kFailed, "damaged packet, not kept: " + std::string(e.what()) +
                                              " (" + Printable(e.detail()) + ")"};
