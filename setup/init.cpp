@@ -23,14 +23,15 @@ InitOutcome InitDataDirectory(Dos& dos) {
     dos.Delete(kUserParametersFile);  // all or nothing
     throw;
   }
-  return {true, std::string("created twk.dt1 and an empty twk.dt2 in ") + dos.directory() +
-                    "\n"
-                    "Next: start twksetup here, press C to enter your name, your BBS password and\n"
-                    "the time dialing begins, and A to add the systems to call (a board on the\n"
-                    "internet by its address). twkdial reads both files and leaves the boards' QWK\n"
-                    "packets in this same directory, beside any captures of a dialer; save the\n"
-                    "packets you download (*.QWK) here too. Start twkscan here to import and\n"
-                    "browse them.\n"};
+  return {true,
+          std::string("created twk.dt1 and an empty twk.dt2 in ") + dos.directory() +
+              "\n"
+              "Next: start twksetup here, press C to enter your name, your BBS password and\n"
+              "the time dialing begins, and A to add the systems to call (a board on the\n"
+              "internet by its address). twkdial reads both files and leaves the boards' QWK\n"
+              "packets in this same directory, beside any captures of a dialer; save the\n"
+              "packets you download (*.QWK) here too. Start twkscan here to import and\n"
+              "browse them.\n"};
 }
 
 }  // namespace twk
