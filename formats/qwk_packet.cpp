@@ -532,6 +532,8 @@ bool HeaderSections::ReadSection() {
       section.from = std::move(value);
     } else if (SameFolded(key, "Subject")) {
       section.subject = std::move(value);
+    } else if (SameFolded(key, "Message-ID")) {
+      section.message_id = std::move(value);
     } else if (SameFolded(key, "Utf8")) {
       section.utf8 = SameFolded(value, "true") || SameFolded(value, "yes") || value == "1" ||
                      SameFolded(value, "on");
@@ -557,8 +559,8 @@ std::optional<HeaderSection> HeaderSections::At(std::int64_t offset) {
 // Messages
 
 PacketMessages::PacketMessages(PacketControl control, const MemberFile* messages,
-                               const MemberFile* headers)
-    : control_(std::move(control)) {
+                               const MemberFile* headers, bool reader_lines)
+    : control_(std::move(control)), reader_lines_(reader_lines) {
   if (messages != nullptr) {
     blocks_.emplace(*messages);
   }
@@ -655,8 +657,10 @@ std::optional<MessageHeader> PacketMessages::NextMessage() {
   if (!found) {
     return std::nullopt;
   }
-  std::string_view block = *found;
-  std::optional<HeaderSection> section;
+  record_ = std::move(*found);
+  std::string_view block = record_;
+  std::optional<HeaderSection>& section = section_;
+  section.reset();
   if (headers_) {
     section = headers_->At(offset);
   }
@@ -696,6 +700,9 @@ std::optional<MessageHeader> PacketMessages::NextMessage() {
 
 void PacketMessages::Lead(const MessageHeader& header, std::string_view time) {
   lead_.Start("", "", "", false);
+  if (!reader_lines_) {
+    return;
+  }
   lead_.AddLine(control_.ConferenceLine(header.conference));
   lead_.AddLine("Date: " + header.date + (time.empty() ? "" : " " + std::string(time)));
   struct Cut {

@@ -189,6 +189,7 @@ class PacketBlocks {
 struct HeaderSection {
   std::int64_t offset = -1;  // of the message's header block in MESSAGES.DAT
   std::optional<std::string> to, from, subject;
+  std::optional<std::string> message_id;
   bool utf8 = false;
 };
 
@@ -218,8 +219,10 @@ class HeaderSections {
 class PacketMessages {
  public:
   // Either member may be missing (null): no messages, or no HEADERS.DAT to take values from.
-  // The messages keep what they read from: they may outlive the packet.
-  PacketMessages(PacketControl control, const MemberFile* messages, const MemberFile* headers);
+  // The messages keep what they read from: they may outlive the packet. Without
+  // `reader_lines` the text is the message's own, with none of the reader's lines before it.
+  PacketMessages(PacketControl control, const MemberFile* messages, const MemberFile* headers,
+                 bool reader_lines = true);
   // The messages of these blocks, without HEADERS.DAT.
   PacketMessages(PacketControl control, PacketBlocks blocks);
 
@@ -230,6 +233,9 @@ class PacketMessages {
   std::optional<std::string_view> NextText();
   // Moves past the next message without reading its text; false when there is none.
   bool SkipMessage();
+  // Of the message NextMessage moved to: its header block, and its section of HEADERS.DAT.
+  std::string_view record() const { return record_; }
+  const std::optional<HeaderSection>& section() const { return section_; }
 
  private:
   // The header block of the next message, killed and vote records passed over.
@@ -239,6 +245,7 @@ class PacketMessages {
   void Lead(const MessageHeader& header, std::string_view time);  // the lines before the text
 
   PacketControl control_;
+  bool reader_lines_ = true;
   std::optional<PacketBlocks> blocks_;
   std::optional<HeaderSections> headers_;
   MessageText text_{"", "", "", false};  // of the current message, kept for its room
@@ -246,6 +253,8 @@ class PacketMessages {
   // header values the record cuts.
   MessageText lead_{"", "", "", false};
   bool in_message_ = false;
+  std::string record_;
+  std::optional<HeaderSection> section_;
   std::int64_t blocks_left_ = 0;  // text blocks of the current message not yet read
   std::string_view rest_;         // of the block read last, what the text has not taken yet
   bool started_ = false;          // block 0 has been passed

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "platform/runtime_error.h"
@@ -387,6 +388,40 @@ Fingerprint ArchiveIn::Finish() {
       return digest_.Result();
     }
   }
+}
+
+InputFile WriteZip(const std::string& directory, const std::string& display_name,
+                   std::span<const ArchiveMember> members) {
+  UniqueFd fd = CreateUnnamedFile(directory, display_name);
+  std::unique_ptr<archive, int (*)(archive*)> out(archive_write_new(), archive_write_free);
+  std::unique_ptr<archive_entry, void (*)(archive_entry*)> entry(archive_entry_new(),
+                                                                 archive_entry_free);
+  auto fail = [&](archive* why) {
+    int error_number = why != nullptr ? archive_errno(why) : ENOMEM;
+    throw RuntimeError(error_number > 0 ? CauseOfErrno(error_number) : ErrorCause::kDeviceIo,
+                       display_name);
+  };
+  if (out == nullptr || entry == nullptr || archive_write_set_format_zip(out.get()) != ARCHIVE_OK ||
+      archive_write_open_fd(out.get(), fd.get()) != ARCHIVE_OK) {
+    fail(out.get());
+  }
+  for (const ArchiveMember& member : members) {
+    archive_entry_clear(entry.get());
+    archive_entry_set_pathname(entry.get(), member.name.c_str());
+    archive_entry_set_filetype(entry.get(), AE_IFREG);
+    archive_entry_set_perm(entry.get(), 0644);
+    archive_entry_set_size(entry.get(), static_cast<la_int64_t>(member.bytes.size()));
+    archive_entry_set_mtime(entry.get(), std::time(nullptr), 0);
+    if (archive_write_header(out.get(), entry.get()) != ARCHIVE_OK ||
+        archive_write_data(out.get(), member.bytes.data(), member.bytes.size()) !=
+            static_cast<la_ssize_t>(member.bytes.size())) {
+      fail(out.get());
+    }
+  }
+  if (archive_write_close(out.get()) != ARCHIVE_OK) {
+    fail(out.get());
+  }
+  return InputFile(std::move(fd), display_name);
 }
 
 }  // namespace twk

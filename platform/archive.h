@@ -2,7 +2,7 @@
 #pragma once
 // Archives read member by member: ZIP, LHA and the other formats the archive library knows
 // within itself (no member is ever held whole, and no outside program is ever started). Member
-// names are matched without regard to case.
+// names are matched without regard to case. And the one archive written: a ZIP to be sent.
 
 #include <sys/types.h>
 
@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -145,5 +146,17 @@ class ArchiveIn {
   std::optional<std::int64_t> member_size_;
   std::int64_t member_read_ = 0;  // bytes of the current member read so far
 };
+
+// A member of an archive to be written.
+struct ArchiveMember {
+  std::string name;
+  std::string_view bytes;
+};
+
+// A ZIP archive of the members, written into a temporary file without a name in `directory`
+// (no other program sees it, and it goes with the process however that ends) and opened for
+// reading. A failure is a RuntimeError for `display_name`.
+InputFile WriteZip(const std::string& directory, const std::string& display_name,
+                   std::span<const ArchiveMember> members);
 
 }  // namespace twk

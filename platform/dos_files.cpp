@@ -163,6 +163,11 @@ SafeFile Dos::Replace(std::string_view name, int mode) {
   return SafeFile(directory_, Resolve(name), std::string(name), mode, &commit_hook_);
 }
 
+LockedFile Dos::Lock(std::string_view name, bool create) {
+  Poll();
+  return LockedFile(directory_, Resolve(name), std::string(name), create, &commit_hook_);
+}
+
 RecordFile Dos::OpenRecords(std::string_view name, std::size_t record_length, bool writable) {
   Poll();
   std::string path = PathOf(name);

@@ -7,8 +7,9 @@
 // name". Every failure is a RuntimeError with the runtime's message for its cause.
 //
 // One file for each of the jobs below Dos: DOS names and wildcards (dos_names), text files read
-// line by line (text_in), safe replacement (safe_file), record files (record_file), and the
-// system calls they share (file_io); the directory search is Dos's own (dos_search.cpp).
+// line by line (text_in), safe replacement (safe_file), changes under a lock (locked_file),
+// record files (record_file), and the system calls they share (file_io); the directory search
+// is Dos's own (dos_search.cpp).
 
 #include <cstdint>
 #include <functional>
@@ -22,6 +23,7 @@
 #include "platform/find_record.h"
 #include "platform/fingerprint.h"
 #include "platform/input_file.h"
+#include "platform/locked_file.h"
 #include "platform/record_file.h"
 #include "platform/runtime_error.h"
 #include "platform/safe_file.h"
@@ -77,6 +79,9 @@ class Dos {
   // An input opened once, to be read by its offsets (a packet).
   InputFile OpenFile(std::string_view name);
   SafeFile Replace(std::string_view name, int mode = 0644);
+  // The file locked for a change by safe replacement (see LockedFile): never through a link;
+  // a missing one created empty when `create`.
+  LockedFile Lock(std::string_view name, bool create);
   // For writing the file is created when absent, and a symbolic link is refused, so nothing
   // outside the working directory is written through one; for reading it must exist.
   RecordFile OpenRecords(std::string_view name, std::size_t record_length, bool writable = true);
