@@ -8,6 +8,7 @@
 #include "dial/board_address.h"
 #include "dial/netrc.h"
 #include "dial/packet_names.h"
+#include "dial/reply_upload.h"
 #include "dial/transfer.h"
 #include "formats/config_files.h"
 #include "formats/qwk_packet.h"
@@ -27,8 +28,12 @@ constexpr int kBarColumns = 79;
 
 // What the call of one board came to, as its line says it.
 struct BoardReport {
+  BoardReport() = default;
+  BoardReport(Outcome result, std::string line) : outcome(result), text(std::move(line)) {}
+
   Outcome outcome = Outcome::kFailed;
   std::string text;
+  RepliesSent replies;  // what went before the packet was fetched
 };
 
 // A board's text in a line: what a server sent may hold control codes, which must not reach
@@ -145,12 +150,16 @@ bool AnyNameFree(Dos& dos, const std::string& key) {
                      [&](const std::string& name) { return !dos.Examine(name).Present(); });
 }
 
-// Checks the packet whole as the Viewer reads it, then gives it the first free name; the name,
-// or a report of why it is not kept.
+// Checks the packet whole as the Viewer reads it, then gives it the first free name; the name
+// and the BBS ID of CONTROL.DAT, or a report of why it is not kept.
 std::optional<BoardReport> Keep(Dos& dos, ReceivedFile& file, const std::string& key,
-                                std::string& stored) {
+                                std::string& stored, std::string* bbs_id = nullptr) {
   try {
-    QwkPacket::Check(file.ReadBack());
+    PacketControl control;
+    QwkPacket::Check(file.ReadBack(), &control);
+    if (bbs_id != nullptr) {
+      *bbs_id = control.bbs_id;
+    }
   } catch (const PacketError& e) {
     return BoardReport{Outcome::kFailed, "damaged packet, not kept: " + std::string(e.what()) +
                                              " (" + Printable(e.detail()) + ")"};
@@ -175,6 +184,9 @@ BoardReport FromTransfer(const TransferResult& result) {
   return {result.outcome, Printable(result.cause)};
 }
 
+BoardReport FetchFtpPacket(const BoardCall& call, BoardSession& session, const std::string& offered,
+                           const std::string& key);
+
 BoardReport TryFtp(const BoardCall& call, BoardSession& session) {
   const BoardAddress& address = call.address;
   std::vector<std::string> listing;
@@ -191,13 +203,29 @@ BoardReport TryFtp(const BoardCall& call, BoardSession& session) {
                                   Printable(offered[1]) + "): none retrieved"};
   }
   std::string key = PacketKey(offered[0], call.entry.name);
+  // The replies go first, under the name the board gave its packet: <QWKID>.rep.
+  std::string rep_name = offered[0].substr(0, offered[0].size() - 4) + ".rep";
+  RepliesSent replies = SendReplies(call.dos, key, key, [&](const InputFile& rep) {
+    return session.Store(address.Url() + UrlEscaped(rep_name), address.IsTls(), rep);
+  });
+  if (replies.kind == RepliesSent::Kind::kStopped) {
+    return {Outcome::kStopped, replies.text};
+  }
+  BoardReport packet = FetchFtpPacket(call, session, offered[0], key);
+  packet.replies = std::move(replies);
+  return packet;
+}
+
+BoardReport FetchFtpPacket(const BoardCall& call, BoardSession& session, const std::string& offered,
+                           const std::string& key) {
+  const BoardAddress& address = call.address;
   // Retrieving makes the board build the packet and move its pointers: only with a name for it.
   if (!AnyNameFree(call.dos, key)) {
     return {Outcome::kFailed, TakenText(key)};
   }
   ReceivedFile file(call.dos.directory(), key + ".QWK");
   auto start = Clock::now();
-  TransferResult got = session.Retrieve(address.Url() + UrlEscaped(offered[0]), address.IsTls(),
+  TransferResult got = session.Retrieve(address.Url() + UrlEscaped(offered), address.IsTls(),
                                         [&file](std::string_view bytes) { file.Write(bytes); });
   if (got.outcome != Outcome::kDone) {
     return FromTransfer(got);
@@ -216,7 +244,7 @@ std::string LastPart(const std::string& path) {
   return part.substr(0, part.find('?'));
 }
 
-BoardReport TryHttp(const BoardCall& call, BoardSession& session) {
+BoardReport FetchHttpPacket(const BoardCall& call, BoardSession& session) {
   std::string url = call.address.Url();
   ReceivedFile file(call.dos.directory(), "packet");
   std::string given_name;
@@ -231,10 +259,19 @@ BoardReport TryHttp(const BoardCall& call, BoardSession& session) {
   std::string key =
       PacketKey(given_name.empty() ? LastPart(call.address.path) : given_name, call.entry.name);
   std::string stored;
-  if (auto refused = Keep(call.dos, file, key, stored)) {
+  std::string bbs_id;
+  if (auto refused = Keep(call.dos, file, key, stored, &bbs_id)) {
     return *refused;
   }
   BoardReport report{Outcome::kDone, StoredText(stored, file.size(), elapsed)};
+  // The address names no packet: its replies go under the ID of the last one it handed out.
+  try {
+    RememberId(call.dos, url, bbs_id);
+  } catch (const RuntimeError& e) {
+    report.outcome = Outcome::kFailed;
+    report.text +=
+        "; its QWK ID not kept for replies: " + std::string(e.what()) + " (" + e.file() + ")";
+  }
   std::string confirm = url + (url.find('?') == std::string::npos ? "?" : "&") +
                         "received=" + std::to_string(file.size());
   TransferResult told = session.Post(confirm);
@@ -244,6 +281,21 @@ BoardReport TryHttp(const BoardCall& call, BoardSession& session) {
                    FromTransfer(told).text;
   }
   return report;
+}
+
+BoardReport TryHttp(const BoardCall& call, BoardSession& session) {
+  std::string url = call.address.Url();
+  RepliesSent replies;
+  if (std::string id = RememberedId(call.dos, url); !id.empty()) {
+    replies = SendReplies(call.dos, BoardKey(id), id,
+                          [&](const InputFile& rep) { return session.PostFile(url, rep); });
+  }
+  if (replies.kind == RepliesSent::Kind::kStopped) {
+    return {Outcome::kStopped, replies.text};
+  }
+  BoardReport packet = FetchHttpPacket(call, session);
+  packet.replies = std::move(replies);
+  return packet;
 }
 
 // One try at the board, whatever fails on our side (a full disk) said as its cause.
@@ -264,8 +316,13 @@ double RetryDelaySeconds(float delay) {
 // Calls the board up to three times while it is busy, the entry's delay apart.
 BoardReport CallBoard(const BoardCall& call) {
   BoardReport report;
+  RepliesSent replies;  // of the try that found replies waiting
   for (int tries = 1;; ++tries) {
     report = TryBoard(call);
+    if (report.replies.kind != RepliesSent::Kind::kNone) {
+      replies = report.replies;
+    }
+    report.replies = replies;
     if (report.outcome != Outcome::kBusy || StopSignals::Caught() != 0) {
       return report;
     }
@@ -407,9 +464,12 @@ DialOutcome RunDialer(Dos& dos, const DialOptions& options, std::FILE* out, std:
                    Printable(entry.name).c_str(), StopSignals::NameOf(stop));
       return {1, stop};
     }
-    std::fprintf(out, "%s: %s\n", Printable(entry.name).c_str(), report->text.c_str());
+    const RepliesSent& replies = report->replies;
+    std::fprintf(out, "%s: %s%s\n", Printable(entry.name).c_str(),
+                 replies.text.empty() ? "" : (replies.text + "; ").c_str(), report->text.c_str());
     std::fflush(out);
-    if (report->outcome != Outcome::kDone && report->outcome != Outcome::kNothingNew) {
+    if ((report->outcome != Outcome::kDone && report->outcome != Outcome::kNothingNew) ||
+        replies.kind == RepliesSent::Kind::kFailed) {
       status = 1;
     }
     if (stop != 0) {

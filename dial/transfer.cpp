@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <exception>
+#include <memory>
 
 namespace twk {
 
@@ -87,7 +88,10 @@ struct Call {
   const BoardSession* session = nullptr;  // masks what is traced
   bool http = false;
   bool retrieving = false;  // an FTP retrieval: 550 is "nothing new"
+  bool uploading = false;   // the progress is that of the bytes sent
   const PacketSink* sink = nullptr;
+  const InputFile* source = nullptr;  // an upload's
+  std::int64_t sent = 0;
   std::string body;            // a listing, where there is no sink
   std::string file_name;       // HTTP: Content-Disposition's
   std::string reply;           // the server's last reply line (FTP) or status line (HTTP)
@@ -139,9 +143,25 @@ std::size_t HeaderLine(char* data, std::size_t size, std::size_t count, void* us
   return size * count;
 }
 
-int Progress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+std::size_t ReadBytes(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& call = *static_cast<Call*>(user);
+  try {
+    std::size_t got = call.source->ReadAt(data, size * count, call.sent);
+    call.sent += static_cast<std::int64_t>(got);
+    return got;
+  } catch (...) {
+    call.failure = std::current_exception();
+    return CURL_READFUNC_ABORT;
+  }
+}
+
+int Progress(void* user, curl_off_t total, curl_off_t now, curl_off_t up_total, curl_off_t up_now) {
   auto& call = *static_cast<Call*>(user);
   const auto& progress = call.settings->progress;
+  if (call.uploading) {
+    total = up_total;
+    now = up_now;
+  }
   return progress && !progress(now, total) ? 1 : 0;
 }
 
@@ -220,6 +240,9 @@ TransferResult OfHttpStatus(long status, const std::string& reply) {
   if (status == 204) {
     return {Outcome::kNothingNew, {}};
   }
+  if (status == 409) {
+    return {Outcome::kPending, cause};
+  }
   if (status == 401 || status == 403) {
     return {Outcome::kLoginRefused, "login refused (" + reply + ")"};
   }
@@ -296,6 +319,24 @@ std::string BoardSession::Masked(std::string_view text) const {
   return out;
 }
 
+// An upload's outcome: done only when the server took every byte of the file.
+TransferResult Uploaded(Call& call, TransferResult result) {
+  curl_off_t sent = 0;
+  curl_easy_getinfo(call.curl, CURLINFO_SIZE_UPLOAD_T, &sent);
+  if (result.outcome == TransferResult::Outcome::kDone && sent != call.source->size()) {
+    return {TransferResult::Outcome::kFailed, "the board took " + std::to_string(sent) + " of " +
+                                                  std::to_string(call.source->size()) + " bytes"};
+  }
+  return result;
+}
+
+void PrepareUpload(Call& call, const InputFile& file) {
+  call.uploading = true;
+  call.source = &file;
+  curl_easy_setopt(call.curl, CURLOPT_READFUNCTION, ReadBytes);
+  curl_easy_setopt(call.curl, CURLOPT_READDATA, &call);
+}
+
 TransferResult BoardSession::ListNames(const std::string& url, bool tls,
                                        std::vector<std::string>& names) {
   Call call(Handle(curl_), &settings_, this);
@@ -342,6 +383,31 @@ TransferResult BoardSession::Post(const std::string& url) {
   curl_easy_setopt(call.curl, CURLOPT_POSTFIELDS, "");
   curl_easy_setopt(call.curl, CURLOPT_POSTFIELDSIZE, 0L);
   return Perform(call);
+}
+
+TransferResult BoardSession::Store(const std::string& url, bool tls, const InputFile& file) {
+  Call call(Handle(curl_), &settings_, this);
+  Prepare(call, login_, url, tls);
+  PrepareUpload(call, file);
+  curl_easy_setopt(call.curl, CURLOPT_UPLOAD, 1L);
+  curl_easy_setopt(call.curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(file.size()));
+  return Uploaded(call, Perform(call));
+}
+
+TransferResult BoardSession::PostFile(const std::string& url, const InputFile& file) {
+  Call call(Handle(curl_), &settings_, this);
+  call.http = true;
+  Prepare(call, login_, url, false);
+  PrepareUpload(call, file);
+  curl_easy_setopt(call.curl, CURLOPT_POST, 1L);
+  curl_easy_setopt(call.curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(file.size()));
+  // No wait for a "100 Continue" that a board may never send.
+  std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers(
+      curl_slist_append(curl_slist_append(nullptr, "Content-Type: application/octet-stream"),
+                        "Expect:"),
+      curl_slist_free_all);
+  curl_easy_setopt(call.curl, CURLOPT_HTTPHEADER, headers.get());
+  return Uploaded(call, Perform(call));
 }
 
 std::string UrlEscaped(std::string_view name) {

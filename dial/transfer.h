@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The transfers of the dialer, by the transfer library (libcurl, in this one file): a board's
-// FTP listing and retrieval, and the HTTP packet interface (GET, then a POST that confirms the
-// download). Certificates are verified; the password goes to the library alone and is masked in
-// every text that comes out of here.
+// FTP listing, retrieval and upload, and the HTTP packet interface (GET, then a POST that
+// confirms the download; a POST of the replies). Certificates are verified; the password goes to
+// the library alone and is masked in every text that comes out of here.
 
 #include <cstdint>
 #include <functional>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dial/netrc.h"
+#include "platform/input_file.h"
 
 namespace twk {
 
@@ -23,6 +24,7 @@ struct TransferResult {
     kBusy,          // cannot be reached, timed out, dropped the transfer: worth another try
     kFailed,        // anything else
     kStopped,       // the progress function stopped it
+    kPending,       // HTTP 409 on an upload: the board holds replies it has not taken in yet
   };
   Outcome outcome = Outcome::kFailed;
   std::string cause;  // what the user reads: the library's message, the server's reply
@@ -34,8 +36,8 @@ struct TransferSettings {
   long idle_timeout_s = 60;  // no reply or no data for so long ends the transfer
   // Gets each line of the exchange, the password masked (--verbose); empty for none.
   std::function<void(std::string_view)> trace;
-  // Gets the bytes received so far and the total where known (else 0), often and at least once
-  // a second; false stops the transfer.
+  // Gets the bytes received (or, of an upload, sent) so far and the total where known (else 0),
+  // often and at least once a second; false stops the transfer.
   std::function<bool(std::int64_t, std::int64_t)> progress;
 };
 
@@ -61,6 +63,12 @@ class BoardSession {
   TransferResult GetPacket(const std::string& url, const PacketSink& sink, std::string& file_name);
   // HTTP: POST to `url` (with its ?received= query) with an empty body.
   TransferResult Post(const std::string& url);
+  // FTP: stores the file at `url` (STOR). Done only when the server took it whole (226, and
+  // every byte sent).
+  TransferResult Store(const std::string& url, bool tls, const InputFile& file);
+  // HTTP: POST of the file as the body to `url`. Done only on 200 with every byte sent; 409 is
+  // kPending.
+  TransferResult PostFile(const std::string& url, const InputFile& file);
 
   // The text with the password masked.
   std::string Masked(std::string_view text) const;

@@ -249,12 +249,15 @@ void QwkPacket::WalkMessages(ArchiveIn& archive, Walk& walk) const {
   ReadThrough(archive);  // where it stopped short: the archive checks a member at its end
 }
 
-std::int64_t QwkPacket::Check(InputFile input) {
+std::int64_t QwkPacket::Check(InputFile input, PacketControl* control) {
   Walk walk;
   // No member is copied out: no temporary file is made, and none needs a directory.
   QwkPacket packet(std::move(input), "", nullptr, nullptr, nullptr, &walk);
   if (walk.fault) {
     throw *walk.fault;
+  }
+  if (control != nullptr) {
+    *control = packet.control();
   }
   return walk.messages;
 }

@@ -124,8 +124,9 @@ class QwkPacket {
   std::int64_t Verify() const;
   // Reads the packet as the constructor does and checks it as Verify does, keeping no member:
   // MESSAGES.DAT is walked as it is unpacked, the other members the packet would keep are only
-  // read through. The number of messages, or the error the two would give.
-  static std::int64_t Check(InputFile input);
+  // read through. The number of messages, or the error the two would give; `control` (where
+  // given) gets what CONTROL.DAT says.
+  static std::int64_t Check(InputFile input, PacketControl* control = nullptr);
   // The messages, one by one.
   PacketMessages Messages() const;
   // The lines of NEWFILES.DAT, where it is kept.

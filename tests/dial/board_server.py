@@ -10,7 +10,9 @@ DIR/pending/ holds the packets waiting for the caller, handed out in name order;
 once a transfer of it completed (FTP) or once the caller confirmed it (HTTP POST ?received=N).
 With nothing waiting, FTP answers the retrieval "550 No QWK packet created (no new messages)"
 and HTTP answers 204. The listing always names the packet (--list NAME, default HISPAMSX.qwk).
-The port is printed on the first line of stdout; what the board saw goes to --log.
+Replies (FTP STOR of <QWKID>.rep, HTTP POST of the file without ?received=) that came whole are
+kept in DIR/received/ as NNN-NAME, in the order they came. The port is printed on the first line
+of stdout; what the board saw goes to --log.
 
   --user NAME --password WORD   the caller's login (a wrong one: 530, 401)
   --port N                      listen on N (default: a free port)
@@ -21,6 +23,9 @@ The port is printed on the first line of stdout; what the board saw goes to --lo
   --keep                        packets are never removed (for the benchmark)
   --path PATH                   HTTP: the packet interface's path (default /qwk.ssjs)
   --name NAME                   HTTP: the name in Content-Disposition (default HISPAMSX.qwk)
+  --refuse-upload CODE          every upload is refused with CODE (FTP 550, 553; HTTP 409)
+  --cut-uploads N               the first N uploads break off after their first bytes
+  --upload-rate BYTES           FTP: take uploads at most BYTES a second
 silent: accepts connections and never answers.
 """
 
@@ -43,6 +48,28 @@ class Board:
         os.makedirs(self.pending_dir, exist_ok=True)
         self.dropped = set()
         self.lock = threading.Lock()
+        self.received_dir = os.path.join(args.root, "received")
+        os.makedirs(self.received_dir, exist_ok=True)
+        self.cuts_left = args.cut_uploads
+
+    def keep_upload(self, name, data=None, path=None):
+        """Keeps an upload that came whole, as NNN-NAME."""
+        kept = os.path.join(self.received_dir, "%03d-%s" % (len(os.listdir(self.received_dir)),
+                                                            os.path.basename(name)))
+        if path is not None:
+            os.replace(path, kept)
+        else:
+            with open(kept, "wb") as out:
+                out.write(data)
+        self.log("RECEIVED %s %d" % (os.path.basename(name), os.path.getsize(kept)))
+
+    def cut_upload(self):
+        """True when this upload is to break off."""
+        with self.lock:
+            if self.cuts_left > 0:
+                self.cuts_left -= 1
+                return True
+            return False
 
     def pending(self):
         names = sorted(os.listdir(self.pending_dir))
@@ -86,7 +113,7 @@ def serve_ftp(board, args):
     home = os.path.join(args.root, "home")
     os.makedirs(home, exist_ok=True)
     authorizer = DummyAuthorizer()
-    authorizer.add_user(args.user, args.password, home, perm="elr")
+    authorizer.add_user(args.user, args.password, home, perm="elrw")
     base = TLS_FTPHandler if args.tls else FTPHandler
 
     class BoardHandler(base):
@@ -133,14 +160,32 @@ def serve_ftp(board, args):
         def on_incomplete_file_sent(self, file):
             board.log("INCOMPLETE")
 
+        def ftp_STOR(self, file, mode="w"):
+            board.log("STOR " + os.path.basename(file))
+            if args.refuse_upload:
+                self.respond("%d Upload refused" % args.refuse_upload)
+                return None
+            return super().ftp_STOR(file, mode)
+
+        def on_file_received(self, file):
+            board.keep_upload(file, path=file)
+
+        def on_incomplete_file_received(self, file):
+            board.log("INCOMPLETE UPLOAD")
+            if os.path.exists(file):
+                os.remove(file)  # a board takes in only a whole packet
+
     BoardHandler.authorizer = authorizer
     BoardHandler.banner = "Stand-in board FTP server ready"
     BoardHandler.permit_foreign_addresses = False
     BoardHandler.auth_failed_timeout = 0.1  # the refusal comes at once
     if args.drop_first or args.rate:
         BoardHandler.use_sendfile = False
-    if args.rate:
+    if args.rate or args.upload_rate:
         ThrottledDTPHandler.write_limit = args.rate
+        ThrottledDTPHandler.read_limit = args.upload_rate
+        if args.upload_rate:
+            ThrottledDTPHandler.ac_in_buffer_size = 512  # taken a little at a time, evenly
         BoardHandler.dtp_handler = ThrottledDTPHandler
     if args.tls:
         from OpenSSL import SSL
@@ -161,6 +206,22 @@ def serve_ftp(board, args):
         BoardHandler.dtp_handler = SecureData
         BoardHandler.tls_control_required = True
         BoardHandler.tls_data_required = True
+
+    class CuttingData(BoardHandler.dtp_handler):
+        # An upload to break off: closed after its first bytes, which the board answers 426.
+        def handle_read(self):
+            super().handle_read()
+            if (self.receive and not self._closed and not self.transfer_finished and
+                    self.tot_bytes_received > 0):
+                if getattr(self, "cut", None) is None:
+                    self.cut = board.cut_upload()
+                if self.cut:
+                    self._resp = ("426 Transfer aborted.", lambda *_: None)
+                    self.close()
+
+        handle_read_event = handle_read
+
+    BoardHandler.dtp_handler = CuttingData
     server = FTPServer(("127.0.0.1", args.port), BoardHandler)
     announce(server.socket.getsockname()[1])
     server.serve_forever(handle_exit=False)
@@ -217,12 +278,28 @@ def serve_http(board, args):
             if query is None:
                 return
             length = int(self.headers.get("Content-Length") or 0)
+            if "received" not in query:
+                self.upload(length)
+                return
             self.rfile.read(length)
             received = query.get("received", [""])[0]
             board.log("POST received=" + received)
             packet = board.pending()
-            if packet is not None and received == str(os.path.getsize(packet)):
+            if packet is not None and received == str(os.path.getsize(packet)) and not args.keep:
                 os.remove(packet)  # confirmed: the board lets the packet go
+            self.reply(200, b"OK\n")
+
+        def upload(self, length):
+            board.log("POST upload %d" % length)
+            if board.cut_upload():
+                self.rfile.read(length // 2)
+                self.close_connection = True  # no reply: the connection just ends
+                return
+            data = self.rfile.read(length)
+            if args.refuse_upload:
+                self.reply(args.refuse_upload, b"a reply packet is pending\n")
+                return
+            board.keep_upload("upload.rep", data=data)
             self.reply(200, b"OK\n")
 
     server = http.server.HTTPServer(("127.0.0.1", args.port), QwkHandler)
@@ -265,6 +342,9 @@ def main():
     parser.add_argument("--keep", action="store_true")
     parser.add_argument("--path", default="/qwk.ssjs")
     parser.add_argument("--name", default="HISPAMSX.qwk")
+    parser.add_argument("--refuse-upload", type=int, default=0)
+    parser.add_argument("--cut-uploads", type=int, default=0)
+    parser.add_argument("--upload-rate", type=int, default=0)
     parser.add_argument("--log")
     args = parser.parse_args()
     args.list = args.list or ["HISPAMSX.qwk"]

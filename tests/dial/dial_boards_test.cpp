@@ -10,6 +10,7 @@
 #include <set>
 
 #include "dial/dialer.h"
+#include "tests/dial/dial_world.h"
 #include "tests/dial/stand_in_board.h"
 #include "tests/support/file_size_limit.h"
 
@@ -17,66 +18,9 @@ namespace twk {
 namespace {
 
 using test::Board;
+using test::Dialed;
 using test::StandInBoard;
-
-struct Dialed {
-  int status = 0;
-  std::string out;
-  std::string err;
-  double seconds = 0;
-};
-
-// A data directory and the dialer's runs in it.
-struct World {
-  DialOptions Options() const {
-    DialOptions options;
-    options.now = true;
-    // Short enough for a test, long enough for a loaded machine: only the board that never
-    // answers meets them.
-    options.connect_timeout_s = 2;
-    options.idle_timeout_s = 2;
-    return options;
-  }
-
-  Dialed Dial(const DialOptions& options) {
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    auto start = std::chrono::steady_clock::now();
-    Dialed dialed;
-    dialed.status = RunDialer(dos, options, out, err).status;
-    dialed.seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    dialed.out = Contents(out);
-    dialed.err = Contents(err);
-    return dialed;
-  }
-  Dialed Dial() { return Dial(Options()); }
-
-  static std::string Contents(std::FILE* file) {
-    std::string text;
-    std::rewind(file);
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-      text.append(buffer, got);
-    }
-    std::fclose(file);
-    return text;
-  }
-
-  // The names in the directory besides the configuration, hidden ones included.
-  std::set<std::string> Left() const {
-    std::set<std::string> names;
-    for (const std::string& name : dir.Names()) {
-      if (name != "twk.dt1" && name != "twk.dt2") {
-        names.insert(name);
-      }
-    }
-    return names;
-  }
-
-  test::ScratchDir dir;
-  Dos dos{dir.path()};
-};
+using test::World;
 
 class DialTest : public ::testing::Test, public World {};
 
@@ -161,7 +105,9 @@ TEST_F(DialTest, HttpPacketInterface) {
   Dialed refused = Dial();
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.out, "HispaMSX BBS: login refused (HTTP/1.1 401 Unauthorized)\n");
-  EXPECT_EQ(Left(), std::set<std::string>{"HISPA.QWK"});
+  // The QWK ID of the packet, for the replies of the next call.
+  EXPECT_EQ(Left(), (std::set<std::string>{"HISPA.QWK", "TWKDIAL.QID"}));
+  EXPECT_EQ(dir.Read("TWKDIAL.QID"), "FERNHOLM " + address + "/qwk.ssjs\r\n");
 }
 
 // TLS: the board's certificate is verified; --cacert trusts the test's own authority. A
@@ -172,10 +118,10 @@ TEST(Dial, TlsCertificatesAreVerified) {
   struct Case {
     std::string kind;
     std::string scheme;
-    std::string name;
+    std::set<std::string> kept;
   };
-  for (const Case& c :
-       {Case{"ftp", "ftps://", "HISPAMSX.QWK"}, Case{"http", "https://", "HISPAMSX.QWK"}}) {
+  for (const Case& c : {Case{"ftp", "ftps://", {"HISPAMSX.QWK"}},
+                        Case{"http", "https://", {"HISPAMSX.QWK", "TWKDIAL.QID"}}}) {
     SCOPED_TRACE(c.scheme);
     World w;
     StandInBoard board({c.kind, "--tls", keys.PathOf("cert.pem"), keys.PathOf("key.pem")},
@@ -192,7 +138,7 @@ TEST(Dial, TlsCertificatesAreVerified) {
     options.ca_file = keys.PathOf("cert.pem");
     Dialed trusted = w.Dial(options);
     EXPECT_EQ(trusted.status, 0) << trusted.out;
-    EXPECT_EQ(w.Left(), std::set<std::string>{c.name});
+    EXPECT_EQ(w.Left(), c.kept);
   }
 }
 

@@ -10,7 +10,9 @@
 #include <set>
 #include <thread>
 
+#include "formats/reply_store.h"
 #include "tests/dial/stand_in_board.h"
+#include "tests/support/reply_print.h"
 
 namespace twk {
 namespace {
@@ -147,6 +149,71 @@ TEST(DialProcess, SignalsDuringATransferLeaveNothing) {
     }
     EXPECT_EQ(board.Pending(), 1u);
   }
+}
+
+// A reply of about 8 KiB that compresses little: its upload takes a while on a slow board.
+Reply LongReply(int n) {
+  Reply reply{"18e3f2a0c1b2d000" + std::to_string(n),
+              3,
+              "Ada Quill",
+              "DORIAN VALECOURT",
+              "Reply " + std::to_string(n),
+              "17",
+              "12-21-26",
+              "09:15",
+              {}};
+  std::uint32_t seed = static_cast<std::uint32_t>(n);
+  for (int line = 0; line < 110; ++line) {
+    std::string text;
+    for (int i = 0; i < 75; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      text += static_cast<char>('a' + (seed >> 24) % 26);
+    }
+    reply.lines.push_back(text);
+  }
+  return reply;
+}
+
+// SIGKILL while the replies go: they all still wait, and the next run sends them. A reply added
+// and one changed while they go wait for the run after.
+TEST(DialProcess, RepliesOutliveAKillAndThoseWrittenMeanwhileWait) {
+  StandInBoard board({"ftp", "--upload-rate", "4000"}, {test::ExamplePacketPath()});
+  test::ScratchDir dir;
+  Dos dos(dir.path());
+  test::WriteConfiguration(dos, {Board(Ftp(board))});
+  const std::vector<Reply> sent{LongReply(1), LongReply(2)};
+  for (const Reply& reply : sent) {
+    KeepReply(dos, "HISPAMSX", reply);
+  }
+  {
+    Dialer killed(dir, {"--now"});
+    ASSERT_TRUE(Eventually([&] { return board.Count("STOR") == 1; }));
+    kill(killed.pid(), SIGKILL);
+    killed.Wait();
+  }
+  EXPECT_EQ(WaitingReplies(dos, "HISPAMSX"), sent);
+
+  Dialer dialer(dir, {"--now"});
+  ASSERT_TRUE(Eventually([&] { return board.Count("STOR") == 2; }));
+  Reply changed = LongReply(2);
+  changed.id = "18e3f2a0c1b2d0002b";
+  changed.lines[0] = "changed while the replies went";
+  KeepReply(dos, "HISPAMSX", LongReply(3));
+  KeepReply(dos, "HISPAMSX", changed, LongReply(2).id);
+  EXPECT_EQ(board.Count("RECEIVED"), 0)
+      << "the upload was over before the replies changed" << board.Log();
+  EXPECT_EQ(dialer.Wait(), 0) << dialer.Out();
+  EXPECT_EQ(dialer.Out().substr(0, dialer.Out().find(';')),
+            "HispaMSX BBS: 2 replies sent, 1 of them changed since: waiting again");
+  EXPECT_EQ(WaitingReplies(dos, "HISPAMSX"), (std::vector<Reply>{changed, LongReply(3)}));
+  std::vector<std::string> received = board.Received();
+  ASSERT_FALSE(received.empty());
+  test::ScratchDir scratch;
+  Dos boards(DirectoryOf(received.back()));
+  ReplyPacket got = ReadReplyPacket(
+      boards.OpenFile(received.back().substr(received.back().rfind('/') + 1)), scratch.path());
+  EXPECT_EQ(got.replies.size(), 2u);
+  EXPECT_TRUE(got.replies == sent) << "the board got other replies than those waiting";
 }
 
 // --verbose shows the exchange, never the password: not on the FTP login, not in the HTTP

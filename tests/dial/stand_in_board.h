@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -65,7 +66,7 @@ class StandInBoard {
   StandInBoard& operator=(const StandInBoard&) = delete;
 
   int port() const { return port_; }
-  // What the board saw: LOGIN, LOGIN FAILED, RETR, SENT, GET, POST lines.
+  // What the board saw: LOGIN, LOGIN FAILED, RETR, SENT, GET, POST, STOR, RECEIVED lines.
   std::string Log() const { return ReadText(root_.PathOf("log")); }
   int Count(const std::string& line_start) const {
     std::istringstream lines(Log());
@@ -74,6 +75,15 @@ class StandInBoard {
       count += line.rfind(line_start, 0) == 0 ? 1 : 0;
     }
     return count;
+  }
+  // The uploads the board took whole, in the order they came.
+  std::vector<std::string> Received() const {
+    std::vector<std::string> paths;
+    for (const auto& entry : std::filesystem::directory_iterator(root_.PathOf("received"))) {
+      paths.push_back(entry.path().string());
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
   }
   std::size_t Pending() const {
     auto entries = std::filesystem::directory_iterator(root_.PathOf("pending"));
