@@ -1,7 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "platform/keyboard.h"
 
+#include "platform/external_program.h"
+
 namespace twk {
+
+int Backend::RunProgram(const std::vector<std::string>& argv) {
+  return RunExternalProgram(argv, false);
+}
 
 std::string PcKey::Text() const {
   if (IsExtended()) {

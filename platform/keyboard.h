@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/video.h"
 
@@ -51,6 +52,11 @@ class Backend {
   // The next key; waits at most timeout_ms for one (-1: as long as it takes, 0: not at all).
   // Waiting must not use the CPU.
   virtual std::optional<PcKey> ReadKey(int timeout_ms) = 0;
+  // Hands the terminal to another program (the user's editor) until it ends, and shows the
+  // screen again exactly as video memory holds it. Answers the program's exit status, or -1
+  // when it could not run or was ended by a signal. A backend without a terminal runs the
+  // program with none.
+  virtual int RunProgram(const std::vector<std::string>& argv);
 };
 
 class Keyboard {

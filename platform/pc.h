@@ -14,17 +14,23 @@ namespace twk {
 
 struct Pc {
   Pc(Backend& backend, std::string directory)
-      : keyboard(backend, video), dos(std::move(directory)) {
+      : keyboard(backend, video), dos(std::move(directory)), backend_(backend) {
     video.SetOnChange([this, &backend] { backend.Changed(video); });
     dos.SetOnPoll([this, &backend] { backend.Changed(video); });
   }
   Pc(const Pc&) = delete;
   Pc& operator=(const Pc&) = delete;
 
+  // Hands the terminal to another program until it ends (Backend::RunProgram).
+  int RunProgram(const std::vector<std::string>& argv) { return backend_.RunProgram(argv); }
+
   Video video;
   Console console{video};
   Keyboard keyboard;
   Dos dos;
+
+ private:
+  Backend& backend_;
 };
 
 }  // namespace twk

@@ -151,6 +151,20 @@ std::optional<std::int64_t> ListingSearch::Next(std::int64_t current, std::int64
   return std::nullopt;
 }
 
+void ShowStatusLine(Viewer& viewer, std::string_view text) {
+  ClearRows(viewer.pc, kStatusRow, kStatusRow, 1);
+  WriteAt(viewer.pc, text.substr(0, 78), kStatusRow, 2,
+          AttributeOf(kEmphasisColor.foreground, kEmphasisColor.background));
+  viewer.status_shown = true;
+}
+
+void TakeStatusLine(Viewer& viewer) {
+  if (viewer.status_shown) {
+    viewer.status_shown = false;
+    ClearRows(viewer.pc, kStatusRow, kStatusRow, 1);
+  }
+}
+
 void ListingSearch::KeyTaken() {
   if (said_not_found_) {
     said_not_found_ = false;

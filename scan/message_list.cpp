@@ -348,6 +348,7 @@ class MessageList {
       for (;;) {
         k = pc_.keyboard.WaitKey();
         search_.KeyTaken();
+        TakeStatusLine(viewer_);
         bool arrow = k == PcKey::Extended(key::kDown) || k == PcKey::Extended(key::kUp);
         // PgUp, PgDn, Home and End stop at the ends as the arrows do.
         paged = arrow ? std::nullopt : MovedBar(at, k, count_, kListRows);
@@ -376,6 +377,14 @@ class MessageList {
       }
       if (k == PcKey::Char('C') || k == PcKey::Char('c')) {
         LimitToConference();
+        continue;
+      }
+      if (k == PcKey::Char('E') || k == PcKey::Char('e')) {
+        WriteNewMessage(viewer_, MessageRecord(current));
+        continue;
+      }
+      if ((k == PcKey::Char('O') || k == PcKey::Char('o')) && ListWaitingReplies(viewer_)) {
+        Redraw();
         continue;
       }
       if (k == PcKey::Extended(key::kDown)) {

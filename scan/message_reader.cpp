@@ -156,8 +156,14 @@ ReaderExit ReadMessage(Viewer& viewer, const MessageRecord& message, int option,
 
   for (;;) {
     PcKey k = pc.keyboard.WaitKey();
+    TakeStatusLine(viewer);
     if (k == PcKey::Char(key::kEsc)) {
       return ReaderExit::kList;
+    }
+    if (k == PcKey::Char('R') || k == PcKey::Char('r')) {
+      // The screen comes back as it was from the editor; a status line says what came of it.
+      AnswerMessage(viewer, message, std::span(lines).subspan(3));
+      continue;
     }
     if ((k == PcKey::Extended(key::kRight) || k == PcKey::Char('+')) && options.has_next) {
       return ReaderExit::kNext;

@@ -60,6 +60,7 @@ struct Viewer {
   std::vector<std::string> notes;
   // One line for stderr per system imported, after the notes: what it brought.
   std::vector<std::string> brought;
+  bool status_shown = false;  // row 25 holds a status line until the next key
 };
 
 // Runs the Viewer from start-up to its farewell; answers the exit status. The notes reach
@@ -193,6 +194,20 @@ class ListingSearch {
 // The notice of a view with nothing to show ("No Files Available", its text at the column that
 // centres it), until any key.
 void ShowNothingAvailable(Pc& pc, std::string_view text, int column);
+
+// A line on row 25, below the frame, saying what a key came to; it goes at the next key, when
+// the screen's loop calls TakeStatusLine.
+void ShowStatusLine(Viewer& viewer, std::string_view text);
+void TakeStatusLine(Viewer& viewer);
+
+// Replies of a packet board (a system whose system file names the board's caller). R in the
+// reader answers the message shown; E in a message list writes a new message in the conference
+// of the entry under the bar; O lists the waiting replies. Each answers false, doing nothing,
+// where the system or the message is no packet board's.
+bool AnswerMessage(Viewer& viewer, const MessageRecord& message, std::span<const std::string> text);
+bool WriteNewMessage(Viewer& viewer, const MessageRecord& beside);
+// The list of waiting replies over the message list's frame, until Esc: the caller redraws.
+bool ListWaitingReplies(Viewer& viewer);
 
 // Writes one progress line into the status window of the import screen.
 void ShowStatus(Viewer& viewer, std::string_view message);

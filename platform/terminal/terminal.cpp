@@ -19,6 +19,7 @@
 
 #include "platform/cp437.h"
 #include "platform/directory_lock.h"
+#include "platform/external_program.h"
 #include "platform/terminal/colors.h"
 #include "platform/terminal/key_map.h"
 
@@ -551,6 +552,24 @@ std::optional<PcKey> TerminalBackend::ReadKey(int timeout_ms) {
     }
     decoder.Put(static_cast<int>(code), kind == KEY_CODE_YES);
   }
+}
+
+int TerminalBackend::RunProgram(const std::vector<std::string>& argv) {
+  if (!impl_->active) {
+    return RunExternalProgram(argv, true);
+  }
+  if (impl_->video != nullptr) {
+    impl_->Show(*impl_->video);  // what was drawn before comes back after
+  }
+  // The terminal as the program expects it: out of curses' modes and screen, cursor shown.
+  def_prog_mode();
+  endwin();
+  int status = RunExternalProgram(argv, true);
+  reset_prog_mode();
+  curs_set(0);
+  // The program drew over everything: every cell again, from video memory.
+  impl_->Redraw();
+  return status;
 }
 
 void TerminalBackend::Restore() {

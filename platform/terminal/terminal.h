@@ -25,6 +25,7 @@ class TerminalBackend : public Backend {
   void Changed(const Video& video) override;
   void Show(const Video& video) override;
   std::optional<PcKey> ReadKey(int timeout_ms) override;
+  int RunProgram(const std::vector<std::string>& argv) override;
   // Gives the terminal back and leaves the last screen readable in it.
   void Restore();
 

@@ -4,10 +4,12 @@
 // conference window and search, and a quiet wait.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
 
+#include "formats/reply_store.h"
 #include "platform/headless/scratch_dir.h"
 #include "tests/support/system_fixture.h"
 #include "tests/terminal/tmux_session.h"
@@ -284,6 +286,137 @@ TEST(ViewsInTerminalTest, AltAndGlyphKeysAreIgnoredAndTheFarewellLeavesThePrompt
         << term << "\n"
         << tmux.Capture();
     EXPECT_EQ(Row(tmux, 17).substr(0, 6), "PROMPT") << term << "\n" << tmux.Capture();
+  }
+}
+
+// The pane's rows 1 to 24 (without the status line) as what they show: each character with its
+// colours, each blank with its background alone, whatever SGR sequences tmux wrote them with.
+std::vector<std::string> ShownCells(TmuxSession& tmux) {
+  struct Pen {
+    std::string fg = "39", bg = "49";
+    bool bold = false, blink = false, reverse = false;
+  } pen;
+  auto apply = [&pen](std::string_view params) {
+    std::vector<std::string> codes;
+    std::stringstream split{std::string(params)};
+    for (std::string code; std::getline(split, code, ';');) {
+      codes.push_back(code);
+    }
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+      int n = codes[i].empty() ? 0 : std::stoi(codes[i]);
+      if (n == 0) {
+        pen = Pen{};
+      } else if (n == 1 || n == 22) {
+        pen.bold = n == 1;
+      } else if (n == 5 || n == 25) {
+        pen.blink = n == 5;
+      } else if (n == 7 || n == 27) {
+        pen.reverse = n == 7;
+      } else if ((n >= 30 && n <= 39) || (n >= 90 && n <= 97)) {
+        pen.fg = codes[i];
+        if (n == 38 && i + 2 < codes.size()) {
+          pen.fg += ";" + codes[i + 1] + ";" + codes[i + 2];
+          i += 2;
+        }
+      } else if ((n >= 40 && n <= 49) || (n >= 100 && n <= 107)) {
+        pen.bg = codes[i];
+        if (n == 48 && i + 2 < codes.size()) {
+          pen.bg += ";" + codes[i + 1] + ";" + codes[i + 2];
+          i += 2;
+        }
+      }
+    }
+  };
+  std::vector<std::string> rows(1);
+  std::string screen = tmux.Capture(true);
+  for (std::size_t at = 0; at < screen.size() && rows.size() <= 24;) {
+    if (screen.compare(at, 2, "\033[") == 0) {
+      std::size_t end = screen.find('m', at);
+      apply(std::string_view(screen).substr(at + 2, end - at - 2));
+      at = end + 1;
+      continue;
+    }
+    if (screen[at] == '\n') {
+      rows.emplace_back();
+      ++at;
+      continue;
+    }
+    auto lead = static_cast<unsigned char>(screen[at]);
+    std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    std::string character = screen.substr(at, length);
+    at += length;
+    // The terminal's default colours are black on black to the backend (assume_default_colors):
+    // curses writes a cell in them either way.
+    const std::string fg = pen.fg == "39" ? "30" : pen.fg;
+    const std::string bg = pen.bg == "49" ? "40" : pen.bg;
+    rows.back() += character == " " && !pen.reverse
+                       ? "[" + bg + "] "
+                       : "[" + fg + "/" + bg + (pen.bold ? "b" : "") + (pen.blink ? "k" : "") +
+                             (pen.reverse ? "r" : "") + "]" + character;
+  }
+  rows.resize(24);
+  // A row's blanks at the end are the background alone, written or not.
+  for (std::string& row : rows) {
+    while (row.ends_with("[40] ")) {
+      row.resize(row.size() - 5);
+    }
+  }
+  return rows;
+}
+
+// R hands the terminal to EDITOR (a script that draws over the whole screen): the Viewer's screen
+// comes back exactly as it was, colours too; the first run adds a line and a reply waits, the
+// second leaves the file as it was and no reply is kept. With and without an alternate screen,
+// which would give the screen back by itself.
+TEST(ViewsInTerminalTest, TheEditorHasTheTerminalAndTheScreenComesBack) {
+  for (const char* term : {"xterm-256color", "linux"}) {
+    SCOPED_TRACE(term);
+    ScratchDir dir;
+    dir.Write("twk.dt1", "JOHN\r\nDOE\r\nSECRET\r\n08:00:00\r\n");
+    Dos dos(dir.path());
+    FixtureSystem board;
+    board.name = "FERNHOLM";
+    board.messages = {{"17",
+                       "12-20-26",
+                       "The lighthouse",
+                       "JOHN DOE",
+                       "Ada Quill",
+                       {"Conf: Lighthouse (3)", "Date: 12-20-26 21:15", "It shines again."}}};
+    WriteSystem(dos, board);
+    SystemFile file = ReadSystemFile(dos, "FERNHOLM.001");
+    file.caller = "Dorian";
+    WriteSystemFile(dos, "FERNHOLM.001", file);
+    ScratchDir tools;
+    tools.Write("editor",
+                "#!/bin/sh\nprintf '\\033[2J\\033[HEDITING %s\\n' \"$1\"\nsleep 0.3\n"
+                "if [ ! -e " +
+                    tools.PathOf("once") + " ]; then touch " + tools.PathOf("once") +
+                    "; printf 'Thanks.\\n' >> \"$1\"; fi\n");
+    chmod(tools.PathOf("editor").c_str(), 0755);
+    TmuxSession tmux(dir.path(),
+                     "env -u VISUAL EDITOR=" + ShellQuote(tools.PathOf("editor")) + " " + kScan,
+                     term);
+    ASSERT_TRUE(tmux.WaitFor("[ Systems ]")) << tmux.Capture();
+    Press(tmux, "Enter", "(7) Display Statistics");
+    tmux.SendKeys("6");
+    Press(tmux, "Enter", "Messages for FERNHOLM");
+    Press(tmux, "Enter", "Message #17");
+    ASSERT_TRUE(RowShows(tmux, 14, "It shines again."));
+    const std::vector<std::string> before = ShownCells(tmux);
+    struct Step {
+      const char* status;
+      std::size_t waiting;
+    };
+    for (const Step& step : {Step{"Reply kept; 1 reply waits for twkdial", 1},
+                             Step{"Left unchanged: no reply kept", 1}}) {
+      Press(tmux, "R", "EDITING");
+      ASSERT_TRUE(RowShows(tmux, 25, step.status));
+      EXPECT_EQ(ShownCells(tmux), before);
+      EXPECT_EQ(WaitingReplies(dos, "FERNHOLM").size(), step.waiting);
+    }
+    EXPECT_EQ(WaitingReplies(dos, "FERNHOLM")[0].lines.back(), "Thanks.");
+    tmux.SendKeys("Escape");
+    ASSERT_TRUE(tmux.WaitUntilGone("Message #17")) << tmux.Capture();
   }
 }
 

@@ -1,0 +1,248 @@
+// SPDX-License-Identifier: MIT
+// The replies of a packet board: written in the user's editor, to which the terminal is handed
+// for as long as it runs, kept beside the board's database files until twkdial takes them to
+// the board, listed, opened again and deleted.
+
+#include <algorithm>
+#include <ctime>
+
+#include "formats/reply_store.h"
+#include "formats/reply_text.h"
+#include "lib/screen.h"
+#include "platform/external_program.h"
+#include "platform/text_field.h"
+#include "scan/viewer.h"
+
+namespace twk {
+
+namespace {
+
+constexpr int kListTop = 11;
+constexpr int kListBottom = 23;
+constexpr int kListRows = kListBottom - kListTop + 1;
+
+// The board's name for the caller, which a reply goes from; empty for a system of captures.
+std::string BoardCaller(Viewer& viewer) {
+  return ReadSystemFile(viewer.pc.dos, CurrentSystem(viewer).file_name).caller;
+}
+
+std::string Waiting(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " reply waits" : " replies wait");
+}
+
+// The time of writing, mm-dd-yy and hh:mm.
+void Stamp(Reply& reply) {
+  std::time_t now = std::time(nullptr);
+  char date[16];
+  char time[8];
+  std::strftime(date, sizeof date, "%m-%d-%y", std::localtime(&now));
+  std::strftime(time, sizeof time, "%H:%M", std::localtime(&now));
+  reply.date = date;
+  reply.time = time;
+}
+
+// The draft in the user's editor, then kept among the waiting replies (in the place of the one
+// it `replaces`), or not, as the status line says.
+void Edit(Viewer& viewer, const Reply& draft, std::string_view conference_name,
+          std::string_view replaces = {}) {
+  Pc& pc = viewer.pc;
+  const std::string key = SystemKey(CurrentSystem(viewer));
+  const std::string text = ReplyFileText(draft, conference_name);
+  try {
+    PrivateTextFile file(".txt", text);
+    int status = pc.RunProgram(EditorCommand(file.path()));
+    if (status != 0) {
+      ShowStatusLine(viewer, status < 0 ? "The editor did not run: no reply kept"
+                                        : "The editor ended with status " + std::to_string(status) +
+                                              ": no reply kept");
+      return;
+    }
+    std::string edited = file.Read();
+    if (edited == text) {
+      ShowStatusLine(viewer, replaces.empty() ? "Left unchanged: no reply kept"
+                                              : "Left unchanged: the reply waits as it was");
+      return;
+    }
+    EditedReply read = ReadReplyFile(edited, draft);
+    if (!read.reply) {
+      ShowStatusLine(viewer, replaces.empty() ? "No text: no reply kept"
+                                              : "No text: the reply waits as it was");
+      return;
+    }
+    Reply reply = std::move(*read.reply);
+    reply.id = NewReplyId();
+    reply.from = draft.from;
+    Stamp(reply);
+    try {
+      KeepReply(pc.dos, key, reply, replaces);
+    } catch (const std::runtime_error& e) {
+      file.Keep();  // the text is not lost with the file of replies
+      ShowStatusLine(viewer, std::string(e.what()) + ": the text stays in " + file.path());
+      return;
+    }
+    std::size_t count = WaitingReplies(pc.dos, key).size();
+    ShowStatusLine(viewer, std::string(read.conference_kept ? "Conference not understood, kept; "
+                                                            : "Reply kept; ") +
+                               Waiting(count) + " for twkdial");
+  } catch (const std::runtime_error& e) {
+    ShowStatusLine(viewer, std::string(e.what()) + ": no reply kept");
+  }
+}
+
+// The waiting replies as a list in the message views' frame, a bar over them.
+class WaitingList {
+ public:
+  explicit WaitingList(Viewer& viewer)
+      : viewer_(viewer), pc_(viewer.pc), key_(SystemKey(CurrentSystem(viewer))) {}
+
+  void Run() {
+    if (!Load()) {
+      return;
+    }
+    if (replies_.empty()) {
+      ShowNothingAvailable(pc_, "No Replies Waiting", 31);
+      return;
+    }
+    Draw();
+    for (;;) {
+      PcKey k = pc_.keyboard.WaitKey();
+      TakeStatusLine(viewer_);
+      if (k == PcKey::Char(key::kEsc)) {
+        return;
+      }
+      if (std::optional<BarPlace> moved = MovedBar(at_, k, Count(), kListRows)) {
+        at_ = *moved;
+        DrawRows();
+      } else if (k == PcKey::Char(key::kEnter)) {
+        const Reply& reply = Current();
+        Edit(viewer_, reply, "", reply.id);
+        if (!Reload()) {
+          return;
+        }
+      } else if (k == PcKey::Char('D') || k == PcKey::Char('d')) {
+        Delete();
+        if (!Reload()) {
+          return;
+        }
+      }
+    }
+  }
+
+ private:
+  std::int64_t Count() const { return static_cast<std::int64_t>(replies_.size()); }
+  const Reply& Current() const { return replies_[static_cast<std::size_t>(at_.selected - 1)]; }
+
+  // The replies as they wait now; false after saying why they cannot be read.
+  bool Load() {
+    try {
+      replies_ = WaitingReplies(pc_.dos, key_);
+    } catch (const std::runtime_error& e) {
+      ShowStatusLine(viewer_, e.what());
+      return false;
+    }
+    return true;
+  }
+
+  // After a change: the list again, the bar where it was as far as the list goes; false when
+  // none is left.
+  bool Reload() {
+    bool status = viewer_.status_shown;
+    if (!Load() || replies_.empty()) {
+      return false;
+    }
+    at_.selected = std::min(at_.selected, Count());
+    at_.top = std::clamp<std::int64_t>(
+        at_.top, std::max<std::int64_t>(1, at_.selected - kListRows + 1), at_.selected);
+    Draw();
+    viewer_.status_shown = status;
+    return true;
+  }
+
+  void Draw() {
+    DrawListingFrame(pc_, " Replies waiting for " + CurrentSystem(viewer_).name + " ");
+    pc_.console.Color(kTextColor);
+    pc_.console.Locate(8, 47);
+    std::string count = "      " + std::to_string(replies_.size());
+    pc_.console.Print("[ " + count.substr(count.size() - 6) + " ] Waiting Replies");
+    const Heading headings[] = {{3, "To"}, {30, "Subject"}, {67, "Conference"}};
+    WriteHeadings(pc_, headings);
+    DrawRows();
+  }
+
+  void DrawRows() {
+    const std::uint8_t text = AttributeOf(kTextColor.foreground, kTextColor.background);
+    const std::uint8_t bar = AttributeOf(kBarColor.foreground, kBarColor.background);
+    for (int row = kListTop; row <= kListBottom; ++row) {
+      std::int64_t n = at_.top + (row - kListTop);
+      std::string line(78, ' ');
+      if (n <= Count()) {
+        const Reply& reply = replies_[static_cast<std::size_t>(n - 1)];
+        line = " " + Fixed(reply.to, 26) + " " + Fixed(reply.subject, 36) + " " +
+               Fixed(std::to_string(reply.conference), 12) + " ";
+      }
+      WriteAt(pc_, line, row, 2, n == at_.selected ? bar : text);
+    }
+    WriteScrollMarks(pc_, at_.top > 1, at_.top + kListRows - 1 < Count());
+  }
+
+  // D, then Y: the reply under the bar is deleted; any other key keeps it.
+  void Delete() {
+    ShowStatusLine(viewer_, "Delete the reply to " + Current().to + "? (Y/N)");
+    PcKey k = pc_.keyboard.WaitKey();
+    TakeStatusLine(viewer_);
+    if (k != PcKey::Char('Y') && k != PcKey::Char('y')) {
+      return;
+    }
+    try {
+      DeleteReply(pc_.dos, key_, Current().id);
+      ShowStatusLine(viewer_, "Reply deleted");
+    } catch (const std::runtime_error& e) {
+      ShowStatusLine(viewer_, std::string(e.what()) + ": nothing deleted");
+    }
+  }
+
+  Viewer& viewer_;
+  Pc& pc_;
+  std::string key_;
+  std::vector<Reply> replies_;
+  BarPlace at_{1, 1};
+};
+
+}  // namespace
+
+bool AnswerMessage(Viewer& viewer, const MessageRecord& message,
+                   std::span<const std::string> text) {
+  std::string caller = BoardCaller(viewer);
+  std::optional<Reply> draft = ReplyTo(message, text);
+  if (caller.empty() || !draft) {
+    return false;
+  }
+  draft->from = caller;
+  Edit(viewer, *draft, ConferenceNameOf(text));
+  return true;
+}
+
+bool WriteNewMessage(Viewer& viewer, const MessageRecord& beside) {
+  std::string caller = BoardCaller(viewer);
+  if (caller.empty()) {
+    return false;
+  }
+  std::vector<std::string> text = CurrentRecords(viewer).MessageText(beside.text_link);
+  std::optional<Reply> draft = NewMessageBeside(text);
+  if (!draft) {
+    return false;
+  }
+  draft->from = caller;
+  Edit(viewer, *draft, ConferenceNameOf(text));
+  return true;
+}
+
+bool ListWaitingReplies(Viewer& viewer) {
+  if (BoardCaller(viewer).empty()) {
+    return false;
+  }
+  WaitingList(viewer).Run();
+  return true;
+}
+
+}  // namespace twk
