@@ -84,6 +84,16 @@ class FileWindow {
         Search();
         continue;
       }
+      if (IsHelpKey(k)) {
+        static constexpr KeyHelp kKeys[] = {{"Up, Down", "a line up or down"},
+                                            {"PgUp, PgDn", "a page up or down"},
+                                            {"Home, End", "the first or the last page"},
+                                            {"/", "find a text; empty: the next"},
+                                            {"?, F1", "these keys"},
+                                            {"Esc", "back to the menu"}};
+        ShowKeys(pc_, kKeys);
+        continue;
+      }
       if (count_ < kWindowLines || !k.IsExtended()) {
         continue;
       }

@@ -333,6 +333,20 @@ class MessageList {
     MoveBar({1, 1});
   }
 
+  void ShowListKeys() {
+    std::vector<KeyHelp> keys{{"Up, Down", "move the bar"},
+                              {"PgUp, PgDn", "a page up or down"},
+                              {"Home, End", "the first or the last message"},
+                              {"Enter", "read the message"},
+                              {"C", "the messages of a conference"},
+                              {"/", "find a text; empty: the next"}};
+    if (IsPacketBoard(viewer_)) {
+      keys.insert(keys.end(), {{"E", "write a new message"}, {"O", "the replies waiting"}});
+    }
+    keys.insert(keys.end(), {{"?, F1", "these keys"}, {"Esc", "back to the menu"}});
+    ShowKeys(pc_, keys);
+  }
+
   void Loop() {
     for (;;) {
       pc_.console.Color(kBarColor);
@@ -377,6 +391,10 @@ class MessageList {
       }
       if (k == PcKey::Char('C') || k == PcKey::Char('c')) {
         LimitToConference();
+        continue;
+      }
+      if (IsHelpKey(k)) {
+        ShowListKeys();
         continue;
       }
       if (k == PcKey::Char('E') || k == PcKey::Char('e')) {

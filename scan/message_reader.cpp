@@ -160,6 +160,19 @@ ReaderExit ReadMessage(Viewer& viewer, const MessageRecord& message, int option,
     if (k == PcKey::Char(key::kEsc)) {
       return ReaderExit::kList;
     }
+    if (IsHelpKey(k)) {
+      std::vector<KeyHelp> keys{{"Up, Down", "a line up or down"},
+                                {"PgUp, PgDn", "a page up or down"},
+                                {"Home, End", "the start or the end"},
+                                {"Right, +", "the next message"},
+                                {"Left, -", "the previous message"}};
+      if (IsPacketBoard(viewer)) {
+        keys.push_back({"R", "answer the message"});
+      }
+      keys.insert(keys.end(), {{"?, F1", "these keys"}, {"Esc", "back to the list"}});
+      ShowKeys(pc, keys);
+      continue;
+    }
     if (k == PcKey::Char('R') || k == PcKey::Char('r')) {
       // The screen comes back as it was from the editor; a status line says what came of it.
       AnswerMessage(viewer, message, std::span(lines).subspan(3));

@@ -110,6 +110,16 @@ class WaitingList {
       if (k == PcKey::Char(key::kEsc)) {
         return;
       }
+      if (IsHelpKey(k)) {
+        static constexpr KeyHelp kKeys[] = {{"Up, Down, PgUp,", "move the bar"},
+                                            {"PgDn, Home, End", ""},
+                                            {"Enter", "open the reply again"},
+                                            {"D, then Y", "delete the reply"},
+                                            {"?, F1", "these keys"},
+                                            {"Esc", "back to the messages"}};
+        ShowKeys(pc_, kKeys);
+        continue;
+      }
       if (std::optional<BarPlace> moved = MovedBar(at_, k, Count(), kListRows)) {
         at_ = *moved;
         DrawRows();
@@ -209,6 +219,10 @@ class WaitingList {
 };
 
 }  // namespace
+
+bool IsPacketBoard(Viewer& viewer) {
+  return !BoardCaller(viewer).empty();
+}
 
 bool AnswerMessage(Viewer& viewer, const MessageRecord& message,
                    std::span<const std::string> text) {

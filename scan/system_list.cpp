@@ -168,9 +168,15 @@ void RunSystemList(Viewer& viewer) {
   viewer.current = viewer.previous = 1;
   viewer.list_row = viewer.previous_row = kFirstRow;
   DrawStep(viewer);
+  static constexpr KeyHelp kKeys[] = {{"Up, Down", "choose a system"},
+                                      {"Enter", "the system's menu"},
+                                      {"?, F1", "these keys"},
+                                      {"Esc", "end the Viewer"}};
   for (;;) {
     PcKey k = pc.keyboard.WaitKey();
-    if (k == PcKey::Char(key::kEsc)) {
+    if (IsHelpKey(k)) {
+      ShowKeys(pc, kKeys);
+    } else if (k == PcKey::Char(key::kEsc)) {
       Farewell(viewer);
     } else if (k == PcKey::Char(key::kEnter)) {
       RunSystemMenu(viewer);

@@ -66,9 +66,15 @@ void RunSystemMenu(Viewer& viewer) {
   Pc& pc = viewer.pc;
   viewer.selected_option = viewer.previous_option = 1;
   DrawMenu(viewer);
+  static constexpr KeyHelp kKeys[] = {{"Up, Down, 1-7", "choose an option"},
+                                      {"Enter", "open the option"},
+                                      {"?, F1", "these keys"},
+                                      {"Esc", "back to the systems"}};
   for (;;) {
     PcKey k = pc.keyboard.WaitKey();
-    if (k.IsExtended()) {
+    if (IsHelpKey(k)) {
+      ShowKeys(pc, kKeys);
+    } else if (k.IsExtended()) {
       if (k.scan == key::kUp) {
         --viewer.selected_option;
       } else if (k.scan == key::kDown) {

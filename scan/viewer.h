@@ -195,6 +195,17 @@ class ListingSearch {
 // centres it), until any key.
 void ShowNothingAvailable(Pc& pc, std::string_view text, int column);
 
+// The keys of a screen, as its key window names them: the keys, and what they do.
+struct KeyHelp {
+  std::string_view keys;
+  std::string_view does;
+};
+// "?" and F1: the key window.
+bool IsHelpKey(PcKey k);
+// The window naming the screen's keys, over the middle of the screen, until any key; then the
+// screen is as it was, to the cell and the cursor.
+void ShowKeys(Pc& pc, std::span<const KeyHelp> keys);
+
 // A line on row 25, below the frame, saying what a key came to; it goes at the next key, when
 // the screen's loop calls TakeStatusLine.
 void ShowStatusLine(Viewer& viewer, std::string_view text);
@@ -208,6 +219,8 @@ bool AnswerMessage(Viewer& viewer, const MessageRecord& message, std::span<const
 bool WriteNewMessage(Viewer& viewer, const MessageRecord& beside);
 // The list of waiting replies over the message list's frame, until Esc: the caller redraws.
 bool ListWaitingReplies(Viewer& viewer);
+// True when the current system is a board of packets, whose messages can be answered.
+bool IsPacketBoard(Viewer& viewer);
 
 // Writes one progress line into the status window of the import screen.
 void ShowStatus(Viewer& viewer, std::string_view message);

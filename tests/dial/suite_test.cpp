@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The three programs as a suite: twksetup says whom to call and as whom, twkdial calls two
-// stand-in boards, twkscan imports what it brought and lists both boards with their messages.
+// stand-in boards, twkscan imports what it brought and lists both boards with their messages;
+// an answer to a message of each goes to its board on the next call.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
 
 #include "dial/dialer.h"
+#include "formats/qwk_reply.h"
 #include "platform/headless/headless_backend.h"
 #include "scan/viewer.h"
 #include "setup/setup_state.h"
@@ -60,6 +65,30 @@ TEST(Suite, SetupNamesTwoBoardsDialBringsTheirPacketsScanListsThem) {
     std::string messages = ScreenAfter(dir.path(), std::string(down) + "<Enter>6<Enter>",
                                        [](Pc& pc) { RunViewer(pc); });
     EXPECT_EQ(messages.find("No Messages Available"), std::string::npos) << messages;
+  }
+
+  // R on the first message of each board, an editor that adds a line; then the next call.
+  test::ScratchDir tools;
+  tools.Write("editor", "#!/bin/sh\nprintf 'Thanks.\\n' >> \"$1\"\n");
+  chmod(tools.PathOf("editor").c_str(), 0755);
+  setenv("VISUAL", tools.PathOf("editor").c_str(), 1);
+  for (const char* down : {"", "<Down>"}) {
+    std::string reader = ScreenAfter(dir.path(), std::string(down) + "<Enter>6<Enter><Enter>R",
+                                     [](Pc& pc) { RunViewer(pc); });
+    EXPECT_NE(reader.find("Reply kept; 1 reply waits for twkdial"), std::string::npos) << reader;
+  }
+  unsetenv("VISUAL");
+  EXPECT_EQ(RunDialer(dos, options, stdout, stderr).status, 0);
+  for (const StandInBoard* board : {&ftp, &http}) {
+    std::vector<std::string> received = board->Received();
+    ASSERT_EQ(received.size(), 1u) << board->Log();
+    Dos boards(DirectoryOf(received[0]));
+    ReplyPacket got = ReadReplyPacket(
+        boards.OpenFile(received[0].substr(received[0].rfind('/') + 1)), dir.path());
+    ASSERT_EQ(got.replies.size(), 1u);
+    EXPECT_EQ(got.replies[0].lines.back(), "Thanks.");
+    EXPECT_EQ(got.replies[0].from, "DORIAN VALECOURT");
+    EXPECT_EQ(got.bbs_id, board == &ftp ? "FERNHOLM" : "TESTBRD");
   }
 }
 
