@@ -36,4 +36,21 @@ inline void RunUntilScriptEnds(TestPc& t, std::string_view keys) {
   EXPECT_THROW(RunViewer(t.pc), ScriptExhausted);
 }
 
+// The keys, `times` times over.
+inline std::string Repeat(std::string_view keys, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) {
+    out += keys;
+  }
+  return out;
+}
+
+// The user and the system written, then the Viewer run into the system's option `option` and on
+// through `keys`.
+inline void Open(TestPc& t, const FixtureSystem& s, int option, std::string_view keys) {
+  WriteUser(t);
+  WriteSystem(t.pc.dos, s);
+  RunUntilScriptEnds(t, "<Enter>" + std::to_string(option) + "<Enter>" + std::string(keys));
+}
+
 }  // namespace twk::test

@@ -9,6 +9,9 @@
 namespace twk {
 namespace {
 
+using test::Open;
+using test::Repeat;
+
 using test::Attr;
 using test::FixtureMessage;
 using test::FixtureSystem;
@@ -22,20 +25,6 @@ const std::uint8_t kText = Attr(13, 0);
 const std::uint8_t kBar = Attr(0, 7);
 const std::uint8_t kFrame = Attr(11, 0);
 const std::uint8_t kCount = Attr(14, 0);
-
-std::string Repeat(std::string_view text, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) {
-    out += text;
-  }
-  return out;
-}
-
-void Open(TestPc& t, const FixtureSystem& s, int option, std::string_view keys) {
-  test::WriteUser(t);
-  test::WriteSystem(t.pc.dos, s);
-  RunUntilScriptEnds(t, "<Enter>" + std::to_string(option) + "<Enter>" + std::string(keys));
-}
 
 // A board of three conferences as the import stores packet messages (the conference on the first
 // text line), and one message without a conference.

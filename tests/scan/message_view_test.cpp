@@ -9,6 +9,9 @@
 namespace twk {
 namespace {
 
+using test::Open;
+using test::Repeat;
+
 using test::Attr;
 using test::FixtureMessage;
 using test::FixtureSystem;
@@ -34,20 +37,6 @@ std::string EntryLine(int n) {
   return " " + number + std::string(7 - number.size(), ' ') + "SYSOP" + std::string(15, ' ') +
          "JOHN DOE" + std::string(12, ' ') + subject + std::string(24 - subject.size(), ' ') +
          "01/15 ";
-}
-
-void Open(TestPc& t, const FixtureSystem& s, int option, std::string_view keys) {
-  test::WriteUser(t);
-  test::WriteSystem(t.pc.dos, s);
-  RunUntilScriptEnds(t, "<Enter>" + std::to_string(option) + "<Enter>" + std::string(keys));
-}
-
-std::string Repeat(std::string_view keys, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) {
-    out += keys;
-  }
-  return out;
 }
 
 TEST(MessageListTest, TheListShowsItsColumnsAndTheBarOnTheFirstEntry) {

@@ -9,6 +9,9 @@
 namespace twk {
 namespace {
 
+using test::Open;
+using test::Repeat;
+
 using test::Attr;
 using test::FixtureSystem;
 using test::NumberedFiles;
@@ -21,20 +24,6 @@ const std::uint8_t kText = Attr(13, 0);
 const std::uint8_t kBar = Attr(0, 7);
 const std::uint8_t kFrame = Attr(11, 0);
 const std::uint8_t kMark = 0x60;
-
-std::string Repeat(std::string_view keys, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) {
-    out += keys;
-  }
-  return out;
-}
-
-void Open(TestPc& t, const FixtureSystem& s, int option, std::string_view keys) {
-  test::WriteUser(t);
-  test::WriteSystem(t.pc.dos, s);
-  RunUntilScriptEnds(t, "<Enter>" + std::to_string(option) + "<Enter>" + std::string(keys));
-}
 
 // Every cell of the two screens, characters and attributes.
 ::testing::AssertionResult SameScreen(const Video& a, const Video& b) {
