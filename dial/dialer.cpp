@@ -14,6 +14,7 @@
 #include "formats/qwk_packet.h"
 #include "platform/received_file.h"
 #include "platform/runtime_error.h"
+#include "platform/text_field.h"
 #include "platform/unattended.h"
 
 namespace twk {
@@ -44,14 +45,6 @@ std::string Printable(std::string_view text) {
       out.begin(), out.end(), [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; },
       '?');
   return out;
-}
-
-std::string Grouped(std::int64_t number) {
-  std::string digits = std::to_string(number);
-  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
-    digits.insert(static_cast<std::size_t>(at), ",");
-  }
-  return digits;
 }
 
 std::string Seconds(Clock::duration elapsed) {

@@ -102,11 +102,7 @@ std::string Counted(std::int64_t count, std::string_view what) {
   if (count == 0) {
     return "no " + std::string(what) + "s";
   }
-  std::string digits = std::to_string(count);
-  for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {
-    digits.insert(static_cast<std::size_t>(at), ",");
-  }
-  return digits + " " + std::string(what) + (count == 1 ? "" : "s");
+  return Grouped(count) + " " + std::string(what) + (count == 1 ? "" : "s");
 }
 
 // Merges a list of new files into a new sorted file index, written but not yet put in place.

@@ -49,25 +49,9 @@ ReceivedFile::ReceivedFile(std::string directory, std::string display_name)
 }
 
 void ReceivedFile::OpenNamed() {
-  for (;;) {
-    std::string pattern = directory_ + "/.twk-XXXXXX";
-    int fd = mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) {
-      throw RuntimeError(CauseOfErrno(errno), display_name_);
-    }
-    // The lock tells a starting program that the file is not stale; one that removed it before
-    // the lock was taken has left this process a file without a name: take another.
-    flock(fd, LOCK_EX);
-    struct stat by_fd {};
-    struct stat by_name {};
-    if (fstat(fd, &by_fd) == 0 && lstat(pattern.c_str(), &by_name) == 0 &&
-        by_fd.st_ino == by_name.st_ino && by_fd.st_dev == by_name.st_dev) {
-      fd_.Reset(fd);
-      temp_path_ = pattern;
-      return;
-    }
-    close(fd);
-  }
+  auto [fd, path] = OpenLockedTemporary(directory_, display_name_);
+  fd_ = std::move(fd);
+  temp_path_ = path;
 }
 
 ReceivedFile::~ReceivedFile() {

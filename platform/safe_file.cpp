@@ -107,13 +107,13 @@ void SafeFile::Adopt(int fd, mode_t mode) {
   }
 }
 
-// The named form, where the file system has no unnamed temporary files.
-void SafeFile::OpenNamed(mode_t mode) {
+std::pair<UniqueFd, std::string> OpenLockedTemporary(const std::string& directory,
+                                                     const std::string& display_name) {
   for (;;) {
-    std::string pattern = directory_ + "/" + std::string(kTempPrefix) + "XXXXXX";
+    std::string pattern = directory + "/" + std::string(kTempPrefix) + "XXXXXX";
     int fd = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
-      throw RuntimeError(CauseOfErrno(errno), display_name_);
+      throw RuntimeError(CauseOfErrno(errno), display_name);
     }
     // Held from here on; a starting program that removed the file before the lock was taken
     // has left this process a file without a name: take another.
@@ -125,10 +125,15 @@ void SafeFile::OpenNamed(mode_t mode) {
       close(fd);
       continue;
     }
-    temp_ = TempName(pattern);
-    Adopt(fd, mode);
-    return;
+    return {UniqueFd(fd), pattern};
   }
+}
+
+// The named form, where the file system has no unnamed temporary files.
+void SafeFile::OpenNamed(mode_t mode) {
+  auto [fd, path] = OpenLockedTemporary(directory_, display_name_);
+  temp_ = TempName(path);
+  Adopt(fd.Release(), mode);
 }
 
 // Gives the complete, synced unnamed temporary file a name beside its final place.

@@ -81,6 +81,11 @@ class SafeFile {
 // system's temporary directory. A failure is a RuntimeError for `name`.
 UniqueFd CreateUnnamedFile(const std::string& directory, std::string_view name);
 
+// A temporary file of the safe replacements' kind (.twk-XXXXXX) made in the directory and held
+// locked, so that a starting program takes it for stale only once its writer is gone: its
+// descriptor and its path. A failure is a RuntimeError for `display_name`.
+std::pair<UniqueFd, std::string> OpenLockedTemporary(const std::string& directory,
+                                                     const std::string& display_name);
 // Removes the temporary files of safe replacements in the directory that no living process
 // holds.
 void RemoveStaleTemporariesIn(const std::string& directory);

@@ -58,4 +58,14 @@ bool StartsFolded(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && SameFolded(text.substr(0, prefix.size()), prefix);
 }
 
+std::string Grouped(std::int64_t number) {
+  std::string digits = std::to_string(number);
+  std::size_t first = digits.front() == '-' ? 1 : 0;
+  for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3;
+       at > static_cast<std::ptrdiff_t>(first); at -= 3) {
+    digits.insert(static_cast<std::size_t>(at), ",");
+  }
+  return digits;
+}
+
 }  // namespace twk

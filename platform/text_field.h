@@ -4,6 +4,7 @@
 // captures, the columns of the screens' lines.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -32,5 +33,7 @@ constexpr char UpperAscii(char c) {
 bool SameFolded(std::string_view a, std::string_view b);
 // True when the text begins with the prefix, the case of the letters a-z aside.
 bool StartsFolded(std::string_view text, std::string_view prefix);
+// A whole number with its digits in groups of three, as people read counts: "1,880".
+std::string Grouped(std::int64_t number);
 
 }  // namespace twk
