@@ -192,6 +192,9 @@ TEST(DialProcess, RepliesOutliveAKillAndThoseWrittenMeanwhileWait) {
     killed.Wait();
   }
   EXPECT_EQ(WaitingReplies(dos, "HISPAMSX"), sent);
+  // A killed client closes the data connection, which ends an FTP upload: the board may have
+  // taken what came as a file, though the client never heard its 226.
+  const int received_before = board.Count("RECEIVED");
 
   Dialer dialer(dir, {"--now"});
   ASSERT_TRUE(Eventually([&] { return board.Count("STOR") == 2; }));
@@ -200,7 +203,7 @@ TEST(DialProcess, RepliesOutliveAKillAndThoseWrittenMeanwhileWait) {
   changed.lines[0] = "changed while the replies went";
   KeepReply(dos, "HISPAMSX", LongReply(3));
   KeepReply(dos, "HISPAMSX", changed, LongReply(2).id);
-  EXPECT_EQ(board.Count("RECEIVED"), 0)
+  EXPECT_EQ(board.Count("RECEIVED"), received_before)
       << "the upload was over before the replies changed" << board.Log();
   EXPECT_EQ(dialer.Wait(), 0) << dialer.Out();
   EXPECT_EQ(dialer.Out().substr(0, dialer.Out().find(';')),
