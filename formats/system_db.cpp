@@ -95,6 +95,9 @@ SystemFile ReadSystemFile(Dos& dos, std::string_view name) {
   if (auto caller = in.NextLine()) {
     file.caller = std::move(*caller);
   }
+  if (auto bbs_id = in.NextLine()) {
+    file.bbs_id = std::move(*bbs_id);
+  }
   return file;
 }
 
@@ -103,8 +106,11 @@ std::string SystemFileBytes(const SystemFile& file) {
   for (const std::string& line : file.lines) {
     bytes += line + "\r\n";
   }
-  if (!file.caller.empty()) {
+  if (!file.caller.empty() || !file.bbs_id.empty()) {
     bytes += file.caller + "\r\n";
+  }
+  if (!file.bbs_id.empty()) {
+    bytes += file.bbs_id + "\r\n";
   }
   return bytes;
 }

@@ -44,6 +44,9 @@ struct SystemFile {
   // A board's name for the caller, as its packets give it: a line after the thirteen, which
   // readers of the thirteen never reach. Empty, and no line, for a system of captures.
   std::string caller;
+  // The board's BBS ID, on the line after that: the name twkdial knows the board by, which its
+  // replies go under. Empty, and no line, for a system of captures.
+  std::string bbs_id;
 
   const std::string& Line(int n) const { return lines[static_cast<std::size_t>(n - 1)]; }
   std::string& Line(int n) { return lines[static_cast<std::size_t>(n - 1)]; }

@@ -343,6 +343,9 @@ SystemFile PacketSystemFile(Dos& dos, const PacketControl& control, SystemImport
   if (!control.user.empty()) {
     updated.caller = control.user;
   }
+  if (!control.bbs_id.empty()) {
+    updated.bbs_id = control.bbs_id;
+  }
   return updated;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "formats/qwk_packet.h"
 #include "formats/reply_store.h"
 #include "formats/reply_text.h"
 #include "lib/screen.h"
@@ -24,6 +25,14 @@ constexpr int kListRows = kListBottom - kListTop + 1;
 // The board's name for the caller, which a reply goes from; empty for a system of captures.
 std::string BoardCaller(Viewer& viewer) {
   return ReadSystemFile(viewer.pc.dos, CurrentSystem(viewer).file_name).caller;
+}
+
+// The key the board's replies wait under: its BBS ID made a valid key, the name twkdial knows the
+// board by, even where the board's files keep an older key of its name; the system's own key
+// where the system file has no ID.
+std::string ReplyKey(Viewer& viewer) {
+  std::string bbs_id = ReadSystemFile(viewer.pc.dos, CurrentSystem(viewer).file_name).bbs_id;
+  return bbs_id.empty() ? SystemKey(CurrentSystem(viewer)) : BoardKey(bbs_id);
 }
 
 std::string Waiting(std::size_t count) {
@@ -46,7 +55,7 @@ void Stamp(Reply& reply) {
 void Edit(Viewer& viewer, const Reply& draft, std::string_view conference_name,
           std::string_view replaces = {}) {
   Pc& pc = viewer.pc;
-  const std::string key = SystemKey(CurrentSystem(viewer));
+  const std::string key = ReplyKey(viewer);
   const std::string text = ReplyFileText(draft, conference_name);
   try {
     PrivateTextFile file(".txt", text);
@@ -92,8 +101,7 @@ void Edit(Viewer& viewer, const Reply& draft, std::string_view conference_name,
 // The waiting replies as a list in the message views' frame, a bar over them.
 class WaitingList {
  public:
-  explicit WaitingList(Viewer& viewer)
-      : viewer_(viewer), pc_(viewer.pc), key_(SystemKey(CurrentSystem(viewer))) {}
+  explicit WaitingList(Viewer& viewer) : viewer_(viewer), pc_(viewer.pc), key_(ReplyKey(viewer)) {}
 
   void Run() {
     if (!Load()) {

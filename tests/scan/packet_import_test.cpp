@@ -78,7 +78,7 @@ TEST(PacketImportTest, APacketBecomesASystemOfItsOwn) {
   // that "since last on" lists every message it brought.
   EXPECT_EQ(t.dir.Read("FERNHOLM.001"),
             Lines({"Fernholm Station", "12-18-26", " 7 ", " 35 ", " 4 ", "0", "0", "0", "0", "0",
-                   "12-20-26", "21:15:00", "0", "DORIAN VALECOURT"}));
+                   "12-20-26", "21:15:00", "0", "DORIAN VALECOURT", "FERNHOLM"}));
   std::vector<std::string> files = Records(t.dir.Read("FERNHOLM.002"), kFileRecordLength);
   ASSERT_EQ(files.size(), 3u);
   EXPECT_EQ(FileRecord::Decode(files[0]).name, "LAMPLOG ZIP");
@@ -239,7 +239,7 @@ TEST(PacketImportTest, AStoredBoardGetsTheNewMessagesAppended) {
   // Since the last call means since the last packet; what the packet does not carry stays.
   EXPECT_EQ(t.dir.Read("TEST_BOA.001"),
             Lines({"Test Board", "12-01-26", " 3 ", " 7 ", " 0 ", "v5", "42", "20", "3", "7",
-                   "12-20-26", "21:15:00", "00:15", "DORIAN VALECOURT"}));
+                   "12-20-26", "21:15:00", "00:15", "DORIAN VALECOURT", "TESTBRD"}));
   std::vector<std::string> index = Records(t.dir.Read("TEST_BOA.003"), kMessageRecordLength);
   ASSERT_EQ(index.size(), 3u);
   EXPECT_EQ(MessageRecord::Decode(index[1]).number, Fixed("12", 6));

@@ -138,6 +138,22 @@ TEST(RepliesTest, RInTheReaderKeepsTheReplyAndTheScreenComesBack) {
   EXPECT_EQ(TextAt(t.pc.video, 25, 1, 40), std::string(40, ' '));
 }
 
+// A board whose files keep the key of its name from an earlier version: its replies wait under
+// its BBS ID, the name twkdial looks for them by, and O lists them from there.
+TEST(RepliesTest, RepliesWaitUnderTheBoardsId) {
+  Editor editor("printf 'Yes.\\n' >> \"$1\"");
+  TestPc t;
+  FixtureSystem s = Board();
+  WriteBoard(t, s, "Dorian");
+  SystemFile file = ReadSystemFile(t.pc.dos, SystemFileName(s.key()));
+  file.bbs_id = "LAMPHOUSE";
+  WriteSystemFile(t.pc.dos, SystemFileName(s.key()), file);
+  RunUntilScriptEnds(t, "<Enter>6<Enter><Enter>R<Esc>O");
+  EXPECT_EQ(WaitingReplies(t.pc.dos, "LAMPHOUS").size(), 1u);
+  EXPECT_TRUE(WaitingReplies(t.pc.dos, "FERNHOLM").empty());
+  EXPECT_EQ(TextAt(t.pc.video, 8, 47, 26), "[      1 ] Waiting Replies");
+}
+
 // E writes a new message to All in the conference of the entry under the bar; O lists the
 // waiting replies, Enter opens the one under the bar again, D then Y deletes it, and Esc goes
 // back to the list.
