@@ -24,15 +24,11 @@ using test::World;
 
 class DialTest : public ::testing::Test, public World {};
 
-std::string Ftp(const StandInBoard& board) {
-  return "127.0.0.1:" + std::to_string(board.port());
-}
-
 // A board like Synchronet's FTP server: the packet under its listed name, then nothing new;
 // a packet already there keeps its name and the next one takes .QW0.
 TEST_F(DialTest, FtpBoardHandsOutItsPacketOnceAndNothingNewAfter) {
   StandInBoard board({"ftp"}, {test::ExamplePacketPath(), test::ExamplePacketPath()});
-  test::WriteConfiguration(dos, {Board(Ftp(board))});
+  test::WriteConfiguration(dos, {Board(board.Address())});
   dir.Write("HISPAMSX.QWK", "the packet of an earlier call");
 
   Dialed first = Dial();
@@ -57,7 +53,7 @@ TEST_F(DialTest, LowerCaseListingAndTelephoneNumbers) {
   StandInBoard board({"ftp", "--list", "hispamsx.qwk", "--list", "files.txt"},
                      {test::ExamplePacketPath()});
   test::WriteConfiguration(
-      dos, {Board("555-1234 (2400)", "Old Board"), Board("ftp://" + Ftp(board) + "/")});
+      dos, {Board("555-1234 (2400)", "Old Board"), Board("ftp://" + board.Address() + "/")});
   Dialed dialed = Dial();
   EXPECT_EQ(dialed.status, 0);
   EXPECT_EQ(dialed.out.substr(0, dialed.out.find('\n')),
@@ -71,7 +67,7 @@ TEST_F(DialTest, LowerCaseListingAndTelephoneNumbers) {
 TEST_F(DialTest, RefusedLoginIsNotRetriedAndNetrcGivesTheBoardsOwn) {
   StandInBoard board({"ftp", "--user", "dorian", "--password", "board-own"},
                      {test::ExamplePacketPath()});
-  test::WriteConfiguration(dos, {Board(Ftp(board))});
+  test::WriteConfiguration(dos, {Board(board.Address())});
   Dialed refused = Dial();
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.out, "HispaMSX BBS: login refused (530 Authentication failed.)\n");
@@ -92,7 +88,7 @@ TEST_F(DialTest, RefusedLoginIsNotRetriedAndNetrcGivesTheBoardsOwn) {
 // the POST that confirms the length, 204 for nothing new, 401 for a wrong password.
 TEST_F(DialTest, HttpPacketInterface) {
   StandInBoard board({"http", "--name", "Hispa.qwk"}, {test::ExamplePacketPath()});
-  std::string address = "http://127.0.0.1:" + std::to_string(board.port());
+  std::string address = "http://" + board.Address();
   test::WriteConfiguration(dos, {Board(address)});
   Dialed got = Dial();
   EXPECT_EQ(got.status, 0) << got.out;
@@ -126,8 +122,7 @@ TEST(Dial, TlsCertificatesAreVerified) {
     World w;
     StandInBoard board({c.kind, "--tls", keys.PathOf("cert.pem"), keys.PathOf("key.pem")},
                        {test::ExamplePacketPath()});
-    test::WriteConfiguration(w.dos,
-                             {Board(c.scheme + "127.0.0.1:" + std::to_string(board.port()))});
+    test::WriteConfiguration(w.dos, {Board(c.scheme + board.Address())});
     Dialed untrusted = w.Dial();
     EXPECT_EQ(untrusted.status, 1);
     EXPECT_NE(untrusted.out.find("certificate"), std::string::npos) << untrusted.out;
@@ -256,7 +251,7 @@ TEST(Dial, FaultsLeaveNoPacketButAWholeOne) {
     if (!c.server.empty()) {
       board.emplace(c.server, c.packet.empty() ? std::vector<std::string>{}
                                                : std::vector<std::string>{c.packet});
-      address = "127.0.0.1:" + std::to_string(board->port());
+      address = board->Address();
     }
     test::WriteConfiguration(w.dos, {Board(address)});
     for (const std::string& name : c.present) {

@@ -82,10 +82,6 @@ bool Eventually(Condition condition) {
   return false;
 }
 
-std::string Ftp(const StandInBoard& board) {
-  return "127.0.0.1:" + std::to_string(board.port());
-}
-
 // The time of day `seconds` from now, hh:mm:ss.
 std::string InSeconds(int seconds) {
   std::time_t when = std::time(nullptr) + seconds;
@@ -105,7 +101,7 @@ TEST(DialProcess, WaitsForTheDialingTimeAloneInItsDirectory) {
   StandInBoard board({"ftp"}, {test::ExamplePacketPath()});
   test::ScratchDir dir;
   Dos dos(dir.path());
-  test::WriteConfiguration(dos, {Board(Ftp(board))}, "SECRET", InSeconds(3));
+  test::WriteConfiguration(dos, {Board(board.Address())}, "SECRET", InSeconds(3));
   auto start = std::chrono::steady_clock::now();
   Dialer waiting(dir, {});
   ASSERT_TRUE(Eventually([&] { return dir.Exists("TWKDIAL.LCK"); }));
@@ -132,7 +128,7 @@ TEST(DialProcess, SignalsDuringATransferLeaveNothing) {
     StandInBoard board({"ftp", "--rate", "40000"}, {packets.PathOf("BIG.QWK")});
     test::ScratchDir dir;
     Dos dos(dir.path());
-    test::WriteConfiguration(dos, {Board(Ftp(board))});
+    test::WriteConfiguration(dos, {Board(board.Address())});
     Dialer dialer(dir, {"--now"});
     ASSERT_TRUE(Eventually([&] { return board.Count("RETR") == 1; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -180,7 +176,7 @@ TEST(DialProcess, RepliesOutliveAKillAndThoseWrittenMeanwhileWait) {
   StandInBoard board({"ftp", "--upload-rate", "4000"}, {test::ExamplePacketPath()});
   test::ScratchDir dir;
   Dos dos(dir.path());
-  test::WriteConfiguration(dos, {Board(Ftp(board))});
+  test::WriteConfiguration(dos, {Board(board.Address())});
   const std::vector<Reply> sent{LongReply(1), LongReply(2)};
   for (const Reply& reply : sent) {
     KeepReply(dos, "HISPAMSX", reply);
@@ -226,8 +222,8 @@ TEST(DialProcess, VerboseMasksThePassword) {
   StandInBoard http({"http", "--password", "Sesame-42"}, {test::ExamplePacketPath()});
   test::ScratchDir dir;
   Dos dos(dir.path());
-  std::string web = "http://127.0.0.1:" + std::to_string(http.port());
-  test::WriteConfiguration(dos, {Board(Ftp(ftp), "A"), Board(web, "B")}, "Sesame-42");
+  std::string web = "http://" + http.Address();
+  test::WriteConfiguration(dos, {Board(ftp.Address(), "A"), Board(web, "B")}, "Sesame-42");
   Dialer dialer(dir, {"--now", "--verbose"});
   EXPECT_EQ(dialer.Wait(), 0);
   std::string all = dialer.Out() + dialer.Err();
@@ -237,7 +233,7 @@ TEST(DialProcess, VerboseMasksThePassword) {
   // Basic authentication's form of it: "DORIAN VALECOURT:Sesame-42" in base64.
   EXPECT_EQ(all.find("RE9SSUFOIFZBTEVDT1VSVDpTZXNhbWUtNDI="), std::string::npos) << all;
 
-  test::WriteConfiguration(dos, {Board(Ftp(ftp), "A")}, "Sesame-43");
+  test::WriteConfiguration(dos, {Board(ftp.Address(), "A")}, "Sesame-43");
   Dialer refused(dir, {"--now", "--verbose"});
   EXPECT_EQ(refused.Wait(), 1 << 8);
   EXPECT_EQ((refused.Out() + refused.Err()).find("Sesame-43"), std::string::npos);

@@ -58,15 +58,11 @@ ReplyPacket LastReceived(const StandInBoard& board) {
                          scratch.path());
 }
 
-std::string Http(const StandInBoard& board) {
-  return "http://127.0.0.1:" + std::to_string(board.port());
-}
-
 // An HTTP board's replies go under the QWK ID of its last packet: a first call fetches one.
 void FetchFirstPacket(World& w, const StandInBoard& board) {
-  test::WriteConfiguration(w.dos, {Board(Http(board))});
+  test::WriteConfiguration(w.dos, {Board("http://" + board.Address())});
   ASSERT_EQ(w.Dial().status, 0);
-  ASSERT_EQ(w.dir.Read("TWKDIAL.QID"), "FERNHOLM " + Http(board) + "/qwk.ssjs\r\n");
+  ASSERT_EQ(w.dir.Read("TWKDIAL.QID"), "FERNHOLM http://" + board.Address() + "/qwk.ssjs\r\n");
 }
 
 // The replies go before the packet is fetched, under the board's QWK ID; the board gets each
@@ -96,7 +92,7 @@ TEST(DialReplies, GoBeforeThePacketAndWaitNoMoreOnceTheBoardHasThem) {
     if (c.server[0] == "http") {
       FetchFirstPacket(w, board);
     } else {
-      test::WriteConfiguration(w.dos, {Board("127.0.0.1:" + std::to_string(board.port()))});
+      test::WriteConfiguration(w.dos, {Board(board.Address())});
     }
     for (const Reply& reply : TwoReplies()) {
       KeepReply(w.dos, c.key, reply);
@@ -170,7 +166,7 @@ TEST(DialReplies, RefusedOrCutUploadsLeaveEveryReplyWaiting) {
       FetchFirstPacket(w, board);
       key = "FERNHOLM";
     } else {
-      test::WriteConfiguration(w.dos, {Board("127.0.0.1:" + std::to_string(board.port()))});
+      test::WriteConfiguration(w.dos, {Board(board.Address())});
     }
     for (const Reply& reply : TwoReplies()) {
       KeepReply(w.dos, key, reply);
@@ -194,7 +190,7 @@ TEST(DialReplies, RefusedOrCutUploadsLeaveEveryReplyWaiting) {
 TEST(DialReplies, ADamagedFileOfRepliesSendsNothing) {
   World w;
   StandInBoard board({"ftp"}, {test::ExamplePacketPath()});
-  test::WriteConfiguration(w.dos, {Board("127.0.0.1:" + std::to_string(board.port()))});
+  test::WriteConfiguration(w.dos, {Board(board.Address())});
   w.dir.Write("HISPAMSX.OUT", "Reply: x\r\n");
   Dialed dialed = w.Dial();
   EXPECT_EQ(dialed.status, 1);

@@ -66,6 +66,8 @@ class StandInBoard {
   StandInBoard& operator=(const StandInBoard&) = delete;
 
   int port() const { return port_; }
+  // What the phone-number field holds for it: host and port.
+  std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
   // What the board saw: LOGIN, LOGIN FAILED, RETR, SENT, GET, POST, STOR, RECEIVED lines.
   std::string Log() const { return ReadText(root_.PathOf("log")); }
   int Count(const std::string& line_start) const {

@@ -45,6 +45,15 @@ inline std::string Repeat(std::string_view keys, int times) {
   return out;
 }
 
+// Text lines "Line 1" to "Line `count`".
+inline std::vector<std::string> TextLines(int count) {
+  std::vector<std::string> lines;
+  for (int n = 1; n <= count; ++n) {
+    lines.push_back("Line " + std::to_string(n));
+  }
+  return lines;
+}
+
 // The user and the system written, then the Viewer run into the system's option `option` and on
 // through `keys`.
 inline void Open(TestPc& t, const FixtureSystem& s, int option, std::string_view keys) {

@@ -11,6 +11,7 @@ namespace {
 
 using test::Open;
 using test::Repeat;
+using test::TextLines;
 
 using test::Attr;
 using test::FixtureMessage;
@@ -222,14 +223,6 @@ TEST(MessageListTest, AShortIndexListsTheRecordsItHolds) {
     EXPECT_RUN(v, 13, 2, EntryLine(3), kBar) << option;
     EXPECT_EQ(TextAt(v, 14, 2, 78), std::string(78, ' ')) << option;
   }
-}
-
-std::vector<std::string> TextLines(int count) {
-  std::vector<std::string> lines;
-  for (int n = 1; n <= count; ++n) {
-    lines.push_back("Line " + std::to_string(n));
-  }
-  return lines;
 }
 
 TEST(MessageReaderTest, TheReaderShowsTheHeaderAndTextInTheListsFrame) {

@@ -11,6 +11,7 @@ namespace {
 
 using test::Open;
 using test::Repeat;
+using test::TextLines;
 
 using test::Attr;
 using test::FixtureSystem;
@@ -140,14 +141,6 @@ TEST(PagesTest, PageKeysMoveTheWindowOfAFileListing) {
       EXPECT_RUN(v, 23, 80, down ? "↓" : "║", down ? kMark : kFrame) << what;
     }
   }
-}
-
-std::vector<std::string> TextLines(int count) {
-  std::vector<std::string> lines;
-  for (int n = 1; n <= count; ++n) {
-    lines.push_back("Line " + std::to_string(n));
-  }
-  return lines;
 }
 
 TEST(PagesTest, PageKeysTurnTheReadersText) {
