@@ -143,23 +143,6 @@ std::string PacketControl::ConferenceLine(int number) const {
   return "Conf: " + found->second + " (" + std::to_string(number) + ")";
 }
 
-std::optional<int> ConferenceOf(std::string_view line) {
-  constexpr std::string_view kLead = "Conf: ";
-  if (!line.starts_with(kLead)) {
-    return std::nullopt;
-  }
-  std::string_view number = line.substr(kLead.size());
-  if (number.ends_with(')') && number.rfind('(') != std::string_view::npos) {
-    number = number.substr(number.rfind('(') + 1);
-    number.remove_suffix(1);
-  }
-  auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  if (number.empty() || number.size() > 5 || !std::all_of(number.begin(), number.end(), digit)) {
-    return std::nullopt;
-  }
-  return std::stoi(std::string(number));
-}
-
 PacketControl ReadControl(TextIn& in) {
   PacketControl control;
   std::array<std::string, 11> lines;

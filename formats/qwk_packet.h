@@ -67,10 +67,6 @@ struct PacketControl {
 
 PacketControl ReadControl(TextIn& in);
 
-// The conference number a stored message's first line shows, where it is such a line ("Conf:
-// NAME (N)" or "Conf: N").
-std::optional<int> ConferenceOf(std::string_view line);
-
 // True when the name is that of a packet: *.QWK or *.QW0 to *.QW9, in any case, whatever comes
 // before the extension (blanks and bytes above 127 included, control codes not).
 bool IsPacketName(std::string_view name);

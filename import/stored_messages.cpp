@@ -7,10 +7,9 @@
 #include <functional>
 #include <thread>
 
-#include "formats/qwk_packet.h"
+#include "formats/conferences.h"
 #include "formats/system_db.h"
 #include "formats/system_records.h"
-#include "platform/text_field.h"
 
 namespace twk {
 
@@ -134,9 +133,9 @@ bool StoredMessages::StoredAt(std::uint32_t record, const Identity& identity,
   // A packet's message shows its conference on its first line; a captured one has none.
   std::int64_t link = MessageRecord::Decode(*stored).text_link;
   std::optional<std::string> first = link > 0 ? text_.Get(link) : std::nullopt;
-  std::optional<int> shown =
-      first ? ConferenceOf(TrimmedView(text_record::kText.In(*first))) : std::nullopt;
-  return shown.value_or(-1) == conference;
+  std::optional<Conference> shown =
+      first ? ParseConferenceLine(text_record::kText.In(*first)) : std::nullopt;
+  return (shown ? shown->number : -1) == conference;
 }
 
 bool StoredMessages::Seen(const MessageHeader& header) {
