@@ -5,6 +5,8 @@
 #include <cctype>
 #include <utility>
 
+#include "formats/config_files.h"
+
 namespace twk {
 
 namespace {
@@ -27,11 +29,6 @@ bool StartsFolded(std::string_view text, std::string_view prefix) {
            return std::tolower(static_cast<unsigned char>(a)) ==
                   std::tolower(static_cast<unsigned char>(b));
          });
-}
-
-bool IsTelephone(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
-         text.find_first_not_of("0123456789 -()+,.") == std::string_view::npos;
 }
 
 bool IsHostName(std::string_view host) {
@@ -89,7 +86,7 @@ std::string BoardAddress::Url() const {
 BoardAddress ParseBoardAddress(std::string_view field) {
   std::string_view text = Trimmed(field);
   BoardAddress address;
-  if (IsTelephone(text)) {
+  if (IsTelephoneNumber(text)) {
     address.kind = BoardAddress::Kind::kTelephone;
     return address;
   }

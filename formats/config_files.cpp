@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "formats/config_files.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -113,6 +114,11 @@ std::string SingleDigits(float value) {
 
 std::string SingleNumericText(float value) {
   return (value < 0 ? "-" : " ") + SingleDigits(value) + " ";
+}
+
+bool IsTelephoneNumber(std::string_view phone) {
+  return std::any_of(phone.begin(), phone.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+         phone.find_first_not_of("0123456789 -()+,.") == std::string_view::npos;
 }
 
 }  // namespace twk

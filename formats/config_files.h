@@ -51,6 +51,13 @@ struct DirectoryEntry {
 
   bool operator==(const DirectoryEntry&) const = default;
 };
+// The phone-number field holds a telephone number, of at most 25 characters as the System
+// Manager types it, or the address of a board on the internet, of at most 128, which the dialer
+// calls.
+inline constexpr std::size_t kTelephoneLength = 25;
+inline constexpr std::size_t kAddressLength = 128;
+// True when the field is a telephone number: digits, and blanks and - ( ) + , . among them.
+bool IsTelephoneNumber(std::string_view phone);
 // Every entry of twk.dt2, in file order: name, phone, delay, baud, while the file is not at its
 // end. A file that ends inside an entry is "Input past end of file".
 std::vector<DirectoryEntry> ReadDialingDirectory(Dos& dos);

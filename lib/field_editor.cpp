@@ -46,6 +46,19 @@ bool IsTextKey(std::uint8_t ch) {
 
 std::optional<std::string> EditField(Pc& pc, std::size_t max_length, FieldFilter accepts,
                                      bool masked) {
+  return EditField(pc, FieldSpec{max_length, accepts, masked});
+}
+
+std::optional<std::string> EditField(Pc& pc, const FieldSpec& spec) {
+  const int row = pc.console.Row();
+  const int column = pc.console.Column();
+  // The characters in view beside the cursor; a text that outgrows them is shown by its end.
+  const std::size_t shown = spec.columns == 0 ? spec.max_length : spec.columns - 1;
+  auto show_end = [&](const std::string& text) {
+    pc.console.Locate(row, column);
+    std::string_view end = std::string_view(text).substr(text.size() - shown);
+    pc.console.Print(spec.masked ? std::string(shown, '*') : std::string(end));
+  };
   std::string text;
   for (;;) {
     PcKey key = AnimateUntilKey(pc);
@@ -59,20 +72,29 @@ std::optional<std::string> EditField(Pc& pc, std::size_t max_length, FieldFilter
     }
     if (key.ch == key::kBackspace) {
       text.pop_back();
-      pc.console.Print(std::string{' ', kCursorLeft, kCursorLeft});
+      if (text.size() >= shown) {
+        show_end(text);
+      } else {
+        pc.console.Print(std::string{' ', kCursorLeft, kCursorLeft});
+      }
       continue;
     }
     if (key.ch == key::kEnter) {
       return text;
     }
-    if (!accepts(key.ch)) {
+    if (!spec.accepts(key.ch)) {
       continue;
     }
-    if (text.size() >= max_length) {
+    if (text.size() >= spec.max_length ||
+        (spec.fits != nullptr && !spec.fits(text + static_cast<char>(key.ch)))) {
       continue;
     }
     text += static_cast<char>(key.ch);
-    pc.console.Print(masked ? std::string_view("*") : std::string_view(&text.back(), 1));
+    if (text.size() > shown) {
+      show_end(text);
+    } else {
+      pc.console.Print(spec.masked ? std::string_view("*") : std::string_view(&text.back(), 1));
+    }
   }
 }
 

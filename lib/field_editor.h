@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/pc.h"
 
@@ -20,6 +21,23 @@ using FieldFilter = bool (*)(std::uint8_t ch);
 bool IsDigitKey(std::uint8_t ch);
 // Any character from the blank up: no control characters, which would break a line of text.
 bool IsTextKey(std::uint8_t ch);
+
+// What a field takes, and the room it has on the screen.
+struct FieldSpec {
+  std::size_t max_length = 0;
+  FieldFilter accepts = IsTextKey;
+  bool masked = false;
+  // The columns the field has from where typing starts, the cursor's included: a longer text
+  // scrolls within them, its end and the cursor in view. 0: as many as it needs.
+  std::size_t columns = 0;
+  // Null, or whether the text a key would make may be that long (a field whose limit depends on
+  // what it holds); max_length stays the limit of every text.
+  bool (*fits)(std::string_view text) = nullptr;
+};
+
+// Reads a field at the text cursor as the spec says, until Enter (the text, possibly empty) or
+// Esc (nothing). A character the filter refuses, or one the length refuses, is ignored.
+std::optional<std::string> EditField(Pc& pc, const FieldSpec& spec);
 
 // Reads a field at the text cursor, echoed in the colour in force, until Enter (the text,
 // possibly empty) or Esc (nothing). A character the filter refuses, or one beyond the maximum

@@ -3,7 +3,6 @@
 // the notice of an empty view, the moves of pages and the search.
 
 #include <algorithm>
-#include <array>
 
 #include "lib/field_editor.h"
 #include "lib/screen.h"
@@ -153,35 +152,8 @@ std::optional<std::int64_t> ListingSearch::Next(std::int64_t current, std::int64
   return std::nullopt;
 }
 
-bool IsHelpKey(PcKey k) {
-  return k == PcKey::Char('?') || k == PcKey::Extended(key::kF1);
-}
-
 void ShowKeys(Pc& pc, std::span<const KeyHelp> keys) {
-  constexpr int kLeft = 16;
-  constexpr int kRight = 65;
-  constexpr std::size_t kKeysWidth = 18;
-  const int rows = static_cast<int>(keys.size());
-  const int top = 13 - rows / 2;
-  // What the window covers comes back as it was: page 0 and the cursor, which the frame moves.
-  std::array<std::uint8_t, kRows * kColumns * 2> saved{};
-  for (std::size_t i = 0; i < saved.size(); ++i) {
-    saved[i] = pc.video.Peek(i);
-  }
-  const int cursor_row = pc.video.CursorRow();
-  const int cursor_column = pc.video.CursorColumn();
-  DrawWindow(pc, {kLeft, top, kRight, top + rows - 1}, " Keys ", kFrameColor);
-  for (int row = 0; row < rows; ++row) {
-    const KeyHelp& help = keys[static_cast<std::size_t>(row)];
-    WriteAt(pc, " " + Fixed(help.keys, kKeysWidth), top + row, kLeft,
-            AttributeOf(kEmphasisColor.foreground, kEmphasisColor.background));
-    WriteAt(pc, Fixed(help.does, kRight - kLeft + 1 - kKeysWidth - 1), top + row,
-            kLeft + 1 + static_cast<int>(kKeysWidth),
-            AttributeOf(kTextColor.foreground, kTextColor.background));
-  }
-  pc.keyboard.WaitKey();
-  pc.video.Store(0, saved.data(), saved.size());
-  pc.video.SetCursor(cursor_row, cursor_column);
+  ShowKeys(pc, keys, {kFrameColor, kEmphasisColor, kTextColor});
 }
 
 void ShowStatusLine(Viewer& viewer, std::string_view text) {

@@ -16,6 +16,7 @@
 #include "formats/text_search.h"
 #include "lib/banner.h"
 #include "lib/dosfile.h"
+#include "lib/key_window.h"
 #include "lib/screen.h"
 #include "platform/pc.h"
 
@@ -195,15 +196,7 @@ class ListingSearch {
 // centres it), until any key.
 void ShowNothingAvailable(Pc& pc, std::string_view text, int column);
 
-// The keys of a screen, as its key window names them: the keys, and what they do.
-struct KeyHelp {
-  std::string_view keys;
-  std::string_view does;
-};
-// "?" and F1: the key window.
-bool IsHelpKey(PcKey k);
-// The window naming the screen's keys, over the middle of the screen, until any key; then the
-// screen is as it was, to the cell and the cursor.
+// The key window (lib/key_window.h) in the Viewer's colours.
 void ShowKeys(Pc& pc, std::span<const KeyHelp> keys);
 
 // A line on row 25, below the frame, saying what a key came to; it goes at the next key, when

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lib/dosfile.h"
+#include "lib/field_editor.h"
 #include "lib/screen.h"
 #include "platform/runtime_error.h"
 #include "platform/text_field.h"
@@ -66,6 +67,18 @@ std::optional<std::string> AskEntryField(Pc& pc, std::string_view title, std::si
                                          bool digits_only) {
   OpenPrompt(pc, 27, 54, title, 28);
   return EditField(pc, max_length, digits_only, false);
+}
+
+// A telephone number keeps its 25 characters; an address on the internet may be longer.
+bool FitsPhoneField(std::string_view text) {
+  return text.size() <= kTelephoneLength || !IsTelephoneNumber(text);
+}
+
+// The phone-number field: an address of up to 128 characters scrolls within the prompt's
+// columns 28-54, the file keeping the whole value.
+std::optional<std::string> AskPhoneNumber(Pc& pc) {
+  OpenPrompt(pc, 27, 54, " Number ", 28);
+  return EditField(pc, FieldSpec{kAddressLength, IsValueKey, false, 27, FitsPhoneField});
 }
 
 }  // namespace
@@ -164,8 +177,7 @@ void AddEntry(Setup& setup) {
     return;
   }
   std::optional<std::string> name, phone, baud, delay;
-  if (!(name = AskEntryField(pc, " Name ", 25, false)) ||
-      !(phone = AskEntryField(pc, " Number ", 25, false)) ||
+  if (!(name = AskEntryField(pc, " Name ", 25, false)) || !(phone = AskPhoneNumber(pc)) ||
       !(baud = AskEntryField(pc, " Baud Rate ", 4, true)) ||
       !(delay = AskEntryField(pc, " Delay in Seconds ", 2, true))) {
     ShowPage(setup);

@@ -99,9 +99,18 @@ void OpenUserParameters(Setup& setup) {
   }
 }
 
+constexpr KeyHelp kMainKeys[] = {
+    {"A", "add an entry"},        {"D", "delete an entry by its number"},
+    {"C", "the user parameters"}, {"PgDn, PgUp", "the next or the previous page"},
+    {"?, F1", "these keys"},      {"Esc", "save the directory and end"}};
+
 [[noreturn]] void MainKeyLoop(Setup& setup) {
   for (;;) {
     PcKey key = setup.pc.keyboard.WaitKey();
+    if (IsHelpKey(key)) {
+      ShowSetupKeys(setup.pc, kMainKeys);
+      continue;
+    }
     if (key.IsExtended()) {
       if (key.scan == key::kPgUp) {
         PreviousPage(setup);
@@ -134,6 +143,10 @@ void OpenUserParameters(Setup& setup) {
 }
 
 }  // namespace
+
+void ShowSetupKeys(Pc& pc, std::span<const KeyHelp> keys) {
+  ShowKeys(pc, keys, {kPromptColor, kValueColor, kLabelColor});
+}
 
 void DrawMainScreen(Setup& setup) {
   Pc& pc = setup.pc;

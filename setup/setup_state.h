@@ -5,12 +5,15 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "formats/config_files.h"
+#include "lib/key_window.h"
 #include "lib/screen.h"
 #include "platform/pc.h"
 
@@ -83,9 +86,16 @@ void RunUserParameters(Setup& setup);
 // separators (characters 3 and 6) may be any.
 std::string CheckedTime(std::string_view time);
 
+// The key window (lib/key_window.h) in the System Manager's colours.
+void ShowSetupKeys(Pc& pc, std::span<const KeyHelp> keys);
+
 // The field editor (lib/field_editor.h) with the characters a value of the configuration files
 // can hold: the digits only, or text without the comma and the double quote. Nothing when
 // cancelled with Esc.
 std::optional<std::string> EditField(Pc& pc, std::size_t max_length, bool digits_only, bool masked);
+// The characters a text value takes: any but the control characters, the comma (which ends a
+// value) and the double quote (which starts a quoted one), so that every value reads back as it
+// was typed.
+bool IsValueKey(std::uint8_t ch);
 
 }  // namespace twk

@@ -106,6 +106,13 @@ void RunUserParameters(Setup& setup) {
     ShowParameters(pc, current);
     for (;;) {
       PcKey key = pc.keyboard.WaitKey();
+      if (IsHelpKey(key)) {
+        static constexpr KeyHelp kKeys[] = {{"C", "change the four parameters"},
+                                            {"D, Esc", "back to the dialing directory"},
+                                            {"?, F1", "these keys"}};
+        ShowSetupKeys(pc, kKeys);
+        continue;
+      }
       if (key.IsExtended()) {
         continue;
       }

@@ -84,6 +84,60 @@ TEST(DirectoryTest, AnAddedEntrySortsIntoPlaceAndIsSavedByteForByte) {
   EXPECT_EQ(s.t->dir.Names(), (std::vector<std::string>{"twk.dt1", "twk.dt2"}));
 }
 
+// The phone-number field takes a board's address of up to 128 characters, shown by its end
+// within the prompt's columns 28-54, kept whole in the file; a telephone number keeps its 25.
+TEST(DirectoryTest, TheNumberFieldTakesALongAddressAndScrolls) {
+  const std::string address = "ftps://qwk.longer-example-board.org:2121/x";
+  const std::string longest = "http://" + std::string(115, 'b') + ".org/x";  // 128 characters
+  struct Case {
+    std::string typed;
+    std::string kept;
+    std::string shown;  // from column 28 while the prompt is open, the cursor after it
+  };
+  const Case cases[] = {
+      {address, address, address.substr(address.size() - 26)},
+      {longest + "yz", longest, longest.substr(longest.size() - 26)},
+      {std::string(30, '5'), std::string(25, '5'), std::string(25, '5')},
+      {"+1 (555) 123-4567 ext. 89", "+1 (555) 123-4567 ext. 89", "+1 (555) 123-4567 ext. 89"},
+      {address + "<Bksp><Bksp>yz", address.substr(0, address.size() - 2) + "yz",
+       (address.substr(0, address.size() - 2) + "yz").substr(address.size() - 26)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Session s("");
+    ASSERT_EQ(s.Run("aBOARD<Enter>" + c.typed), -1);
+    EXPECT_EQ(TextAt(s.video(), 13, 28, static_cast<int>(c.shown.size())), c.shown);
+    EXPECT_RUN(s.video(), 13, 55, "║", Attr(11, 0));  // the frame stays
+    EXPECT_EQ(s.Run("aBOARD<Enter>" + c.typed + "<Enter>2400<Enter>5<Enter><Esc>"), 0);
+    EXPECT_EQ(s.Read("twk.dt2"), EntryLines("BOARD", c.kept, " 5 ", "2400"));
+  }
+}
+
+// "?" and F1 name the keys of the main screen and of the User Parameters screen; any key
+// closes the window and the screen is as it was.
+TEST(DirectoryTest, HelpKeysNameTheKeysOfEachScreen) {
+  struct Case {
+    const char* screen;
+    const char* keys;
+    const char* first_key;  // the first row of the window, from column 17
+  };
+  const Case cases[] = {{"main screen", "", "A"}, {"user parameters", "c", "C"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen);
+    Session s(EntryLines("BOARD"));
+    for (const char* help : {"?", "<F1>"}) {
+      ASSERT_EQ(s.Run(std::string(c.keys) + help), -1);
+      std::string screen = ScreenText(s.video(), 1, 25);
+      EXPECT_NE(screen.find("[ Keys ]"), std::string::npos) << help << screen;
+      EXPECT_NE(screen.find("?, F1"), std::string::npos) << help << screen;
+    }
+    ASSERT_EQ(s.Run(c.keys), -1);
+    std::string before = ScreenText(s.video(), 1, 25);
+    ASSERT_EQ(s.Run(std::string(c.keys) + "?z"), -1);
+    EXPECT_EQ(ScreenText(s.video(), 1, 25), before);
+  }
+}
+
 TEST(DirectoryTest, UpperCaseSortsFirstWhenTheFileIsWrittenBack) {
   Session s(EntryLines("b") + EntryLines("B"));
   EXPECT_EQ(s.Run("A<Enter><Enter><Enter><Enter><Esc>"), 0);  // an empty entry is no entry
