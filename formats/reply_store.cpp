@@ -2,66 +2,16 @@
 #include "formats/reply_store.h"
 
 #include <algorithm>
-#include <charconv>
 #include <functional>
 
+#include "formats/labelled_lines.h"
 #include "platform/text_field.h"
 
 namespace twk {
 
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
-
-// A value on one line: a line end inside it would start another.
-std::string OneLine(std::string_view value) {
-  std::string out(value);
-  std::replace_if(
-      out.begin(), out.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
-  return out;
-}
-
-// The lines of the bytes, split at CR LF.
-class Lines {
- public:
-  explicit Lines(std::string_view bytes) : rest_(bytes) {}
-  bool AtEnd() const { return rest_.empty(); }
-  std::optional<std::string_view> Next() {
-    std::size_t end = rest_.find(kLineEnd);
-    if (end == std::string_view::npos) {
-      return std::nullopt;  // every line of the file ends with CR LF
-    }
-    std::string_view line = rest_.substr(0, end);
-    if (line.find_first_of("\r\n") != std::string_view::npos) {
-      return std::nullopt;  // no value holds a line end
-    }
-    rest_.remove_prefix(end + kLineEnd.size());
-    return line;
-  }
-  // The value of the next line, which must begin with the label.
-  std::optional<std::string> Value(std::string_view label) {
-    auto line = Next();
-    if (!line || !line->starts_with(label)) {
-      return std::nullopt;
-    }
-    return std::string(line->substr(label.size()));
-  }
-
- private:
-  std::string_view rest_;
-};
-
-// A whole number of digits alone, as EncodeReplies writes it, or -1.
-long long Whole(const std::optional<std::string>& text) {
-  long long value = 0;
-  if (!text || text->empty() || (text->size() > 1 && text->front() == '0')) {
-    return -1;
-  }
-  auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
-  return error != std::errc() || end != text->data() + text->size() || value < 0 ? -1 : value;
-}
-
-std::optional<Reply> DecodeReply(Lines& lines) {
+std::optional<Reply> DecodeReply(LabelledLines& lines) {
   Reply reply;
   auto id = lines.Value("Reply: ");
   auto conference = lines.Value("Conference: ");
@@ -71,8 +21,8 @@ std::optional<Reply> DecodeReply(Lines& lines) {
   auto replied_to = lines.Value("Replied-To: ");
   auto written = lines.Value("Written: ");
   auto count = lines.Value("Lines: ");
-  long long number = Whole(conference);
-  long long line_count = Whole(count);
+  long long number = WholeNumber(conference);
+  long long line_count = WholeNumber(count);
   if (!id || id->empty() || number < 0 || number > 65535 || !to || !from || !subject ||
       !replied_to || !written || written->size() != 14 || (*written)[8] != ' ' || line_count < 0) {
     return std::nullopt;
@@ -95,27 +45,60 @@ std::optional<Reply> DecodeReply(Lines& lines) {
   return reply;
 }
 
-// One change of the board's waiting replies, under the file's lock: `change` gets them and
-// answers whether they are to be written back.
-void ChangeReplies(Dos& dos, std::string_view key, bool create,
-                   const std::function<bool(std::vector<Reply>&)>& change) {
-  std::string name = ReplyStoreName(key);
-  LockedFile file = dos.Lock(name, create);
-  if (!file.present()) {
-    return;
+// "ADD", "DROP", "ADD -N" into the change; false for any other text.
+bool ReadAction(std::string_view action, ConferenceChange& change) {
+  using Kind = ConferenceChange::Kind;
+  if (action == "ADD" || action == "DROP") {
+    change.kind = action == "ADD" ? Kind::kAdd : Kind::kDrop;
+    return true;
   }
-  auto replies = DecodeReplies(file.bytes());
-  if (!replies) {
+  if (!action.starts_with("ADD -")) {
+    return false;
+  }
+  long long count = WholeNumber(std::string(action.substr(5)));
+  if (count < 1 || count > kMostAgain) {
+    return false;
+  }
+  change.kind = Kind::kAddLast;
+  change.count = static_cast<int>(count);
+  return true;
+}
+
+std::optional<ConferenceChange> DecodeChange(LabelledLines& lines) {
+  ConferenceChange change;
+  auto id = lines.Value("Change: ");
+  long long number = WholeNumber(lines.Value("Conference: "));
+  auto action = lines.Value("Action: ");
+  if (!id || id->empty() || number < 0 || number > 65535 || !action ||
+      !ReadAction(*action, change)) {
+    return std::nullopt;
+  }
+  change.id = std::move(*id);
+  change.conference = static_cast<int>(number);
+  return change;
+}
+
+WaitingEntries Decoded(const std::string& name, std::string_view bytes) {
+  auto waiting = DecodeWaiting(bytes);
+  if (!waiting) {
     throw DamagedReplies(name);
   }
-  if (!change(*replies)) {
-    return;
-  }
-  if (replies->empty()) {
-    file.Remove();
-  } else {
-    file.Replace(EncodeReplies(*replies));
-  }
+  return std::move(*waiting);
+}
+
+// One change of what waits for the board, under the file's lock: `change` gets it and answers
+// whether it is to be written back.
+void ChangeWaiting(Dos& dos, std::string_view key, bool create,
+                   const std::function<bool(WaitingEntries&)>& change) {
+  std::string name = ReplyStoreName(key);
+  ChangeLabelledFile(dos, name, create,
+                     [&](const std::string& bytes) -> std::optional<std::string> {
+                       WaitingEntries waiting = Decoded(name, bytes);
+                       if (!change(waiting)) {
+                         return std::nullopt;
+                       }
+                       return EncodeWaiting(waiting);
+                     });
 }
 
 }  // namespace
@@ -124,83 +107,149 @@ std::string ReplyStoreName(std::string_view key) {
   return std::string(key) + ".OUT";
 }
 
-std::string EncodeReplies(std::span<const Reply> replies) {
+std::string ChangeAction(const ConferenceChange& change) {
+  switch (change.kind) {
+    case ConferenceChange::Kind::kAdd:
+      return "ADD";
+    case ConferenceChange::Kind::kDrop:
+      return "DROP";
+    case ConferenceChange::Kind::kAddLast:
+      break;
+  }
+  return "ADD -" + std::to_string(change.count);
+}
+
+std::string EncodeWaiting(const WaitingEntries& waiting) {
   std::string bytes;
-  auto line = [&bytes](std::string_view label, std::string_view value) {
-    bytes += label;
-    bytes += OneLine(value);
-    bytes += kLineEnd;
-  };
-  for (const Reply& reply : replies) {
-    line("Reply: ", reply.id);
-    line("Conference: ", std::to_string(reply.conference));
-    line("To: ", reply.to);
-    line("From: ", reply.from);
-    line("Subject: ", reply.subject);
-    line("Replied-To: ", reply.replied_to);
-    line("Written: ", Fixed(reply.date, 8) + " " + Fixed(reply.time, 5));
-    line("Lines: ", std::to_string(reply.lines.size()));
+  for (const Reply& reply : waiting.replies) {
+    AddLabelled(bytes, "Reply: ", reply.id);
+    AddLabelled(bytes, "Conference: ", std::to_string(reply.conference));
+    AddLabelled(bytes, "To: ", reply.to);
+    AddLabelled(bytes, "From: ", reply.from);
+    AddLabelled(bytes, "Subject: ", reply.subject);
+    AddLabelled(bytes, "Replied-To: ", reply.replied_to);
+    AddLabelled(bytes, "Written: ", Fixed(reply.date, 8) + " " + Fixed(reply.time, 5));
+    AddLabelled(bytes, "Lines: ", std::to_string(reply.lines.size()));
     for (const std::string& text : reply.lines) {
-      line("", text);
+      AddLabelled(bytes, "", text);
     }
+  }
+  for (const ConferenceChange& change : waiting.changes) {
+    AddLabelled(bytes, "Change: ", change.id);
+    AddLabelled(bytes, "Conference: ", std::to_string(change.conference));
+    AddLabelled(bytes, "Action: ", ChangeAction(change));
   }
   return bytes;
 }
 
-std::optional<std::vector<Reply>> DecodeReplies(std::string_view bytes) {
-  std::vector<Reply> replies;
-  Lines lines(bytes);
+std::optional<WaitingEntries> DecodeWaiting(std::string_view bytes) {
+  WaitingEntries waiting;
+  LabelledLines lines(bytes);
   while (!lines.AtEnd()) {
+    if (lines.NextIs("Change: ")) {
+      auto change = DecodeChange(lines);
+      if (!change) {
+        return std::nullopt;
+      }
+      waiting.changes.push_back(std::move(*change));
+      continue;
+    }
     auto reply = DecodeReply(lines);
     if (!reply) {
       return std::nullopt;
     }
-    replies.push_back(std::move(*reply));
+    waiting.replies.push_back(std::move(*reply));
   }
-  return replies;
+  return waiting;
+}
+
+std::string EncodeReplies(std::span<const Reply> replies) {
+  return EncodeWaiting({{replies.begin(), replies.end()}, {}});
+}
+
+std::optional<std::vector<Reply>> DecodeReplies(std::string_view bytes) {
+  auto waiting = DecodeWaiting(bytes);
+  if (!waiting || !waiting->changes.empty()) {
+    return std::nullopt;
+  }
+  return std::move(waiting->replies);
+}
+
+WaitingEntries WaitingForBoard(Dos& dos, std::string_view key) {
+  std::string name = ReplyStoreName(key);
+  std::optional<std::string> bytes = ReadLabelledFile(dos, name);
+  return bytes ? Decoded(name, *bytes) : WaitingEntries{};
 }
 
 std::vector<Reply> WaitingReplies(Dos& dos, std::string_view key) {
-  std::string name = ReplyStoreName(key);
-  // Each change puts a whole file in place: what is read is one of them, with no lock.
-  if (!dos.Examine(name).Present()) {
-    return {};
-  }
-  InputFile input = dos.OpenFile(name);
-  std::string bytes(static_cast<std::size_t>(input.size()), '\0');
-  bytes.resize(input.ReadAt(bytes.data(), bytes.size(), 0));
-  auto replies = DecodeReplies(bytes);
-  if (!replies) {
-    throw DamagedReplies(name);
-  }
-  return std::move(*replies);
+  return WaitingForBoard(dos, key).replies;
+}
+
+std::vector<ConferenceChange> WaitingChanges(Dos& dos, std::string_view key) {
+  return WaitingForBoard(dos, key).changes;
 }
 
 void KeepReply(Dos& dos, std::string_view key, const Reply& reply, std::string_view replaces) {
-  ChangeReplies(dos, key, true, [&](std::vector<Reply>& replies) {
-    auto same = std::find_if(replies.begin(), replies.end(), [&](const Reply& waiting) {
-      return !replaces.empty() && waiting.id == replaces;
-    });
-    if (same != replies.end()) {
+  ChangeWaiting(dos, key, true, [&](WaitingEntries& waiting) {
+    auto same = std::find_if(waiting.replies.begin(), waiting.replies.end(),
+                             [&](const Reply& w) { return !replaces.empty() && w.id == replaces; });
+    if (same != waiting.replies.end()) {
       *same = reply;
     } else {
-      replies.push_back(reply);
+      waiting.replies.push_back(reply);
     }
     return true;
   });
 }
 
 void DeleteReply(Dos& dos, std::string_view key, std::string_view id) {
-  ChangeReplies(dos, key, false, [&](std::vector<Reply>& replies) {
-    return std::erase_if(replies, [&](const Reply& waiting) { return waiting.id == id; }) > 0;
+  ChangeWaiting(dos, key, false, [&](WaitingEntries& waiting) {
+    return std::erase_if(waiting.replies, [&](const Reply& w) { return w.id == id; }) > 0;
   });
 }
 
 std::size_t RemoveSentReplies(Dos& dos, std::string_view key, std::span<const Reply> sent) {
   std::size_t removed = 0;
-  ChangeReplies(dos, key, false, [&](std::vector<Reply>& replies) {
-    removed = std::erase_if(replies, [&](const Reply& waiting) {
-      return std::find(sent.begin(), sent.end(), waiting) != sent.end();
+  ChangeWaiting(dos, key, false, [&](WaitingEntries& waiting) {
+    removed = std::erase_if(waiting.replies, [&](const Reply& w) {
+      return std::find(sent.begin(), sent.end(), w) != sent.end();
+    });
+    return removed > 0;
+  });
+  return removed;
+}
+
+void KeepChange(Dos& dos, std::string_view key, const ConferenceChange& change) {
+  ChangeWaiting(dos, key, true, [&](WaitingEntries& waiting) {
+    auto same =
+        std::find_if(waiting.changes.begin(), waiting.changes.end(),
+                     [&](const ConferenceChange& w) { return w.conference == change.conference; });
+    if (same != waiting.changes.end()) {
+      *same = change;
+    } else {
+      waiting.changes.push_back(change);
+    }
+    return true;
+  });
+}
+
+bool UndoChange(Dos& dos, std::string_view key, int conference) {
+  bool undone = false;
+  ChangeWaiting(dos, key, false, [&](WaitingEntries& waiting) {
+    undone = std::erase_if(waiting.changes, [&](const ConferenceChange& w) {
+               return w.conference == conference;
+             }) > 0;
+    return undone;
+  });
+  return undone;
+}
+
+std::size_t RemoveSentChanges(Dos& dos, std::string_view key,
+                              std::span<const ConferenceChange> sent) {
+  std::size_t removed = 0;
+  ChangeWaiting(dos, key, false, [&](WaitingEntries& waiting) {
+    removed = std::erase_if(waiting.changes, [&](const ConferenceChange& w) {
+      return std::find(sent.begin(), sent.end(), w) != sent.end();
     });
     return removed > 0;
   });

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The replies waiting for a board, in one file beside its database files: KEY.OUT, where KEY is
-// the board's system key. The Viewer adds, changes and deletes them; the dialer takes away those
-// the board has taken. Every change reads the file and writes it whole by safe replacement under
-// the file's lock, so that neither program loses the other's change and a crash leaves every
-// reply whole, as it was before the change or after it. The file is never written through a
-// link.
+// What waits for a board, in one file beside its database files: KEY.OUT, where KEY is the
+// board's system key. It holds the replies and the changes of the caller's conferences (add,
+// drop, add with the last messages again). The Viewer adds, changes and deletes them; the
+// dialer takes away those the board has taken. Every change reads the file and writes it whole
+// by safe replacement under the file's lock (formats/labelled_lines.h), so that neither program
+// loses the other's change and a crash leaves every entry whole, as it was before the change or
+// after it. The file is never written through a link.
 
 #include <optional>
 #include <span>
@@ -22,14 +23,43 @@ namespace twk {
 // KEY.OUT.
 std::string ReplyStoreName(std::string_view key);
 
+// A change of the caller's conferences, as the board is to be told it.
+struct ConferenceChange {
+  enum class Kind {
+    kAdd,      // into the scan
+    kDrop,     // out of the scan
+    kAddLast,  // into the scan with its last `count` messages again
+  };
+  std::string id;  // the change's own, as a reply's
+  int conference = 0;
+  Kind kind = Kind::kAdd;
+  int count = 0;  // kAddLast: 1 to kMostAgain
+
+  bool operator==(const ConferenceChange&) const = default;
+};
+inline constexpr int kMostAgain = 9999;
+// "ADD", "DROP" or "ADD -N": the subject of the control message that asks for the change.
+std::string ChangeAction(const ConferenceChange& change);
+
+// Everything that waits for a board.
+struct WaitingEntries {
+  std::vector<Reply> replies;
+  std::vector<ConferenceChange> changes;
+  bool operator==(const WaitingEntries&) const = default;
+};
+
 // The file's bytes: each reply as lines "Reply: ID", "Conference: N", "To: ", "From: ",
 // "Subject: ", "Replied-To: ", "Written: mm-dd-yy hh:mm", "Lines: N", then its N text lines;
-// lines end with CR LF, values hold any other byte.
+// then each change as "Change: ID", "Conference: N", "Action: " and its ChangeAction. Lines end
+// with CR LF, values hold any other byte.
+std::string EncodeWaiting(const WaitingEntries& waiting);
+// What the bytes hold; nothing when they are not such a file whole.
+std::optional<WaitingEntries> DecodeWaiting(std::string_view bytes);
+// The same for a file of replies alone.
 std::string EncodeReplies(std::span<const Reply> replies);
-// The replies of the bytes; nothing when they are not such a file whole.
 std::optional<std::vector<Reply>> DecodeReplies(std::string_view bytes);
 
-// A KEY.OUT that does not read as replies: it is left as it is, never rewritten.
+// A KEY.OUT that does not read as what waits: it is left as it is, never rewritten.
 class DamagedReplies : public std::runtime_error {
  public:
   explicit DamagedReplies(std::string file)
@@ -52,5 +82,18 @@ void DeleteReply(Dos& dos, std::string_view key, std::string_view id);
 // Takes away the replies that are still as they were sent: one changed or added meanwhile
 // waits. Answers how many went.
 std::size_t RemoveSentReplies(Dos& dos, std::string_view key, std::span<const Reply> sent);
+
+// The changes of the caller's conferences waiting for the board, at most one per conference;
+// as WaitingReplies.
+std::vector<ConferenceChange> WaitingChanges(Dos& dos, std::string_view key);
+// Both at once, from one read of the file.
+WaitingEntries WaitingForBoard(Dos& dos, std::string_view key);
+// Keeps the change in the place of any change of its conference that waits.
+void KeepChange(Dos& dos, std::string_view key, const ConferenceChange& change);
+// Takes away the change of the conference that waits; false when none waited.
+bool UndoChange(Dos& dos, std::string_view key, int conference);
+// Takes away the changes still as they were sent; answers how many went.
+std::size_t RemoveSentChanges(Dos& dos, std::string_view key,
+                              std::span<const ConferenceChange> sent);
 
 }  // namespace twk
