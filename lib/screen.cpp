@@ -120,7 +120,9 @@ void DrawBox(Pc& pc, int left, int top, int right, int bottom, std::string_view 
   background = LowByte(background);
   options = LowByte(options);
   BoxGeometry g{pc.video.Columns() & 0xFF,
-                pc.video.Monochrome() ? 0L : static_cast<long>(page) * kPageBytes};
+                pc.video.Monochrome()
+                    ? 0L
+                    : static_cast<long>(page) * static_cast<long>(pc.video.PageBytes())};
   auto attribute = AttributeOf(foreground, background);
   auto shadow_attribute = static_cast<std::uint8_t>(foreground & 15);
   bool shadow = options > 1;

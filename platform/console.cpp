@@ -5,10 +5,6 @@
 
 namespace twk {
 
-namespace {
-constexpr int kLastPrintRow = 24;
-}
-
 std::uint8_t AttributeOf(int foreground, int background) {
   return static_cast<std::uint8_t>(((background & 7) << 4) | (foreground & 15) |
                                    ((foreground & 16) ? 0x80 : 0));
@@ -19,7 +15,7 @@ std::uint8_t Console::Attribute() const {
 }
 
 void Console::Locate(int row, int column) {
-  row_ = std::clamp(row, 1, kRows);
+  row_ = std::clamp(row, 1, video_.Rows());
   column_ = std::clamp(column, 1, kColumns);
   SyncCursor();
 }
@@ -31,7 +27,7 @@ void Console::Color(int foreground, int background) {
 
 void Console::Cls() {
   video_.SetCursor(0, 0);
-  video_.WriteCharAttr(' ', Attribute(), kRows * kColumns);
+  video_.WriteCharAttr(' ', Attribute(), video_.Rows() * kColumns);
   Locate(1, 1);
 }
 
@@ -49,7 +45,7 @@ void Console::Write(std::string_view text, bool cursor_controls) {
         row_ = std::max(row_ - 1, 1);
         continue;
       case 31:  // cursor down
-        row_ = std::min(row_ + 1, kLastPrintRow);
+        row_ = std::min(row_ + 1, LastPrintRow());
         continue;
       default:
         break;
@@ -71,15 +67,28 @@ void Console::LineEnd() {
 
 void Console::NextRow() {
   column_ = 1;
-  if (row_ >= kLastPrintRow) {
-    // The print area scrolls in the current colour; row 25 stays as it is.
-    if (row_ == kLastPrintRow) {
-      video_.ScrollUp(0, 0, kLastPrintRow - 1, kColumns - 1, 1, Attribute());
+  const int last = LastPrintRow();
+  if (row_ >= last) {
+    // The print area scrolls in the current colour; the last row stays as it is.
+    if (row_ == last) {
+      video_.ScrollUp(0, 0, last - 1, kColumns - 1, 1, Attribute());
     }
-    row_ = kLastPrintRow;
+    row_ = last;
   } else {
     ++row_;
   }
+}
+
+Console::Place Console::Save() const {
+  return {row_, column_, foreground_, background_};
+}
+
+void Console::Restore(const Place& place) {
+  row_ = std::clamp(place.row, 1, video_.Rows());
+  column_ = place.column;
+  foreground_ = place.foreground;
+  background_ = place.background;
+  SyncCursor();
 }
 
 void Console::SyncCursor() {

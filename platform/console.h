@@ -2,8 +2,9 @@
 #pragma once
 // The text cursor and current colour of the programs' runtime: what PRINT, LOCATE and COLOR did.
 //
-// Rows and columns are 1-based here, as the programs use them. The print area is rows 1-24: a
-// line end on row 24 scrolls rows 1-24 up one row. Row 25 is reached only with Locate.
+// Rows and columns are 1-based here, as the programs use them. The print area is every row but
+// the last (rows 1-24 of 25): a line end on row 24 scrolls rows 1-24 up one row. Row 25 is
+// reached only with Locate.
 
 #include <cstdint>
 #include <string_view>
@@ -70,11 +71,19 @@ class Console {
   // The attribute text is written in: foreground 16-31 blinks.
   std::uint8_t Attribute() const;
 
+  // The cursor and the colour, kept over a redraw of the whole screen.
+  struct Place {
+    int row, column, foreground, background;
+  };
+  Place Save() const;
+  void Restore(const Place& place);
+
  private:
   void Write(std::string_view text, bool cursor_controls);
   void Advance();
   void NextRow();
   void SyncCursor();
+  int LastPrintRow() const { return video_.Rows() - 1; }
 
   Video& video_;
   int row_ = 1;

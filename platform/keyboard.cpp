@@ -37,9 +37,22 @@ bool Keyboard::KeyWaiting(int timeout_ms) {
   if (pending_) {
     return true;
   }
+  FollowTerminal();
   backend_.Show(video_);
   pending_ = backend_.ReadKey(timeout_ms);
+  if (!pending_ && FollowTerminal()) {
+    backend_.Show(video_);
+  }
   return pending_.has_value();
+}
+
+bool Keyboard::FollowTerminal() {
+  const int rows = backend_.Rows();
+  if (rows == video_.Rows() || !on_resize_) {
+    return false;
+  }
+  on_resize_(rows);
+  return true;
 }
 
 }  // namespace twk

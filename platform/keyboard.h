@@ -4,6 +4,7 @@
 // scripted one of the tests) provides to the emulated PC.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +50,10 @@ class Backend {
   virtual void Changed(const Video& video) = 0;
   // Shows page 0 of video memory now.
   virtual void Show(const Video& video) = 0;
+  // The rows the screens have: kRows, or more in a taller terminal (a terminal of kRows - 1
+  // rows shows rows 2 on of kRows). ReadKey answers nothing at once when this changed while it
+  // waited, so that the screens are laid out again for the new size.
+  virtual int Rows() const { return kRows; }
   // The next key; waits at most timeout_ms for one (-1: as long as it takes, 0: not at all).
   // Waiting must not use the CPU.
   virtual std::optional<PcKey> ReadKey(int timeout_ms) = 0;
@@ -67,13 +72,19 @@ class Keyboard {
   std::optional<PcKey> Inkey();
   // Waits for a key; the screen is shown first.
   PcKey WaitKey();
-  // Waits at most timeout_ms for a key without taking it: true when one is there.
+  // Waits at most timeout_ms for a key without taking it: true when one is there. A change of
+  // the terminal's rows ends the wait early, after on_resize has laid the screen out anew.
   bool KeyWaiting(int timeout_ms);
+  // Called with the new rows when the backend's rows differ from the video mode's.
+  void SetOnResize(std::function<void(int rows)> on_resize) { on_resize_ = std::move(on_resize); }
 
  private:
+  bool FollowTerminal();
+
   Backend& backend_;
   const Video& video_;
   std::optional<PcKey> pending_;
+  std::function<void(int)> on_resize_;
 };
 
 }  // namespace twk

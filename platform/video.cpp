@@ -6,19 +6,29 @@
 namespace twk {
 
 Video::Video() {
+  SetRows(kRows);
+}
+
+void Video::SetRows(int rows) {
+  rows_ = std::clamp(rows, kRows, kMaxRows);
+  const auto cells = static_cast<std::size_t>(rows_ * columns_ * 2);
+  page_bytes_ = (cells + kPageBytes - 1) / kPageBytes * kPageBytes;
   // A fresh screen is blank in light grey on black, as the PC starts in text mode.
+  memory_.assign(page_bytes_ * kPages, 0);
   for (std::size_t i = 0; i < memory_.size(); i += 2) {
     memory_[i] = ' ';
     memory_[i + 1] = 0x07;
   }
+  cursor_.fill({});
+  Changed();
 }
 
 void Video::SetCursor(int row, int column, int page) {
-  cursor_[Clamp(page)] = {std::clamp(row, 0, kRows - 1), std::clamp(column, 0, columns_ - 1)};
+  cursor_[Clamp(page)] = {std::clamp(row, 0, rows_ - 1), std::clamp(column, 0, columns_ - 1)};
 }
 
 std::size_t Video::CellOffset(int row, int column, int page) const {
-  return static_cast<std::size_t>(Clamp(page)) * kPageBytes +
+  return static_cast<std::size_t>(Clamp(page)) * page_bytes_ +
          static_cast<std::size_t>((row * columns_ + column) * 2);
 }
 
@@ -32,7 +42,7 @@ void Video::WriteCharAttr(std::uint8_t ch, std::uint8_t attr, int count, int pag
   const Cursor& c = cursor_[Clamp(page)];
   std::size_t at = CellOffset(c.row, c.column, page);
   // The BIOS stays within the page: a count past its end is cut there.
-  std::size_t page_end = static_cast<std::size_t>(Clamp(page) + 1) * kPageBytes;
+  std::size_t page_end = static_cast<std::size_t>(Clamp(page) + 1) * page_bytes_;
   for (int i = 0; i < count && at + 1 < page_end; ++i, at += 2) {
     memory_[at] = ch;
     memory_[at + 1] = attr;
@@ -55,7 +65,7 @@ void Video::ScrollWindow(int top, int left, int bottom, int right, int lines, st
   // Clamp to the screen and ignore inverted windows, as a defensive BIOS does.
   top = std::max(top, 0);
   left = std::max(left, 0);
-  bottom = std::min(bottom, kRows - 1);
+  bottom = std::min(bottom, rows_ - 1);
   right = std::min(right, columns_ - 1);
   if (top > bottom || left > right || lines < 0) {
     return;

@@ -10,12 +10,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace twk {
 
 inline constexpr int kColumns = 80;
+// The rows of the screens as the Parts lay them out, and the most a taller terminal gives them.
+// A terminal of kRows - 1 rows shows rows 2 on: row 1 of every screen of both programs is blank
+// (the banner begins on row 2).
 inline constexpr int kRows = 25;
-inline constexpr int kPageBytes = 4096;
+inline constexpr int kMaxRows = 250;
+inline constexpr int kPageBytes = 4096;  // a page of kRows rows
 inline constexpr int kPages = 8;
 
 class Video {
@@ -24,6 +29,14 @@ class Video {
 
   // BIOS data area: column count (word at 0040:004A), monochrome equipment bits, CRT port.
   int Columns() const { return columns_; }
+  // Rows of the video mode (BIOS byte at 0040:0084 plus one): kRows, or more in a taller
+  // terminal.
+  int Rows() const { return rows_; }
+  // Sets a video mode of `rows` rows (kRows to kMaxRows), as the BIOS mode set does: every page
+  // blank in light grey on black, the cursors home. A page holds the mode's cells, in steps of
+  // kPageBytes.
+  void SetRows(int rows);
+  std::size_t PageBytes() const { return page_bytes_; }
   bool Monochrome() const { return monochrome_; }
   int ActivePage() const { return active_page_; }
 
@@ -68,9 +81,11 @@ class Video {
   void ScrollWindow(int top, int left, int bottom, int right, int lines, std::uint8_t fill,
                     int page, bool up);
 
-  std::array<std::uint8_t, kPageBytes * kPages> memory_{};
+  std::vector<std::uint8_t> memory_;
   std::array<Cursor, kPages> cursor_{};
   int columns_ = kColumns;
+  int rows_ = kRows;
+  std::size_t page_bytes_ = kPageBytes;
   bool monochrome_ = false;
   int active_page_ = 0;
   std::uint64_t generation_ = 0;

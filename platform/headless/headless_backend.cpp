@@ -50,17 +50,35 @@ std::deque<PcKey> ParseKeys(std::string_view script) {
 }
 
 void HeadlessBackend::Type(std::string_view script) {
-  for (const PcKey& k : ParseKeys(script)) {
-    keys_.push_back(k);
+  constexpr std::string_view kResize = "<Rows ";
+  for (std::size_t at = 0; at < script.size();) {
+    std::size_t resize = script.find(kResize, at);
+    for (const PcKey& k : ParseKeys(script.substr(at, resize - at))) {
+      keys_.push_back({k});
+    }
+    if (resize == std::string_view::npos) {
+      break;
+    }
+    std::size_t close = script.find('>', resize);
+    if (close == std::string_view::npos) {
+      throw std::invalid_argument("unclosed resize in script");
+    }
+    std::string rows(script.substr(resize + kResize.size(), close - resize - kResize.size()));
+    keys_.push_back({PcKey{}, std::stoi(rows)});
+    at = close + 1;
   }
 }
 
 std::optional<PcKey> HeadlessBackend::ReadKey(int timeout_ms) {
   if (!keys_.empty()) {
     empty_polls_ = 0;
-    PcKey k = keys_.front();
+    Step step = keys_.front();
     keys_.pop_front();
-    return k;
+    if (step.rows > 0) {
+      rows_ = step.rows;  // the wait ends for the new size
+      return std::nullopt;
+    }
+    return step.key;
   }
   // A wait, or a poll loop that goes on without a key, has run out of script.
   if (timeout_ms != 0 || ++empty_polls_ > 100000) {

@@ -24,7 +24,11 @@ std::deque<PcKey> ParseKeys(std::string_view script);
 
 class HeadlessBackend : public Backend {
  public:
-  explicit HeadlessBackend(std::string_view script = "") { Type(script); }
+  // The script may also resize the terminal: "<Rows 40>" gives the screens 40 rows from there
+  // on, as a terminal made taller would.
+  explicit HeadlessBackend(std::string_view script = "", int rows = kRows) : rows_(rows) {
+    Type(script);
+  }
 
   // Adds keys to the end of the script.
   void Type(std::string_view script);
@@ -34,9 +38,15 @@ class HeadlessBackend : public Backend {
   void Changed(const Video&) override {}
   void Show(const Video&) override { ++shows_; }
   std::optional<PcKey> ReadKey(int timeout_ms) override;
+  int Rows() const override { return rows_; }
 
  private:
-  std::deque<PcKey> keys_;
+  struct Step {
+    PcKey key;
+    int rows = 0;  // a resize to these rows instead of a key
+  };
+  std::deque<Step> keys_;
+  int rows_;
   int empty_polls_ = 0;
   int shows_ = 0;
 };

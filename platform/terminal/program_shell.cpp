@@ -104,13 +104,27 @@ int RunInTerminal(int argc, char** argv, const ProgramInfo& info, const Terminal
     std::fprintf(stderr, "%s: %s\n", info.name, error.c_str());
     return 2;
   }
-  Pc pc(*terminal, directory);
   std::vector<std::string> notes;
-  try {
-    int status = run(pc, notes);
+  // What ends the program before it started, or from the notice of a terminal too small for the
+  // screens: the line that says why, then the notes.
+  auto ended = [&](int status) {
     terminal->Restore();
+    std::string why = terminal->EndNote();
+    if (!why.empty()) {
+      std::fprintf(stderr, "%s: %s\n", info.name, why.c_str());
+    }
     PrintNotes(info, notes);
     return status;
+  };
+  std::optional<Pc> pc;  // stays while the terminal is restored: it shows the last screen
+  try {
+    // The program starts once the terminal can show its screens.
+    terminal->WaitForRoom();
+    pc.emplace(*terminal, directory);
+    int status = run(*pc, notes);
+    return ended(status);
+  } catch (const EndProgram& end) {
+    return ended(end.status);
   } catch (const RuntimeError& e) {
     terminal->Restore();
     std::fprintf(stderr, "%s: %s: %s\n", info.name, e.what(), e.file().c_str());

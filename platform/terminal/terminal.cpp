@@ -20,6 +20,7 @@
 #include "platform/cp437.h"
 #include "platform/directory_lock.h"
 #include "platform/external_program.h"
+#include "platform/runtime_error.h"
 #include "platform/terminal/colors.h"
 #include "platform/terminal/key_map.h"
 
@@ -178,16 +179,27 @@ struct TerminalBackend::Impl {
   SCREEN* screen = nullptr;
   bool active = false;
   bool utf8 = false;
-  bool too_small = false;
+  bool notice_shown = false;
+  // The size of the terminal when a key read ended the program from the notice.
+  std::string ended_small;
   ColorDepth depth = ColorDepth::kNone;
   const Video* video = nullptr;
   std::uint64_t shown_generation = ~0ULL;
   bool pending = false;
   std::chrono::steady_clock::time_point last_show{};
-  std::array<std::uint16_t, kRows * kColumns> drawn{};  // what the terminal shows, per cell
+  std::vector<std::uint16_t> drawn;  // what the terminal shows, per cell of the rows shown
   bool drawn_valid = false;
+  int drawn_top = 0;  // the first row of video memory shown, as last drawn
   struct sigaction old_actions[4]{};
   KeyDecoder decoder{false};
+
+  // The terminal cannot show the screens: narrower than 80 columns or shorter than 24 rows.
+  static bool TooSmall() { return LINES < kRows - 1 || COLS < kColumns; }
+  // The rows the screens have in this terminal.
+  static int ScreenRows() { return LINES > kRows ? std::min(LINES, kMaxRows) : kRows; }
+  // The first row of video memory the terminal shows: row 2 in a terminal of 24 rows, where row
+  // 1 of every screen is blank.
+  static int TopShownRow() { return LINES < kRows ? 1 : 0; }
 
   // Draws everything again at the terminal's new size (or the too-small notice).
   void Redraw() {
@@ -195,6 +207,8 @@ struct TerminalBackend::Impl {
     clearok(stdscr, TRUE);
     if (video != nullptr) {
       Show(*video);
+    } else if (TooSmall()) {
+      ShowTooSmall();
     }
   }
 
@@ -226,17 +240,17 @@ struct TerminalBackend::Impl {
   }
 
   void ShowTooSmall() {
-    if (!too_small) {
-      too_small = true;
+    if (!notice_shown) {
+      notice_shown = true;
       drawn_valid = false;
     }
     attrset(static_cast<attr_t>(COLOR_PAIR(PairOf(0x07, depth))));
     erase();
-    char notice[160];
+    char notice[200];
     std::snprintf(notice, sizeof notice,
-                  "This program needs a terminal of at least 80x25; this one is %dx%d. "
-                  "Please enlarge it.",
-                  COLS, LINES);
+                  "This program needs a terminal of at least %dx%d; this one is %dx%d. "
+                  "Enlarge it, or press Esc or q to end.",
+                  kColumns, kRows - 1, COLS, LINES);
     // Broken into lines, so that all of it can be read in a narrow terminal too.
     std::vector<std::string> wrapped =
         WrapWords(notice, static_cast<std::size_t>(std::max(COLS, 0)));
@@ -251,18 +265,25 @@ struct TerminalBackend::Impl {
     video = &v;
     pending = false;
     last_show = std::chrono::steady_clock::now();
-    if (LINES < kRows || COLS < kColumns) {
+    if (TooSmall()) {
       ShowTooSmall();
       return;
     }
-    if (too_small) {
-      too_small = false;
+    const int top = TopShownRow();
+    const int rows = std::min(LINES, v.Rows() - top);
+    const auto cells = static_cast<std::size_t>(rows * kColumns);
+    if (notice_shown || drawn.size() != cells || drawn_top != top) {
+      // A new size or a new mode: what the terminal showed is no guide.
+      notice_shown = false;
+      drawn.assign(cells, 0);
+      drawn_valid = false;
+      drawn_top = top;
       erase();
     }
-    for (int row = 0; row < kRows; ++row) {
+    for (int row = 0; row < rows; ++row) {
       for (int col = 0; col < kColumns; ++col) {
-        std::uint8_t ch = v.CharAt(row, col);
-        std::uint8_t attr = v.AttrAt(row, col);
+        std::uint8_t ch = v.CharAt(top + row, col);
+        std::uint8_t attr = v.AttrAt(top + row, col);
         auto cell = static_cast<std::uint16_t>(ch | (attr << 8));
         auto& seen = drawn[static_cast<std::size_t>(row * kColumns + col)];
         if (!drawn_valid || seen != cell) {
@@ -279,7 +300,7 @@ struct TerminalBackend::Impl {
   // The last row of the screen with a character on it (from 0), -1 for a blank screen.
   int LastShownRow() const {
     int last = -1;
-    for (int row = 0; row < kRows; ++row) {
+    for (int row = 0; row < video->Rows(); ++row) {
       for (int col = 0; col < kColumns; ++col) {
         if (video->CharAt(row, col) != ' ' && video->CharAt(row, col) != 0) {
           last = row;
@@ -298,10 +319,10 @@ struct TerminalBackend::Impl {
   // goes to the row after it, so that what is printed next (the shell's prompt, the program's
   // last lines) pushes none of it off the top.
   void PlaceCursorBelowLastScreen() {
-    if (video == nullptr || too_small || RowAfterScreen() >= LINES) {
+    const int row = video == nullptr ? 0 : RowAfterScreen() - drawn_top;
+    if (video == nullptr || notice_shown || row >= LINES) {
       return;
     }
-    int row = RowAfterScreen();
     std::fputs(tiparm(tigetstr(const_cast<char*>("cup")), row, 0), stdout);
     std::fflush(stdout);
   }
@@ -315,7 +336,7 @@ struct TerminalBackend::Impl {
     int last = LastShownRow();
     std::string out;
     char sgr[64];
-    for (int row = 0; row <= last; ++row) {
+    for (int row = drawn_top; row <= last; ++row) {
       int end = kColumns;
       while (end > 0 && (video->CharAt(row, end - 1) == ' ' || video->CharAt(row, end - 1) == 0) &&
              (video->AttrAt(row, end - 1) & 0x70) == 0) {
@@ -335,7 +356,9 @@ struct TerminalBackend::Impl {
       }
       out += "\033[0m\n";
     }
-    out.append(static_cast<std::size_t>(RowAfterScreen() - (last + 1)), '\n');
+    out.append(
+        static_cast<std::size_t>(std::max(0, RowAfterScreen() - std::max(last + 1, drawn_top))),
+        '\n');
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
   }
@@ -519,10 +542,15 @@ std::optional<PcKey> TerminalBackend::ReadKey(int timeout_ms) {
   KeyDecoder& decoder = impl_->decoder;
   for (;;) {
     if (std::optional<PcKey> key = decoder.Next()) {
-      if (impl_->too_small) {
-        continue;  // nothing can be seen: keys would act blind
+      if (!Impl::TooSmall()) {
+        return key;
       }
-      return key;
+      // Nothing can be seen: keys would act blind. Esc and q end the program, as the notice says.
+      if (*key == PcKey::Char(key::kEsc) || *key == PcKey::Char('q') || *key == PcKey::Char('Q')) {
+        impl_->ended_small = std::to_string(COLS) + "x" + std::to_string(LINES);
+        throw EndProgram{kEndedTooSmall};
+      }
+      continue;
     }
     int wait = -1;
     if (decoder.Waiting()) {
@@ -535,7 +563,10 @@ std::optional<PcKey> TerminalBackend::ReadKey(int timeout_ms) {
     wint_t code = 0;
     int kind = get_wch(&code);
     if (kind == ERR) {
-      impl_->TakeUpResize();
+      if (g_resized != 0) {
+        impl_->TakeUpResize();
+        return std::nullopt;  // the screens may need laying out for the new size
+      }
       if (decoder.Waiting()) {
         decoder.Idle();
         continue;
@@ -548,7 +579,7 @@ std::optional<PcKey> TerminalBackend::ReadKey(int timeout_ms) {
     if (kind == KEY_CODE_YES && code == KEY_RESIZE) {
       g_resized = 0;
       impl_->Redraw();
-      continue;
+      return std::nullopt;  // the screens may need laying out for the new size
     }
     decoder.Put(static_cast<int>(code), kind == KEY_CODE_YES);
   }
@@ -574,6 +605,25 @@ int TerminalBackend::RunProgram(const std::vector<std::string>& argv) {
 
 void TerminalBackend::Restore() {
   impl_->Restore();
+}
+
+int TerminalBackend::Rows() const {
+  return Impl::ScreenRows();
+}
+
+void TerminalBackend::WaitForRoom() {
+  while (Impl::TooSmall()) {
+    impl_->ShowTooSmall();
+    ReadKey(-1);
+  }
+}
+
+std::string TerminalBackend::EndNote() const {
+  if (impl_->ended_small.empty()) {
+    return "";
+  }
+  return "ended in a terminal of " + impl_->ended_small + ", smaller than the " +
+         std::to_string(kColumns) + "x" + std::to_string(kRows - 1) + " the screens need";
 }
 
 }  // namespace twk

@@ -12,6 +12,10 @@
 
 namespace twk {
 
+// The exit status of a program ended from the notice of a terminal too small for the screens,
+// as of one started in a terminal that cannot show them.
+inline constexpr int kEndedTooSmall = 2;
+
 class TerminalBackend : public Backend {
  public:
   // Whether the terminal's type (TERM) can show the screen, asked before curses takes the
@@ -24,7 +28,15 @@ class TerminalBackend : public Backend {
 
   void Changed(const Video& video) override;
   void Show(const Video& video) override;
+  // In a terminal too small for the screens (below 80x24) keys are dropped but Esc and q, which
+  // end the program (EndProgram with kEndedTooSmall).
   std::optional<PcKey> ReadKey(int timeout_ms) override;
+  int Rows() const override;
+  // Shows the notice of a terminal too small for the screens until it is large enough; Esc and
+  // q end the program there.
+  void WaitForRoom();
+  // After the program was ended from the notice: a line that says why; empty otherwise.
+  std::string EndNote() const;
   int RunProgram(const std::vector<std::string>& argv) override;
   // Gives the terminal back and leaves the last screen readable in it.
   void Restore();

@@ -50,6 +50,21 @@ TEST(ConsoleTest, LineEndOnRow24ScrollsRows1To24AndLeavesRow25) {
   EXPECT_EQ(console.Column(), 1);
 }
 
+TEST(ConsoleTest, InATallerModeTheLastRowIsReachedOnlyByLocate) {
+  Video video;
+  video.SetRows(40);
+  Console console(video);
+  console.Locate(40, 1);
+  console.Print("status");
+  console.Locate(39, 1);
+  console.PrintLine("last");
+  EXPECT_EQ(TextAt(video, 38, 1, 4), "last");
+  EXPECT_EQ(TextAt(video, 40, 1, 6), "status");
+  EXPECT_EQ(console.Row(), 39);
+  console.Locate(99, 1);
+  EXPECT_EQ(console.Row(), 40);
+}
+
 TEST(ConsoleTest, CursorLeftMovesBackWithoutPrinting) {
   Video video;
   Console console(video);

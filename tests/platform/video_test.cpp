@@ -82,5 +82,32 @@ TEST(VideoTest, RepeatedWriteRunsOnToTheNextRowAndStopsAtThePageEnd) {
   EXPECT_EQ(video.CharAt(0, 0, 1), ' ');  // page 1 untouched
 }
 
+// A taller terminal's mode: pages as large as its cells need (in steps of 4096 bytes), blank, and
+// the services reach its last row; the rows stay within kRows and kMaxRows.
+TEST(VideoTest, AModeOfMoreRowsHasLargerPagesAndReachesItsLastRow) {
+  Video video;
+  video.SetCursor(3, 3);
+  video.WriteCharAttr('x', 0x1F, 1);
+  video.SetRows(60);
+  EXPECT_EQ(video.Rows(), 60);
+  EXPECT_EQ(video.PageBytes(), 12288u);  // 60 x 80 x 2 = 9600
+  EXPECT_EQ(video.CharAt(3, 3), ' ');
+  EXPECT_EQ(video.AttrAt(3, 3), 0x07);
+  EXPECT_EQ(video.CursorRow(), 0);
+  video.SetCursor(99, 0);
+  EXPECT_EQ(video.CursorRow(), 59);
+  video.WriteCharAttr('L', 0x07, 1);
+  video.ScrollUp(50, 0, 99, 79, 1, 0x07);  // clamped to row 59
+  EXPECT_EQ(video.CharAt(58, 0), 'L');
+  video.SetCursor(0, 0, 1);
+  video.WriteCharAttr('P', 0x07, 1, 1);
+  EXPECT_EQ(video.Peek(12288), 'P');  // page 1 begins where page 0 of this mode ends
+  for (auto [asked, rows] :
+       {std::pair{24, kRows}, std::pair{0, kRows}, std::pair{9999, kMaxRows}}) {
+    video.SetRows(asked);
+    EXPECT_EQ(video.Rows(), rows) << asked;
+  }
+}
+
 }  // namespace
 }  // namespace twk

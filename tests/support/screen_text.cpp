@@ -23,7 +23,7 @@ std::string TextAt(const Video& video, int row, int column, int length) {
   std::string bytes;
   for (int i = 0; i < length; ++i) {
     int cell = (row - 1) * kColumns + (column - 1) + i;
-    if (cell >= kRows * kColumns) {
+    if (cell >= video.Rows() * kColumns) {
       break;
     }
     bytes += static_cast<char>(video.CharAt(cell / kColumns, cell % kColumns));

@@ -84,25 +84,66 @@ std::string JoinedRows(const std::string& screen) {
   return joined;
 }
 
+// The notice as the pane shows it for a terminal of `size`.
+std::string NoticeFor(const std::string& size) {
+  return "This program needs a terminal of at least 80x24; this one is " + size +
+         ". Enlarge it, or press Esc or q to end.";
+}
+
 TEST(BackendInTerminalTest, ATooSmallTerminalShowsANoticeUntilEnlarged) {
   ScratchDir dir;
   TmuxSession tmux(dir.path(), kProbe);
   ASSERT_TRUE(tmux.WaitFor("ready"));
-  // All of the notice can be read, down to 40 columns.
-  for (auto [width, height] : {std::pair{70, 20}, std::pair{40, 20}}) {
+  // All of the notice can be read, down to 40 columns; one row or column short is too small.
+  for (auto [width, height] :
+       {std::pair{70, 20}, std::pair{40, 20}, std::pair{80, 23}, std::pair{79, 24}}) {
     tmux.Resize(width, height);
     std::string size = std::to_string(width) + "x" + std::to_string(height);
     ASSERT_TRUE(tmux.WaitFor(size)) << tmux.Capture();
-    EXPECT_NE(JoinedRows(tmux.Capture())
-                  .find("This program needs a terminal of at least 80x25; "
-                        "this one is " +
-                        size + ". Please enlarge it."),
-              std::string::npos)
+    EXPECT_NE(JoinedRows(tmux.Capture()).find(NoticeFor(size)), std::string::npos)
         << tmux.Capture();
   }
+  tmux.SendKeys("x");  // dropped: nothing can be seen
   tmux.Resize(80, 25);
   ASSERT_TRUE(tmux.WaitFor("[ Keys ]")) << tmux.Capture();
   EXPECT_EQ(tmux.Capture().find("needs a terminal"), std::string::npos);
+  EXPECT_EQ(tmux.Capture().find("key 120"), std::string::npos);
+  tmux.SendKeys("q");
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
+// Esc and q on the notice end the program, as in a terminal that cannot show the screens, with a
+// line that says why; before the program has started (started too small) and while it runs.
+TEST(BackendInTerminalTest, EscAndQOnTheNoticeEndTheProgram) {
+  for (const char* key : {"Escape", "q"}) {
+    for (bool started_small : {true, false}) {
+      ScratchDir dir;
+      TmuxSession tmux(dir.path(), kProbe + " 2>err.txt", "xterm-256color", 80,
+                       started_small ? 23 : 25);
+      if (!started_small) {
+        ASSERT_TRUE(tmux.WaitFor("ready"));
+        tmux.Resize(60, 25);
+      }
+      std::string size = started_small ? "80x23" : "60x25";
+      ASSERT_TRUE(tmux.WaitFor("needs a terminal")) << tmux.Capture();
+      tmux.SendKeys(key);
+      EXPECT_EQ(tmux.WaitForExit(), 2) << key << started_small;
+      EXPECT_EQ(dir.Read("err.txt"), "key_probe: ended in a terminal of " + size +
+                                         ", smaller than the 80x24 the screens need\n");
+    }
+  }
+}
+
+// A program started in a terminal too small begins as soon as it is large enough.
+TEST(BackendInTerminalTest, AProgramStartedTooSmallBeginsWhenEnlarged) {
+  ScratchDir dir;
+  TmuxSession tmux(dir.path(), kProbe, "xterm-256color", 70, 20);
+  ASSERT_TRUE(tmux.WaitFor("needs a terminal")) << tmux.Capture();
+  EXPECT_EQ(tmux.Capture().find("ready"), std::string::npos);
+  tmux.Resize(80, 24);
+  ASSERT_TRUE(tmux.WaitFor("ready")) << tmux.Capture();
+  tmux.SendKeys("a");
+  ASSERT_TRUE(tmux.WaitFor("key  97   0")) << tmux.Capture();
   tmux.SendKeys("q");
   EXPECT_EQ(tmux.WaitForExit(), 0);
 }
