@@ -2,7 +2,6 @@
 #include "formats/conferences.h"
 
 #include <algorithm>
-#include <charconv>
 #include <map>
 #include <utility>
 
@@ -12,43 +11,9 @@ namespace twk {
 
 namespace {
 
-constexpr std::string_view kPrefix = "Conf: ";
 constexpr int kLargestNumber = 65535;
 
-// A conference number: one to five digits, 0 to 65535.
-std::optional<int> ConferenceNumber(std::string_view digits) {
-  if (digits.empty() || digits.size() > 5 ||
-      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return std::nullopt;
-  }
-  int number = 0;
-  std::from_chars(digits.data(), digits.data() + digits.size(), number);
-  return number <= kLargestNumber ? std::optional<int>(number) : std::nullopt;
-}
-
 }  // namespace
-
-std::optional<Conference> ParseConferenceLine(std::string_view line) {
-  if (!line.starts_with(kPrefix)) {
-    return std::nullopt;
-  }
-  // The text record pads the line with blanks.
-  std::string_view rest = line.substr(kPrefix.size());
-  rest = rest.substr(0, rest.find_last_not_of(' ') + 1);
-  if (auto number = ConferenceNumber(rest)) {
-    return Conference{*number, ""};
-  }
-  // NAME (N): the number in the last parentheses, since a name may hold some of its own.
-  std::size_t open = rest.rfind(" (");
-  if (rest.empty() || rest.back() != ')' || open == std::string_view::npos) {
-    return std::nullopt;
-  }
-  auto number = ConferenceNumber(rest.substr(open + 2, rest.size() - open - 3));
-  if (!number) {
-    return std::nullopt;
-  }
-  return Conference{*number, std::string(rest.substr(0, open))};
-}
 
 MessageConferences ReadConferences(const SystemRecords& records, std::int64_t total) {
   const MessageIndex index = records.OpenMessageIndex();

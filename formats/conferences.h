@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The conferences of a system's stored messages. The import writes the conference of each packet
-// message as the first line of its text, "Conf: NAME (N)", or "Conf: N" where the packet names
-// none; messages of captures have no such line and belong to no conference.
+// The conferences of a system's stored messages: each packet message names its conference in
+// the first line of its text (formats/lead_lines.h); messages of captures have no such line and
+// belong to no conference.
 
 #include <cstdint>
 #include <optional>
@@ -10,17 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/lead_lines.h"
 #include "formats/system_records.h"
 
 namespace twk {
-
-struct Conference {
-  int number = 0;    // 0-65535
-  std::string name;  // empty where the packet named none
-};
-
-// The conference a message's first text line names; nothing for any other line.
-std::optional<Conference> ParseConferenceLine(std::string_view line);
 
 inline constexpr std::int32_t kNoConference = -1;
 

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <utility>
 
+#include "formats/lead_lines.h"
+#include "formats/qwk_header.h"
 #include "platform/cp437.h"
 #include "platform/runtime_error.h"
 
@@ -12,30 +14,10 @@ namespace twk {
 
 namespace {
 
-constexpr unsigned char kKilled = 0xE2;
-constexpr char kVote = 'V';
 constexpr std::size_t kReadAhead = 64 * 1024;
 // Of a line of CONTROL.DAT or HEADERS.DAT, more than any value of it can take: the rest of a
 // longer line is passed over unheld.
 constexpr std::size_t kLineKept = 512;
-
-// Header block fields: offset and width.
-struct Field {
-  std::size_t at, width;
-};
-constexpr Field kNumber{1, 7};
-constexpr Field kDate{8, 8};
-constexpr Field kTime{16, 5};
-constexpr Field kTo{21, 25};
-constexpr Field kFrom{46, 25};
-constexpr Field kSubject{71, 25};
-constexpr Field kBlockCount{116, 6};
-constexpr std::size_t kActive = 122;
-constexpr std::size_t kConference = 123;
-
-std::string_view FieldOf(std::string_view block, Field field) {
-  return block.substr(field.at, field.width);
-}
 
 // A whole number of decimal digits, or nothing.
 std::optional<std::int64_t> Number(std::string_view text) {
@@ -137,10 +119,7 @@ PacketError CutShort(const std::string& packet) {
 
 std::string PacketControl::ConferenceLine(int number) const {
   auto found = conferences.find(number);
-  if (found == conferences.end() || found->second.empty()) {
-    return "Conf: " + std::to_string(number);
-  }
-  return "Conf: " + found->second + " (" + std::to_string(number) + ")";
+  return ConferenceLeadLine(number, found == conferences.end() ? "" : found->second);
 }
 
 PacketControl ReadControl(TextIn& in) {
@@ -602,7 +581,7 @@ std::optional<std::string> PacketMessages::NextRecord(std::int64_t& offset) {
   for (;;) {
     offset = blocks_->offset();
     auto found = blocks_->Next();
-    auto count = found ? Number(FieldOf(*found, kBlockCount)) : std::nullopt;
+    auto count = found ? Number(qwk_header::kBlockCount.In(*found)) : std::nullopt;
     if (!count || *count < 1) {
       // The end, where only padding follows (the empty blocks some doors add after the
       // messages); anything else means the messages after it cannot be found.
@@ -615,7 +594,8 @@ std::optional<std::string> PacketMessages::NextRecord(std::int64_t& offset) {
       return std::nullopt;
     }
     blocks_left_ = *count - 1;
-    if (static_cast<unsigned char>((*found)[kActive]) != kKilled && (*found)[0] != kVote) {
+    if (static_cast<unsigned char>(qwk_header::kActive.In(*found)[0]) != qwk_header::kKilledMark &&
+        qwk_header::kStatus.In(*found)[0] != qwk_header::kVote) {
       return std::string(*found);
     }
     SkipText();
@@ -651,9 +631,11 @@ std::optional<MessageHeader> PacketMessages::NextMessage() {
     section = headers_->At(offset);
   }
   bool utf8 = section && section->utf8;
-  auto conference = static_cast<int>(static_cast<unsigned char>(block[kConference]) |
-                                     (static_cast<unsigned char>(block[kConference + 1]) << 8));
-  text_.Start(FieldOf(block, kTo), FieldOf(block, kFrom), FieldOf(block, kSubject), utf8);
+  using namespace qwk_header;
+  std::string_view conference_bytes = kConference.In(block);
+  auto conference = static_cast<int>(static_cast<unsigned char>(conference_bytes[0]) |
+                                     (static_cast<unsigned char>(conference_bytes[1]) << 8));
+  text_.Start(kTo.In(block), kFrom.In(block), kSubject.In(block), utf8);
   in_message_ = true;
   if (blocks_left_ == 0) {
     text_.Finish();
@@ -663,24 +645,24 @@ std::optional<MessageHeader> PacketMessages::NextMessage() {
   }
   // HEADERS.DAT has the fullest values, then the kludge lines, then the header block.
   auto pick = [&](const std::optional<std::string>& full, const std::optional<std::string>& kludge,
-                  Field field) {
+                  RecordField field) {
     if (full) {
       return utf8 ? Utf8ToCp437(*full) : *full;
     }
     if (kludge) {
       return *kludge;
     }
-    std::string raw(TrimmedView(FieldOf(block, field)));
+    std::string raw(TrimmedView(field.In(block)));
     return utf8 ? Utf8ToCp437(raw) : raw;
   };
   MessageHeader header;
-  header.number = TrimmedView(FieldOf(block, kNumber));
-  header.date = FieldOf(block, kDate);
+  header.number = TrimmedView(kNumber.In(block));
+  header.date = kDate.In(block);
   header.to = pick(section ? section->to : std::nullopt, text_.to(), kTo);
   header.from = pick(section ? section->from : std::nullopt, text_.from(), kFrom);
   header.subject = pick(section ? section->subject : std::nullopt, text_.subject(), kSubject);
   header.conference = conference;
-  Lead(header, TrimmedView(FieldOf(block, kTime)));
+  Lead(header, TrimmedView(kTime.In(block)));
   return header;
 }
 
@@ -689,19 +671,14 @@ void PacketMessages::Lead(const MessageHeader& header, std::string_view time) {
   if (!reader_lines_) {
     return;
   }
-  lead_.AddLine(control_.ConferenceLine(header.conference));
-  lead_.AddLine("Date: " + header.date + (time.empty() ? "" : " " + std::string(time)));
-  struct Cut {
-    std::string_view label;
-    const std::string& value;
-    RecordField field;
-  };
-  for (const Cut& cut : {Cut{"From: ", header.from, message_record::kFrom},
-                         Cut{"To: ", header.to, message_record::kTo},
-                         Cut{"Subject: ", header.subject, message_record::kSubject}}) {
-    if (cut.value.size() > cut.field.width) {
-      lead_.AddLine(std::string(cut.label) + cut.value);
-    }
+  LeadValues values{control_.ConferenceLine(header.conference),
+                    header.date,
+                    std::string(time),
+                    header.from,
+                    header.to,
+                    header.subject};
+  for (const std::string& line : LeadLines(values)) {
+    lead_.AddLine(line);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <random>
 
+#include "formats/qwk_header.h"
 #include "formats/qwk_packet.h"
 #include "platform/archive.h"
 #include "platform/text_field.h"
@@ -15,8 +16,7 @@ namespace twk {
 namespace {
 
 constexpr char kPublicUnread = ' ';
-constexpr char kActive = static_cast<char>(0xE1);
-constexpr std::size_t kHeaderValue = 25;  // To, From and Subject in the header block
+constexpr std::size_t kHeaderValue = qwk_header::kTo.width;  // To, From and Subject
 constexpr std::string_view kIdDomain = "@tarnwick>";
 
 std::string Upper(std::string_view text) {
@@ -65,23 +65,25 @@ std::string TextBytes(const Reply& reply) {
 }
 
 std::string HeaderBlock(const Reply& reply, std::size_t blocks) {
-  std::string block(kPacketBlock, ' ');
-  auto put = [&block](std::size_t at, std::size_t width, std::string_view value) {
-    PutFixed(block.data() + at, value, width);
+  using namespace qwk_header;
+  std::string block(kLength, ' ');
+  auto put = [&block](RecordField field, std::string_view value) {
+    PutFixed(block.data() + field.at, value, field.width);
   };
-  block[0] = kPublicUnread;
-  // Boards read the conference from the number field, left-justified, or from offset 123.
-  put(1, 7, std::to_string(reply.conference));
-  put(8, 8, reply.date);
-  put(16, 5, reply.time);
-  put(21, kHeaderValue, reply.to);
-  put(46, kHeaderValue, reply.from);
-  put(71, kHeaderValue, reply.subject);
-  put(108, 8, reply.replied_to);
-  put(116, 6, std::to_string(blocks));
-  block[122] = kActive;
-  block[123] = static_cast<char>(reply.conference & 0xFF);
-  block[124] = static_cast<char>((reply.conference >> 8) & 0xFF);
+  block[kStatus.at] = kPublicUnread;
+  // Boards read the conference from the number field, left-justified, or from the conference
+  // field.
+  put(kNumber, std::to_string(reply.conference));
+  put(kDate, reply.date);
+  put(kTime, reply.time);
+  put(kTo, reply.to);
+  put(kFrom, reply.from);
+  put(kSubject, reply.subject);
+  put(kRepliedTo, reply.replied_to);
+  put(kBlockCount, std::to_string(blocks));
+  block[kActive.at] = static_cast<char>(kActiveMark);
+  block[kConference.at] = static_cast<char>(reply.conference & 0xFF);
+  block[kConference.at + 1] = static_cast<char>((reply.conference >> 8) & 0xFF);
   return block;
 }
 
@@ -100,8 +102,8 @@ std::string IdOfMessageId(std::string_view message_id) {
   return std::string(inner.substr(0, inner.find('.')));
 }
 
-std::string FieldText(std::string_view record, std::size_t at, std::size_t width) {
-  return std::string(TrimmedView(record.substr(at, width)));
+std::string FieldText(std::string_view record, RecordField field) {
+  return std::string(TrimmedView(field.In(record)));
 }
 
 }  // namespace
@@ -193,9 +195,9 @@ ReplyPacket ReadReplyPacket(InputFile input, const std::string& directory) {
     reply.to = header->to;
     reply.from = header->from;
     reply.subject = header->subject;
-    reply.replied_to = FieldText(record, 108, 8);
+    reply.replied_to = FieldText(record, qwk_header::kRepliedTo);
     reply.date = header->date;
-    reply.time = FieldText(record, 16, 5);
+    reply.time = FieldText(record, qwk_header::kTime);
     while (auto line = read.NextText()) {
       reply.lines.emplace_back(*line);
     }

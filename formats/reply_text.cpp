@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "formats/conferences.h"
+#include "formats/lead_lines.h"
 #include "formats/message_text.h"
 #include "platform/cp437.h"
 #include "platform/text_field.h"
@@ -19,34 +19,6 @@ constexpr std::size_t kTabWidth = 8;
 
 std::string Cut(std::string_view value) {
   return std::string(TrimmedView(value).substr(0, kQwkValueLimit));
-}
-
-// The full value a reader line at the top of the text gives ("From: ..."), where the record
-// cut it, or the record's.
-std::string FullValue(std::span<const std::string> lead, std::string_view label,
-                      std::string_view field) {
-  std::string_view shown = TrimmedView(field);
-  for (const std::string& line : lead) {
-    std::string_view value = std::string_view(line).substr(0, line.find_last_not_of(' ') + 1);
-    if (value.starts_with(label) && value.substr(label.size()).starts_with(shown)) {
-      return std::string(value.substr(label.size()));
-    }
-  }
-  return std::string(shown);
-}
-
-// How many lines at the top of a stored packet message are the reader's own: "Conf:",
-// "Date:", and the full values the record cuts.
-std::size_t LeadLines(std::span<const std::string> text) {
-  std::size_t n = text.empty() ? 0 : 1;
-  if (n < text.size() && text[n].starts_with("Date: ")) {
-    ++n;
-  }
-  while (n < text.size() && (text[n].starts_with("From: ") || text[n].starts_with("To: ") ||
-                             text[n].starts_with("Subject: "))) {
-    ++n;
-  }
-  return n;
 }
 
 std::string Utf8Of(std::string_view cp437) {
@@ -96,15 +68,16 @@ std::optional<Reply> NewMessageBeside(std::span<const std::string> text) {
   return reply;
 }
 
-std::optional<Reply> ReplyTo(const MessageRecord& message, std::span<const std::string> text) {
+std::optional<Reply> ReplyTo(const MessageRecord& message, std::span<const std::string> text,
+                             const MessageDetails* details) {
   std::optional<Reply> reply = NewMessageBeside(text);
   if (!reply) {
     return std::nullopt;
   }
-  std::size_t lead = LeadLines(text);
-  std::span<const std::string> reader_lines = text.subspan(0, lead);
-  reply->to = FullValue(reader_lines, "From: ", message.from);
-  std::string subject = FullValue(reader_lines, "Subject: ", message.subject);
+  ReadLead read = ReadLeadLines(text, message, details);
+  std::size_t lead = read.count;
+  reply->to = read.from;
+  const std::string& subject = read.subject;
   reply->subject = Cut(StartsFolded(subject, "Re:") ? subject : "Re: " + subject);
   reply->replied_to = TrimmedView(message.number);
   reply->lines.push_back("On " + std::string(TrimmedView(message.date)) + " " + reply->to +

@@ -20,12 +20,16 @@
 
 namespace twk {
 
+struct MessageDetails;
+
 // The reply to a stored message of a packet: to its sender, "Re: " and its subject, in its
 // conference, replying to its number, its text quoted under a line that says who wrote it. The
 // values are the full ones the message's reader lines give where the record cuts them. Nothing
 // for a message that names no conference (one of a capture). The id, the sender and the time
-// of writing are the caller's to fill in.
-std::optional<Reply> ReplyTo(const MessageRecord& message, std::span<const std::string> text);
+// of writing are the caller's to fill in. The message's details, where given, tell its whole
+// values.
+std::optional<Reply> ReplyTo(const MessageRecord& message, std::span<const std::string> text,
+                             const MessageDetails* details = nullptr);
 // A new message to All in the conference of the stored message's text; nothing for one that
 // names none.
 std::optional<Reply> NewMessageBeside(std::span<const std::string> text);

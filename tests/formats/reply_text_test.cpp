@@ -49,6 +49,16 @@ TEST(ReplyFile, HeaderAndQuoteOfEachKindOfMessage) {
        true,
        "To: Maximiliana Fairweather-Ashcom\nSubject: Re: Roads\nConference: Main Board (0)\n\n"
        "On 12-20-26 Maximiliana Fairweather-Ashcom wrote:\n> Hi\n\n"},
+      // Lines of the message's own that look like the lead's values are quoted: only a value
+      // longer than its record field, and beginning with it, is the lead's.
+      {"a text that begins with To:, From: and Subject: lines of its own",
+       Record("Ada Quill", "The lighthouse"),
+       {"Conf: Lighthouse (3)", "Date: 12-20-26 21:15", "To: the whole committee",
+        "From: Ada Quill, keeper of the lamp", "Subject: the lamp", "It shines again."},
+       true,
+       "To: Ada Quill\nSubject: Re: The lighthouse\nConference: Lighthouse (3)\n\n"
+       "On 12-20-26 Ada Quill wrote:\n> To: the whole committee\n"
+       "> From: Ada Quill, keeper of the lamp\n> Subject: the lamp\n> It shines again.\n\n"},
       {"a text whose codes the import removed, its glyphs in UTF-8",
        Record("Ada Quill", "Colours"),
        {"Conf: Lighthouse (3)", "Date: 12-20-26 21:15", "\xC4\xC4 caf\x82 \xE3", "", "", ""},
