@@ -27,10 +27,11 @@ std::string MonthSlashDay(std::string_view date) {
   return std::string(part(0)) + "/" + std::string(part(3));
 }
 
-// The line of a message in the list, with its number as the list shows it.
-std::string EntryLine(std::string_view number, const MessageRecord& m) {
-  return " " + Padded(number, 7) + Padded(m.from, 20) + Padded(m.to, 20) + Padded(m.subject, 24) +
-         MonthSlashDay(m.date) + " ";
+// The line of a message in the list, with its number as the list shows it and the sign before
+// it (a blank, or the unread sign).
+std::string EntryLine(char sign, std::string_view number, const MessageRecord& m) {
+  return std::string(1, sign) + Padded(number, 7) + Padded(m.from, 20) + Padded(m.to, 20) +
+         Padded(m.subject, 24) + MonthSlashDay(m.date) + " ";
 }
 
 bool IsPageKey(PcKey k) {
@@ -50,6 +51,7 @@ class MessageList {
 
   void Run() {
     const SystemEntry& system = CurrentSystem(viewer_);
+    marks_ = MarksOf(viewer_, system);
     SystemFile file = ReadSystemFile(pc_.dos, system.file_name);
     std::int64_t total = file.MessageCount();  // 0 when the line is not a number
     total_ = total;
@@ -171,13 +173,24 @@ class MessageList {
         pc_.console.Locate(row, column);
         pc_.console.PrintGlyphs(text);
       }
+      if (Sign(n) != ' ') {
+        pc_.console.Locate(row, 2);
+        pc_.console.PrintGlyphs(std::string(1, Sign(n)));
+      }
     }
   }
 
-  void WriteEntryLine(const MessageRecord& m, int row) {
-    pc_.console.Locate(row, 2);
-    pc_.console.PrintGlyphs(EntryLine(ShownNumber(m), m));
+  // The sign of entry n: the unread sign on a board where it is not read.
+  char Sign(std::int64_t n) const {
+    return marks_ != nullptr && !marks_->IsRead(RecordOf(n)) ? kUnreadSign : ' ';
   }
+
+  // The line of entry n, whose record `m` holds.
+  void WriteEntryLine(const MessageRecord& m, std::int64_t n, int row) {
+    pc_.console.Locate(row, 2);
+    pc_.console.PrintGlyphs(EntryLine(Sign(n), ShownNumber(m), m));
+  }
+  void WriteEntryLine(std::int64_t n, int row) { WriteEntryLine(Entry(n), n, row); }
 
   // The title of the list once it is drawn again: " Messages for ...", and the conference it is
   // limited to.
@@ -198,12 +211,12 @@ class MessageList {
     title_ = MessagesTitle();
     DrawFrame(title_, kTextColor);
     for (int row = kListTop; row < bar_row_; ++row) {
-      WriteEntryLine(Entry(selected_ - (bar_row_ - row)), row);
+      WriteEntryLine(selected_ - (bar_row_ - row), row);
     }
     for (int row = bar_row_ + 1; row <= kListBottom; ++row) {
       std::int64_t n = selected_ + (row - bar_row_);
       if (n <= count_) {
-        WriteEntryLine(Entry(n), row);
+        WriteEntryLine(n, row);
       }
     }
   }
@@ -217,7 +230,7 @@ class MessageList {
     for (int row = kListTop; row <= kListBottom; ++row) {
       std::int64_t n = top + (row - kListTop);
       if (n <= count_) {
-        WriteEntryLine(Entry(n), row);
+        WriteEntryLine(n, row);
       } else {
         pc_.console.Locate(row, 2);
         pc_.console.Print(std::string(78, ' '));
@@ -236,15 +249,22 @@ class MessageList {
   void Read() {
     bool found_here = found_entry_ == selected_;
     for (;;) {
+      if (marks_ != nullptr) {
+        marks_->Mark(RecordOf(selected_));
+      }
       ReaderOptions options{selected_ > 1, selected_ < count_, found_here ? &*finder_ : nullptr,
-                            limit_ != kNoConference};
+                            limit_ != kNoConference, UnreadQuestion()};
       ReaderExit exit = ReadMessage(viewer_, buffer_, option_, options);
       if (exit == ReaderExit::kList) {
         break;
       }
-      const int step = exit == ReaderExit::kNext ? 1 : -1;
-      selected_ += step;
-      bar_row_ = std::clamp(bar_row_ + step, kListTop, kListBottom);
+      if (exit == ReaderExit::kNextUnread) {
+        PlaceBar(*NextUnread());
+      } else {
+        const int step = exit == ReaderExit::kNext ? 1 : -1;
+        selected_ += step;
+        bar_row_ = std::clamp(bar_row_ + step, kListTop, kListBottom);
+      }
       found_here = false;
       // The reader stands over the list's frame, as when it is opened from the list.
       DrawListingFrame(pc_, title_);
@@ -266,15 +286,70 @@ class MessageList {
       found_entry_ = found.value_or(0);
       finder_ = std::move(finder);
       if (found) {
-        const std::int64_t top = selected_ - (bar_row_ - kListTop);
-        std::int64_t new_top = top;
-        if (*found < top || *found >= top + kListRows) {
-          new_top = std::clamp<std::int64_t>(*found - (bar_row_ - kListTop), 1,
-                                             std::max<std::int64_t>(1, count_ - kListRows + 1));
-        }
-        MoveBar({*found, new_top});
-        return;
+        PlaceBar(*found);
       }
+    }
+    RedrawRows();
+  }
+
+  // The bar on entry n: in the window where it shows, else at the same row as far as the ends
+  // of the list allow.
+  void PlaceBar(std::int64_t n) {
+    const std::int64_t top = selected_ - (bar_row_ - kListTop);
+    std::int64_t new_top = top;
+    if (n < top || n >= top + kListRows) {
+      new_top = std::clamp<std::int64_t>(n - (bar_row_ - kListTop), 1,
+                                         std::max<std::int64_t>(1, count_ - kListRows + 1));
+    }
+    selected_ = n;
+    bar_row_ = kListTop + static_cast<int>(n - new_top);
+  }
+
+  // The first unread entry after the selected one, going round the list once.
+  std::optional<std::int64_t> NextUnread() const {
+    for (std::int64_t step = 1; marks_ != nullptr && step <= count_; ++step) {
+      std::int64_t n = (selected_ - 1 + step) % count_ + 1;
+      if (Sign(n) != ' ') {
+        return n;
+      }
+    }
+    return std::nullopt;
+  }
+
+  // For the reader: whether N has an unread entry to open; nothing for a system of captures.
+  std::function<bool()> UnreadQuestion() const {
+    if (marks_ == nullptr) {
+      return nullptr;
+    }
+    return [this] { return NextUnread().has_value(); };
+  }
+
+  // "N": the bar to the next unread entry.
+  void GoToUnread() {
+    if (marks_ == nullptr) {
+      return;
+    }
+    if (std::optional<std::int64_t> unread = NextUnread()) {
+      PlaceBar(*unread);
+      RedrawRows();
+    } else {
+      ShowStatusLine(viewer_, "No unread messages");
+    }
+  }
+
+  // "M", then "Y": every entry of the list read.
+  void MarkAllRead() {
+    if (marks_ == nullptr) {
+      return;
+    }
+    ShowStatusLine(viewer_, "Mark all " + Grouped(count_) + " messages of the list read? (Y/N)");
+    PcKey k = pc_.keyboard.WaitKey();
+    TakeStatusLine(viewer_);
+    if (k != PcKey::Char('Y') && k != PcKey::Char('y')) {
+      return;
+    }
+    for (std::int64_t n = 1; n <= count_; ++n) {
+      marks_->Mark(RecordOf(n));
     }
     RedrawRows();
   }
@@ -340,6 +415,10 @@ class MessageList {
                               {"Enter", "read the message"},
                               {"C", "the messages of a conference"},
                               {"/", "find a text; empty: the next"}};
+    if (marks_ != nullptr) {
+      keys.insert(keys.end(),
+                  {{"N", "the next unread message"}, {"M, then Y", "mark all of them read"}});
+    }
     if (IsPacketBoard(viewer_)) {
       keys.insert(keys.end(), {{"E", "write a new message"}, {"O", "the replies waiting"}});
     }
@@ -351,11 +430,12 @@ class MessageList {
     for (;;) {
       pc_.console.Color(kBarColor);
       const MessageRecord& current = Entry(selected_);
-      WriteEntryLine(current, bar_row_);
+      WriteEntryLine(current, selected_, bar_row_);
       bool more_below = selected_ + (kListBottom - bar_row_) < count_;
       bool more_above = selected_ - (bar_row_ - kListTop) != 1;
       WriteScrollMarks(pc_, more_above, more_below);
       int previous_row = bar_row_;
+      const std::int64_t previous_entry = selected_;
       const BarPlace at{selected_, selected_ - (bar_row_ - kListTop)};
       PcKey k;
       std::optional<BarPlace> paged;
@@ -375,6 +455,7 @@ class MessageList {
       }
       if (k == PcKey::Char(key::kEsc)) {
         index_.Close();
+        SaveMarks(viewer_);
         return;
       }
       if (k == PcKey::Char(key::kEnter)) {
@@ -391,6 +472,14 @@ class MessageList {
       }
       if (k == PcKey::Char('C') || k == PcKey::Char('c')) {
         LimitToConference();
+        continue;
+      }
+      if (k == PcKey::Char('N') || k == PcKey::Char('n')) {
+        GoToUnread();
+        continue;
+      }
+      if (k == PcKey::Char('M') || k == PcKey::Char('m')) {
+        MarkAllRead();
         continue;
       }
       if (IsHelpKey(k)) {
@@ -415,7 +504,7 @@ class MessageList {
       selected_ = std::clamp<std::int64_t>(selected_, 1, count_);
       pc_.console.Color(kTextColor);
       // The previous line comes from the read buffer, which still holds its record.
-      WriteEntryLine(buffer_, previous_row);
+      WriteEntryLine(buffer_, previous_entry, previous_row);
       if (bar_row_ == kListTop - 1) {
         ScrollDown(pc_, 2, kListTop, 79, kListBottom, 1);
         bar_row_ = kListTop;
@@ -430,6 +519,7 @@ class MessageList {
   Pc& pc_;
   int option_;
   MessageIndex index_;
+  ReadMarks* marks_ = nullptr;        // of a board; none for a system of captures
   std::vector<std::uint32_t> table_;  // options 3-5: the record numbers of the listed messages
   std::string cut_off_;               // option 5: the last connect date as yymmdd
   MessageRecord buffer_;

@@ -166,6 +166,9 @@ ReaderExit ReadMessage(Viewer& viewer, const MessageRecord& message, int option,
                                 {"Home, End", "the start or the end"},
                                 {"Right, +", "the next message"},
                                 {"Left, -", "the previous message"}};
+      if (options.has_unread) {
+        keys.push_back({"N", "the next unread message"});
+      }
       if (IsPacketBoard(viewer)) {
         keys.push_back({"R", "answer the message"});
       }
@@ -176,6 +179,13 @@ ReaderExit ReadMessage(Viewer& viewer, const MessageRecord& message, int option,
     if (k == PcKey::Char('R') || k == PcKey::Char('r')) {
       // The screen comes back as it was from the editor; a status line says what came of it.
       AnswerMessage(viewer, message, std::span(lines).subspan(3));
+      continue;
+    }
+    if ((k == PcKey::Char('N') || k == PcKey::Char('n')) && options.has_unread) {
+      if (options.has_unread()) {
+        return ReaderExit::kNextUnread;
+      }
+      ShowStatusLine(viewer, "No unread messages");
       continue;
     }
     if ((k == PcKey::Extended(key::kRight) || k == PcKey::Char('+')) && options.has_next) {

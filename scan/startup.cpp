@@ -125,6 +125,7 @@ void ShowSystemName(Viewer& viewer, std::string_view full_name) {
 
 void Farewell(Viewer& viewer) {
   Pc& pc = viewer.pc;
+  SaveMarks(viewer, true);
   ClearRows(pc, 7, 23, 1);
   DrawWindow(pc, {11, 12, 69, 12}, "", kFrameColor);
   pc.console.Color(kTitleColor);

@@ -6,6 +6,7 @@
 #include "formats/system_db.h"
 #include "lib/screen.h"
 #include "platform/runtime_error.h"
+#include "platform/text_field.h"
 #include "scan/viewer.h"
 
 namespace twk {
@@ -24,10 +25,34 @@ std::string_view ShownDate(const SystemEntry& entry) {
   return std::string_view(entry.last_connect).substr(0, 8);
 }
 
-// An entry line in the colour in force: the name at column 5, the date at column 32.
-void WriteEntry(Pc& pc, const SystemEntry& entry, int row) {
+// The name column of an entry: the name, and on a board with unread messages their number at
+// the column's end, a blank before the date; the name gives way to it.
+struct ShownEntry {
+  std::string_view name;
+  std::string unread;  // empty where none is unread
+  int UnreadColumn() const { return 31 - static_cast<int>(unread.size()); }
+};
+
+ShownEntry Shown(Viewer& viewer, const SystemEntry& entry) {
+  ShownEntry shown{ShownSystemName(entry.name), ""};
+  if (std::int64_t unread = UnreadCount(viewer, entry); unread > 0) {
+    shown.unread = Grouped(unread);
+    shown.name = shown.name.substr(0, kShownNameLength - shown.unread.size() - 2);
+  }
+  return shown;
+}
+
+// An entry line in the colour in force: the name at column 5, the date at column 32; a board's
+// unread count in yellow.
+void WriteEntry(Viewer& viewer, const SystemEntry& entry, int row) {
+  Pc& pc = viewer.pc;
+  const ShownEntry shown = Shown(viewer, entry);
   pc.console.Locate(row, 5);
-  pc.console.PrintGlyphs(ShownSystemName(entry.name));
+  pc.console.PrintGlyphs(shown.name);
+  if (!shown.unread.empty()) {
+    WriteAt(pc, shown.unread, row, shown.UnreadColumn(),
+            AttributeOf(kEmphasisColor.foreground, kEmphasisColor.background));
+  }
   pc.console.Locate(row, 32);
   pc.console.PrintGlyphs(ShownDate(entry));
 }
@@ -35,12 +60,13 @@ void WriteEntry(Pc& pc, const SystemEntry& entry, int row) {
 void DrawBar(Viewer& viewer) {
   Pc& pc = viewer.pc;
   const SystemEntry& entry = CurrentSystem(viewer);
-  std::string_view name = ShownSystemName(entry.name);
+  const ShownEntry shown = Shown(viewer, entry);
+  std::string name = Padded(shown.name, kShownNameLength);
+  name.replace(static_cast<std::size_t>(shown.UnreadColumn() - 5), shown.unread.size(),
+               shown.unread);
   pc.console.Locate(viewer.list_row, 4);
   pc.console.Color(kBarColor);
-  pc.console.PrintGlyphs(" " + std::string(name) +
-                         std::string(kShownNameLength - name.size(), ' ') +
-                         std::string(ShownDate(entry)) + " ");
+  pc.console.PrintGlyphs(" " + name + std::string(ShownDate(entry)) + " ");
 }
 
 int Count(const Viewer& viewer) {
@@ -53,7 +79,8 @@ void CollectSystems(Viewer& viewer) {
   for (const std::string& name : FoundNames(pc, viewer.find)) {
     try {
       SystemFile file = ReadSystemFile(pc.dos, name);
-      viewer.systems.push_back({file.Line(1), file.Line(2), name});
+      viewer.systems.push_back(
+          {file.Line(1), file.Line(2), name, !file.caller.empty(), file.MessageCount()});
     } catch (const RuntimeError& error) {
       // A system file that cannot be read (a directory entry without read permission, say)
       // is left out of the list rather than ending the program.
@@ -80,10 +107,8 @@ void DrawStep(Viewer& viewer) {
     pc.console.Color(kTextColor);
     pc.console.Locate(viewer.previous_row, 4);
     pc.console.Print(std::string(30, ' '));
-    pc.console.Locate(viewer.previous_row, 5);
-    pc.console.PrintGlyphs(ShownSystemName(previous.name));
-    pc.console.Locate(viewer.previous_row, 32);
-    pc.console.PrintGlyphs(std::string(ShownDate(previous)) + " ");
+    WriteEntry(viewer, previous, viewer.previous_row);
+    pc.console.Print(" ");
     if (viewer.list_row == kLastRow + 1) {
       viewer.list_row = kLastRow;
       ScrollUp(pc, 4, kFirstRow, 40, kLastRow, 1);
@@ -128,13 +153,13 @@ void RedrawSystemList(Viewer& viewer) {
   for (int row = kFirstRow; row < viewer.list_row; ++row) {
     int n = viewer.current - (viewer.list_row - row);
     if (n >= 1) {
-      WriteEntry(pc, viewer.systems[static_cast<std::size_t>(n - 1)], row);
+      WriteEntry(viewer, viewer.systems[static_cast<std::size_t>(n - 1)], row);
     }
   }
   for (int row = viewer.list_row + 1; row <= kLastRow; ++row) {
     int n = viewer.current + (row - viewer.list_row);
     if (n <= Count(viewer)) {
-      WriteEntry(pc, viewer.systems[static_cast<std::size_t>(n - 1)], row);
+      WriteEntry(viewer, viewer.systems[static_cast<std::size_t>(n - 1)], row);
     }
   }
   DrawBar(viewer);
@@ -163,7 +188,7 @@ void RunSystemList(Viewer& viewer) {
   DrawSystemsBox(pc);
   pc.console.Color(kTextColor);
   for (int w = 1; w <= kLastRow - kFirstRow + 1 && w <= Count(viewer); ++w) {
-    WriteEntry(pc, viewer.systems[static_cast<std::size_t>(w - 1)], w + 7);
+    WriteEntry(viewer, viewer.systems[static_cast<std::size_t>(w - 1)], w + 7);
   }
   viewer.current = viewer.previous = 1;
   viewer.list_row = viewer.previous_row = kFirstRow;

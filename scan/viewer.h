@@ -5,12 +5,14 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "formats/read_marks.h"
 #include "formats/system_db.h"
 #include "formats/system_records.h"
 #include "formats/text_search.h"
@@ -34,9 +36,11 @@ inline constexpr Window kStatusWindow{43, 12, 75, 20};
 
 // One system of the system list.
 struct SystemEntry {
-  std::string name;          // line 1 of the system file
-  std::string last_connect;  // line 2, mm-dd-yy
-  std::string file_name;     // the system file's name as the directory search found it
+  std::string name;           // line 1 of the system file
+  std::string last_connect;   // line 2, mm-dd-yy
+  std::string file_name;      // the system file's name as the directory search found it
+  bool board = false;         // a board of packets: its system file names the board's caller
+  std::int64_t messages = 0;  // line 3, the message count
 };
 
 // Everything the Viewer keeps for one run.
@@ -62,6 +66,8 @@ struct Viewer {
   // One line for stderr per system imported, after the notes: what it brought.
   std::vector<std::string> brought;
   bool status_shown = false;  // row 25 holds a status line until the next key
+  // The read marks of the boards opened in this run, by system key (see MarksOf).
+  std::map<std::string, ReadMarks> read_marks;
 };
 
 // Runs the Viewer from start-up to its farewell; answers the exit status. The notes reach
@@ -108,7 +114,7 @@ void ListAllFiles(Viewer& viewer);
 void ShowStatistics(Viewer& viewer);
 void ScanMessages(Viewer& viewer, int option);
 // What the reader was left for: the list, or the next or the previous entry of the list.
-enum class ReaderExit { kList, kNext, kPrevious };
+enum class ReaderExit { kList, kNext, kPrevious, kNextUnread };
 struct ReaderOptions {
   bool has_previous = false;  // Left and - leave for the previous entry
   bool has_next = false;      // Right and + for the next
@@ -117,12 +123,26 @@ struct ReaderOptions {
   // The list's title is longer than the reader's (it names a conference): the top line is drawn
   // whole, so that nothing of it shows past the reader's title.
   bool whole_top_line = false;
+  // True when the list holds an unread message for N to open; N does nothing without it.
+  std::function<bool()> has_unread;
 };
 // Reads the message's text chain and shows it until it is left.
 ReaderExit ReadMessage(Viewer& viewer, const MessageRecord& message, int option,
                        const ReaderOptions& options = {});
 // The record files of the current system.
 SystemRecords CurrentRecords(const Viewer& viewer);
+
+// What the user has read of a packet board; a system of captures keeps no marks. The marks are
+// read at the first call of the run for the board (nothing for a system of captures), and
+// written when a message list is left and at the end of the run.
+ReadMarks* MarksOf(Viewer& viewer, const SystemEntry& entry);
+// The messages of the board not read yet; 0 for a system of captures.
+std::int64_t UnreadCount(Viewer& viewer, const SystemEntry& entry);
+// Writes the marks that changed. One that cannot be written is said on the status line, or
+// with `at_end` in the notes.
+void SaveMarks(Viewer& viewer, bool at_end = false);
+// The sign of an unread message in the lists, in the column before its number.
+inline constexpr char kUnreadSign = '\xFE';
 
 // The frame the file and message views share: the box of rows 8-23 with its title, and on row 9
 // the column headings (column, text), written in the colour in force.

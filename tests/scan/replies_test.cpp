@@ -48,12 +48,10 @@ FixtureSystem Board() {
   return s;
 }
 
-void WriteBoard(TestPc& t, const FixtureSystem& s, const std::string& caller) {
+void WriteBoard(TestPc& t, FixtureSystem s, const std::string& caller) {
   test::WriteUser(t);
+  s.caller = caller;
   test::WriteSystem(t.pc.dos, s);
-  SystemFile file = ReadSystemFile(t.pc.dos, SystemFileName(s.key()));
-  file.caller = caller;
-  WriteSystemFile(t.pc.dos, SystemFileName(s.key()), file);
 }
 
 // VISUAL as a shell script for one test: it keeps a copy of the file it was given and runs
@@ -224,7 +222,7 @@ TEST(RepliesTest, NewMessagesAndTheListOfWaitingReplies) {
   RunUntilScriptEnds(last, "<Enter>6<Enter>ODY");
   EXPECT_FALSE(last.dir.Exists("FERNHOLM.OUT"));
   EXPECT_EQ(TextAt(last.pc.video, 7, 1, 40), "╔[ Messages for FERNHOLM ]══════════════");
-  EXPECT_RUN(last.pc.video, 11, 2, " 17 ", Attr(0, 7));
+  EXPECT_RUN(last.pc.video, 11, 2, "■17 ", Attr(0, 7));  // not read yet
 }
 
 // A system of captures answers nothing: R, E and O are ignored, as any key without a meaning;

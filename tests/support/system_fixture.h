@@ -27,6 +27,7 @@ struct FixtureSystem {
   std::vector<FileRecord> files;
   bool file_index = true;  // false: no .002 and 0 in line 5
   std::vector<FixtureMessage> messages;
+  std::string caller;  // a board of packets: its name for the caller; empty for captures
   std::string key() const { return name.substr(0, 8); }
 };
 
@@ -91,6 +92,7 @@ inline void WriteSystem(Dos& dos, const FixtureSystem& s) {
                 "01-10-89",
                 "12:34",
                 "45 min"};
+  file.caller = s.caller;
   WriteSystemFile(dos, SystemFileName(key), file);
 }
 
