@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 
 #include "formats/message_details.h"
 #include "formats/message_text.h"
@@ -116,10 +117,49 @@ std::optional<Conference> ParseConferenceLine(std::string_view line) {
   return Conference{*number, std::string(rest.substr(0, open))};
 }
 
+std::optional<std::string> ReadableDate(std::string_view date, int packet_year) {
+  auto two = [&](std::size_t at) -> int {
+    bool digits = date.size() >= at + 2 && date[at] >= '0' && date[at] <= '9' &&
+                  date[at + 1] >= '0' && date[at + 1] <= '9';
+    return digits ? (date[at] - '0') * 10 + (date[at + 1] - '0') : -1;
+  };
+  const int month = two(0);
+  const int day = two(3);
+  const int yy = two(6);
+  if (date.size() != 8 || month < 1 || month > 12 || day < 1 || yy < 0) {
+    return std::nullopt;
+  }
+  const int base = packet_year > 0 ? packet_year : 2078;  // 1980-2079 without a packet year
+  int year = base - base % 100 + yy;
+  if (year > base + 1) {
+    year -= 100;
+  } else if (year <= base - 99) {
+    year += 100;
+  }
+  static const int kDaysIn[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  if (day > kDaysIn[month - 1] || (month == 2 && day == 29 && !leap)) {
+    return std::nullopt;
+  }
+  // Days since 1970-01-01 of the civil date (proleptic Gregorian), for the weekday.
+  const int y = month <= 2 ? year - 1 : year;
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const int of_era = y - era * 400;
+  const int of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int of_cycle = of_era * 365 + of_era / 4 - of_era / 100 + of_year;
+  const long days = static_cast<long>(era) * 146097 + of_cycle - 719468;
+  static constexpr const char* kWeekdays[] = {"Thu", "Fri", "Sat", "Sun", "Mon", "Tue", "Wed"};
+  const long of_week = ((days % 7) + 7) % 7;
+  char text[24];
+  std::snprintf(text, sizeof text, "%s %04d-%02d-%02d", kWeekdays[of_week], year, month, day);
+  return std::string(text);
+}
+
 std::vector<std::string> LeadLines(const LeadValues& values) {
+  std::string date = ReadableDate(values.date, values.packet_year).value_or(values.date);
   std::vector<std::string> lines{
       values.conference_line,
-      std::string(kDatePrefix) + values.date + (values.time.empty() ? "" : " " + values.time)};
+      std::string(kDatePrefix) + date + (values.time.empty() ? "" : " " + values.time)};
   for (const Cut& cut : {Cut{"From: ", values.from, message_record::kFrom},
                          Cut{"To: ", values.to, message_record::kTo},
                          Cut{"Subject: ", values.subject, message_record::kSubject}}) {

@@ -4,7 +4,10 @@
 // one place that knows them. In this order:
 //
 //   Conf: NAME (N)        always; "Conf: N" where the board names no conference N
-//   Date: mm-dd-yy hh:mm  always; the time only where the header gives one
+//   Date: Tue 2026-01-17 15:41
+//                         always: the weekday and the date with its century, the time only
+//                         where the header gives one; "Date: mm-dd-yy" as the header gives it
+//                         where that is no date
 //   From: WHOLE VALUE     only where the value is longer than the message record's field
 //   To: WHOLE VALUE         (20 characters for From and To, 23 for Subject), the record then
 //   Subject: WHOLE VALUE    holding its first characters
@@ -41,7 +44,14 @@ struct LeadValues {
   std::string date;             // mm-dd-yy
   std::string time;             // hh:mm, or empty
   std::string from, to, subject;
+  // The year of the packet's date, which gives the message's two-digit year its century: the
+  // year with those digits that lies no more than a year after it. 0 where the packet's date has
+  // no year, the years then running from 1980 to 2079.
+  int packet_year = 0;
 };
+// The date a person reads: "Tue 2026-01-17" for 01-17-26 (mm-dd-yy), the year of the century
+// that `packet_year` gives; nothing where the text is no date.
+std::optional<std::string> ReadableDate(std::string_view date, int packet_year);
 // The lines, each before it is wrapped.
 std::vector<std::string> LeadLines(const LeadValues& values);
 

@@ -66,6 +66,20 @@ std::string PacketDate(std::string_view text) {
          std::string(text.substr(text.size() - 2));
 }
 
+// The year of a date PacketDate took (`date`, its mm-dd-yy): four digits, or two with their
+// century between 1980 and 2079; 0 where there is no date.
+int PacketYear(std::string_view text, std::string_view date) {
+  if (date.empty()) {
+    return 0;
+  }
+  text = TrimmedView(text);
+  if (text.size() == 10) {
+    return static_cast<int>(Number(text.substr(6)).value_or(0));
+  }
+  int yy = static_cast<int>(Number(date.substr(6)).value_or(0));
+  return yy < 80 ? 2000 + yy : 1900 + yy;
+}
+
 // hh:mm:ss or hh:mm as hh:mm:ss.
 std::string PacketTime(std::string_view text) {
   text = TrimmedView(text);
@@ -147,6 +161,7 @@ PacketControl ReadControl(TextIn& in) {
   std::string_view when = lines[5];
   std::size_t split = when.find(',');
   control.date = PacketDate(when.substr(0, split));
+  control.year = PacketYear(when.substr(0, split), control.date);
   control.time = PacketTime(split == std::string_view::npos ? "" : when.substr(split + 1));
   // Line 11 is the number of conferences less one; the pairs that follow may be fewer.
   std::int64_t listed = Number(lines[10]).value_or(-1) + 1;
@@ -676,7 +691,8 @@ void PacketMessages::Lead(const MessageHeader& header, std::string_view time) {
                     std::string(time),
                     header.from,
                     header.to,
-                    header.subject};
+                    header.subject,
+                    control_.year};
   for (const std::string& line : LeadLines(values)) {
     lead_.AddLine(line);
   }

@@ -53,6 +53,7 @@ struct PacketControl {
   std::string board_name;  // line 1: blanks trimmed, cut before a comma, no leading quote, 80
   std::string bbs_id;      // line 5, after its first comma, trimmed
   std::string date;        // line 6's date as mm-dd-yy; empty when it is no date
+  int year = 0;            // its year, four digits (two read as 1980-2079); 0 with no date
   std::string time;        // line 6's time as hh:mm:ss
   std::string user;        // line 7, the board's name for the caller: trimmed, 80 at most
   std::map<int, std::string> conferences;  // number to name, as listed

@@ -45,11 +45,46 @@ TEST(LeadLinesTest, OnlyValuesLongerThanTheirFieldsGetALine) {
                     "DORIAN VALECOURT",
                     kLongSubject};
   EXPECT_EQ(LeadLines(values),
-            (std::vector<std::string>{"Conf: Retro Iron (260)", "Date: 12-19-26 21:04",
+            (std::vector<std::string>{"Conf: Retro Iron (260)", "Date: Sat 2026-12-19 21:04",
                                       "From: " + kLongFrom, "Subject: " + kLongSubject}));
   LeadValues short_values{ConferenceLeadLine(42, ""), "12-19-26", "", "Ada", "All",
                           std::string(23, 's')};
-  EXPECT_EQ(LeadLines(short_values), (std::vector<std::string>{"Conf: 42", "Date: 12-19-26"}));
+  EXPECT_EQ(LeadLines(short_values),
+            (std::vector<std::string>{"Conf: 42", "Date: Sat 2026-12-19"}));
+  LeadValues no_date{ConferenceLeadLine(1, ""), "12-XX-26", "10:00", "Ada", "All", "Hi", 2026};
+  EXPECT_EQ(LeadLines(no_date), (std::vector<std::string>{"Conf: 1", "Date: 12-XX-26 10:00"}));
+}
+
+// The two digits of a message's year take their century from the packet's date: the year with
+// those digits no more than a year after the packet's.
+TEST(LeadLinesTest, TheDateWithItsYearAndWeekday) {
+  struct Case {
+    const char* date;
+    int packet_year;
+    std::optional<std::string> readable;
+  };
+  const Case cases[] = {
+      {"01-17-26", 2026, "Sat 2026-01-17"},
+      {"12-31-25", 2026, "Wed 2025-12-31"},
+      {"01-01-27", 2026, "Fri 2027-01-01"},  // a year ahead: a clock set wrong, or a time zone
+      {"01-01-28", 2026, "Sun 1928-01-01"},
+      {"02-29-00", 2001, "Tue 2000-02-29"},
+      {"12-03-90", 1990, "Mon 1990-12-03"},
+      {"06-15-89", 0, "Thu 1989-06-15"},  // no packet year: 1980 to 2079
+      {"06-15-79", 0, "Thu 2079-06-15"},
+      {"01-05-00", 2099, "Tue 2100-01-05"},
+      {"02-29-27", 2026, std::nullopt},
+      {"02-30-24", 2026, std::nullopt},
+      {"13-01-26", 2026, std::nullopt},
+      {"00-10-26", 2026, std::nullopt},
+      {"12-00-26", 2026, std::nullopt},
+      {"1-17-26", 2026, std::nullopt},
+      {"01-17-2026", 2026, std::nullopt},
+      {"ab-cd-ef", 2026, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadableDate(c.date, c.packet_year), c.readable) << c.date << " " << c.packet_year;
+  }
 }
 
 TEST(LeadLinesTest, ReadBackByTheWritersRule) {
@@ -63,7 +98,7 @@ TEST(LeadLinesTest, ReadBackByTheWritersRule) {
     std::string from, subject;
   };
   MessageRecord long_one = Record(kLongFrom, "DORIAN VALECOURT", kLongSubject);
-  const std::vector<std::string> lead = {"Conf: Retro Iron (260)", "Date: 12-19-26 21:04",
+  const std::vector<std::string> lead = {"Conf: Retro Iron (260)", "Date: Sat 2026-12-19 21:04",
                                          "From: " + kLongFrom, "Subject: " + kLongSubject};
   auto with = [](std::vector<std::string> lines, std::initializer_list<std::string> more) {
     lines.insert(lines.end(), more);

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "formats/capture.h"
+#include "formats/lead_lines.h"
 #include "platform/headless/scratch_dir.h"
 #include "tests/support/file_size_limit.h"
 
@@ -140,7 +141,7 @@ TEST(QwkPacketTest, EveryMessageWhole) {
       EXPECT_EQ(Fixed(got[i].subject, 23), Fixed(want.subject, 23));
       // Under the conference its date and time, then the values the record cuts, whole.
       std::vector<std::string> lines = want.lines;
-      lines.insert(lines.begin() + 1, "Date: " + want.date + " 21:04");
+      lines.insert(lines.begin() + 1, "Date: " + *ReadableDate(want.date, 2026) + " 21:04");
       EXPECT_EQ(got[i].lines, lines);
       for (const std::string& line : got[i].lines) {
         EXPECT_LE(line.size(), kTextWidth);

@@ -100,7 +100,7 @@ TEST(PacketImportTest, APacketBecomesASystemOfItsOwn) {
     next = line.next;
   }
   EXPECT_EQ(chain, (std::vector<std::string>{
-                       "Conf: Retro Iron (260)", "Date: 12-19-26 21:04",
+                       "Conf: Retro Iron (260)", "Date: Sat 2026-12-19 21:04",
                        "Subject: Restoring an old XT: which power supply is safe to reuse after "
                        "thirty",
                        "years?",
@@ -248,7 +248,7 @@ TEST(PacketImportTest, AStoredBoardGetsTheNewMessagesAppended) {
   std::vector<std::string> text = Records(t.dir.Read("TEST_BOA.004"), kTextRecordLength);
   ASSERT_EQ(text.size(), 7u);
   EXPECT_EQ(text[1], (TextRecord{"Conf: Main Board (0)", 3}.Encode()));
-  EXPECT_EQ(text[2], (TextRecord{"Date: 12-19-26 21:04", 4}.Encode()));
+  EXPECT_EQ(text[2], (TextRecord{"Date: Sat 2026-12-19 21:04", 4}.Encode()));
   EXPECT_EQ(text[6], (TextRecord{"Numbers to the left.", 0}.Encode()));
   EXPECT_FALSE(t.dir.Exists("JUSTIFY.QWK"));
 }
