@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dial/board_address.h"
+#include "dial/file_fetch.h"
 #include "dial/netrc.h"
 #include "dial/packet_names.h"
 #include "dial/reply_upload.h"
@@ -35,6 +36,7 @@ struct BoardReport {
   Outcome outcome = Outcome::kFailed;
   std::string text;
   RepliesSent replies;  // what went before the packet was fetched
+  FilesFetched files;   // the marked files fetched after it
 };
 
 // A board's text in a line: what a server sent may hold control codes, which must not reach
@@ -206,6 +208,14 @@ BoardReport TryFtp(const BoardCall& call, BoardSession& session) {
   }
   BoardReport packet = FetchFtpPacket(call, session, offered[0], key);
   packet.replies = std::move(replies);
+  if (packet.outcome == Outcome::kDone || packet.outcome == Outcome::kNothingNew) {
+    packet.files = FetchMarkedFiles(call.dos, key, session, address.IsTls(),
+                                    [&address](const std::string& path) {
+                                      BoardAddress at = address;
+                                      at.path = path;
+                                      return at.Url();
+                                    });
+  }
   return packet;
 }
 
@@ -458,11 +468,13 @@ DialOutcome RunDialer(Dos& dos, const DialOptions& options, std::FILE* out, std:
       return {1, stop};
     }
     const RepliesSent& replies = report->replies;
-    std::fprintf(out, "%s: %s%s\n", Printable(entry.name).c_str(),
-                 replies.text.empty() ? "" : (replies.text + "; ").c_str(), report->text.c_str());
+    const FilesFetched& files = report->files;
+    std::fprintf(out, "%s: %s%s%s\n", Printable(entry.name).c_str(),
+                 replies.text.empty() ? "" : (replies.text + "; ").c_str(), report->text.c_str(),
+                 files.text.empty() ? "" : ("; " + files.text).c_str());
     std::fflush(out);
     if ((report->outcome != Outcome::kDone && report->outcome != Outcome::kNothingNew) ||
-        replies.kind == RepliesSent::Kind::kFailed) {
+        replies.kind == RepliesSent::Kind::kFailed || files.kind == FilesFetched::Kind::kFailed) {
       status = 1;
     }
     if (stop != 0) {

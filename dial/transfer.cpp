@@ -356,11 +356,15 @@ TransferResult BoardSession::ListNames(const std::string& url, bool tls,
   return result;
 }
 
-TransferResult BoardSession::Retrieve(const std::string& url, bool tls, const PacketSink& sink) {
+TransferResult BoardSession::Retrieve(const std::string& url, bool tls, const PacketSink& sink,
+                                      bool generated) {
   Call call(Handle(curl_), &settings_, this);
   call.retrieving = true;
   call.sink = &sink;
   Prepare(call, login_, url, tls);
+  if (generated) {
+    curl_easy_setopt(call.curl, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+  }
   return Perform(call);
 }
 

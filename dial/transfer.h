@@ -56,8 +56,11 @@ class BoardSession {
   // FTP: the names of the directory at `url` (ftp://host:port/dir/), as the server lists them.
   // `tls` asks for AUTH TLS and protects the login and the data.
   TransferResult ListNames(const std::string& url, bool tls, std::vector<std::string>& names);
-  // FTP: retrieves the file at `url` into the sink.
-  TransferResult Retrieve(const std::string& url, bool tls, const PacketSink& sink);
+  // FTP: retrieves the file at `url` into the sink. `generated`: a file the board makes as it
+  // is read (a 00index), whose SIZE it answers 550: no size is asked, the file is read to its
+  // end.
+  TransferResult Retrieve(const std::string& url, bool tls, const PacketSink& sink,
+                          bool generated = false);
   // HTTP: GET of the packet at `url` into the sink; `file_name` gets the name the board gives it
   // (Content-Disposition), or stays empty.
   TransferResult GetPacket(const std::string& url, const PacketSink& sink, std::string& file_name);

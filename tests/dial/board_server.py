@@ -26,6 +26,9 @@ of stdout; what the board saw goes to --log.
   --refuse-upload CODE          every upload is refused with CODE (FTP 550, 553; HTTP 409)
   --cut-uploads N               the first N uploads break off after their first bytes
   --upload-rate BYTES           FTP: take uploads at most BYTES a second
+  --stateful                    the board of DIR/board.json (tests/dial/board_state.py): it builds
+                                each packet when asked for one with none waiting, does what a REP
+                                asks, and serves its file areas over FTP
 silent: accepts connections and never answers.
 """
 
@@ -40,6 +43,8 @@ import threading
 import time
 import urllib.parse
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
 
 class Board:
     def __init__(self, args):
@@ -51,6 +56,10 @@ class Board:
         self.received_dir = os.path.join(args.root, "received")
         os.makedirs(self.received_dir, exist_ok=True)
         self.cuts_left = args.cut_uploads
+        self.state = None
+        if args.stateful:
+            from board_state import BoardState
+            self.state = BoardState(args.root, self.log)
 
     def keep_upload(self, name, data=None, path=None):
         """Keeps an upload that came whole, as NNN-NAME."""
@@ -62,6 +71,8 @@ class Board:
             with open(kept, "wb") as out:
                 out.write(data)
         self.log("RECEIVED %s %d" % (os.path.basename(name), os.path.getsize(kept)))
+        if self.state is not None:
+            self.state.apply_rep(kept)
 
     def cut_upload(self):
         """True when this upload is to break off."""
@@ -72,7 +83,10 @@ class Board:
             return False
 
     def pending(self):
-        names = sorted(os.listdir(self.pending_dir))
+        with self.lock:
+            names = sorted(os.listdir(self.pending_dir))
+            if not names and self.state is not None:
+                return self.state.build_packet(self.pending_dir)
         return os.path.join(self.pending_dir, names[0]) if names else None
 
     def log(self, line):
@@ -112,6 +126,15 @@ def serve_ftp(board, args):
 
     home = os.path.join(args.root, "home")
     os.makedirs(home, exist_ok=True)
+    if board.state is not None:
+        board.state.make_files(home)
+
+    def generated_index(path):
+        """The bytes of a library's 00index, made as the board makes it, or None."""
+        if board.state is None or os.path.basename(path) != "00index":
+            return None
+        folder = os.path.relpath(os.path.dirname(path), home)
+        return board.state.index_of(folder) if os.sep not in folder else None
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, args.password, home, perm="elrw")
     base = TLS_FTPHandler if args.tls else FTPHandler
@@ -129,6 +152,11 @@ def serve_ftp(board, args):
             return path
 
         def ftp_SIZE(self, path):
+            if generated_index(path) is not None:
+                self.respond("550 Size not available for dynamically generated files")
+                return
+            if not path.lower().endswith(".qwk"):
+                return super().ftp_SIZE(path)
             packet = board.pending()
             if packet is None:
                 self.respond("213 1")  # the stand-in size the listing shows
@@ -137,6 +165,12 @@ def serve_ftp(board, args):
 
         def ftp_RETR(self, file):
             board.log("RETR " + os.path.basename(file))
+            index = generated_index(file)
+            if index is not None:
+                self.push_dtp_data(index, isproducer=False, cmd="RETR")
+                return file
+            if board.state is not None and not file.lower().endswith(".qwk"):
+                return super().ftp_RETR(file)
             packet = board.pending()
             if not file.lower().endswith(".qwk") or packet is None:
                 self.respond("550 No QWK packet created (no new messages)")
@@ -153,6 +187,7 @@ def serve_ftp(board, args):
 
         def on_file_sent(self, file):
             packet = getattr(self, "sending", None)
+            self.sending = None
             if packet and os.path.exists(packet) and not args.keep:
                 os.remove(packet)  # the board removes a packet whose transfer completed
                 board.log("SENT " + os.path.basename(packet))
@@ -345,6 +380,7 @@ def main():
     parser.add_argument("--refuse-upload", type=int, default=0)
     parser.add_argument("--cut-uploads", type=int, default=0)
     parser.add_argument("--upload-rate", type=int, default=0)
+    parser.add_argument("--stateful", action="store_true")
     parser.add_argument("--log")
     args = parser.parse_args()
     args.list = args.list or ["HISPAMSX.qwk"]

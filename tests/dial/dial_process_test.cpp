@@ -10,7 +10,9 @@
 #include <set>
 #include <thread>
 
+#include "formats/file_marks.h"
 #include "formats/reply_store.h"
+#include "tests/dial/board_json.h"
 #include "tests/dial/stand_in_board.h"
 #include "tests/support/reply_print.h"
 
@@ -251,6 +253,31 @@ TEST(DialProcess, MissingConfigurationIsStatusTwo) {
   EXPECT_EQ(missing.Wait(), 2 << 8);
   EXPECT_EQ(missing.Err(), "twkdial: File not found: twk.dt1\n");
   EXPECT_EQ(Names(dir), std::set<std::string>{});
+}
+
+}  // namespace
+}  // namespace twk
+
+namespace twk {
+namespace {
+
+// SIGKILL while a marked file comes: nothing of it in downloads/, and its mark stays for the
+// next call.
+TEST(DialProcess, AFileKilledHalfWayLeavesNoHalfFileAndItsMark) {
+  StandInBoard board({"ftp", "--list", "TARNHALL.qwk", "--rate", "40000"}, {},
+                     test::TarnhallJson({.big_file = 400000}));
+  test::ScratchDir dir;
+  Dos dos(dir.path());
+  test::WriteConfiguration(dos, {Board(board.Address(), "Tarnhall")});
+  const MarkedFile big{"(1) MAIN (1) Utilities", "MAIN", "Utilities", "big.bin", "400000"};
+  ToggleMark(dos, "TARNHALL", big);
+  Dialer dialer(dir, {"--now"});
+  ASSERT_TRUE(Eventually([&] { return board.Count("RETR big.bin") == 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  kill(dialer.pid(), SIGKILL);
+  dialer.Wait();
+  EXPECT_TRUE(std::filesystem::is_empty(dir.PathOf("downloads")));
+  EXPECT_EQ(MarkedFiles(dos, "TARNHALL"), std::vector<MarkedFile>{big});
 }
 
 }  // namespace

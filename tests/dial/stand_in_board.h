@@ -46,10 +46,15 @@ inline std::string FixturePacketPath(const std::string& name) {
 class StandInBoard {
  public:
   // `args`: the kind (ftp, http, silent) and the server's options; packets waiting are those
-  // given, copied in order.
-  explicit StandInBoard(std::vector<std::string> args,
-                        const std::vector<std::string>& packets = {}) {
+  // given, copied in order. With `board_json`, the board of tests/dial/board_state.py that it
+  // describes, which builds its packets itself.
+  explicit StandInBoard(std::vector<std::string> args, const std::vector<std::string>& packets = {},
+                        const std::string& board_json = {}) {
     std::filesystem::create_directories(root_.PathOf("pending"));
+    if (!board_json.empty()) {
+      root_.Write("board.json", board_json);
+      args.push_back("--stateful");
+    }
     for (std::size_t i = 0; i < packets.size(); ++i) {
       std::filesystem::copy_file(packets[i], root_.PathOf("pending/" + std::to_string(i) + ".qwk"));
     }
@@ -87,6 +92,8 @@ class StandInBoard {
     std::sort(paths.begin(), paths.end());
     return paths;
   }
+  // A file of the board's folder: state.json, home/... .
+  std::string PathOf(const std::string& name) const { return root_.PathOf(name); }
   std::size_t Pending() const {
     auto entries = std::filesystem::directory_iterator(root_.PathOf("pending"));
     return static_cast<std::size_t>(std::distance(begin(entries), end(entries)));

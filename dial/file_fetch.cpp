@@ -1,0 +1,279 @@
+// SPDX-License-Identifier: MIT
+#include "dial/file_fetch.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "formats/file_marks.h"
+#include "platform/received_file.h"
+#include "platform/runtime_error.h"
+#include "platform/subdirectory.h"
+#include "platform/text_field.h"
+
+namespace twk {
+
+namespace {
+
+using Outcome = TransferResult::Outcome;
+
+constexpr std::size_t kIndexLimit = 1 << 20;  // a 00index longer than this is no board's
+constexpr int kMostClashes = 999;
+
+// What became of one marked file.
+struct Fetched {
+  enum class Kind { kCame, kNotThere, kFailed, kStopped };
+  Kind kind = Kind::kFailed;
+  std::string text;  // the name it was stored under, or the cause
+};
+
+std::string Trimmed(std::string_view text) {
+  return std::string(TrimmedView(text));
+}
+
+// A text of the board in a line: no control codes.
+std::string Printable(std::string_view text) {
+  std::string out(text);
+  std::replace_if(
+      out.begin(), out.end(), [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; },
+      '?');
+  return out;
+}
+
+class MarkedFetch {
+ public:
+  MarkedFetch(Dos& dos, BoardSession& session, bool tls,
+              const std::function<std::string(const std::string&)>& url_of)
+      : dos_(dos), session_(session), tls_(tls), url_of_(url_of) {}
+
+  Fetched Fetch(const MarkedFile& mark) {
+    const std::string library = LibraryFolder(mark.library);
+    std::optional<std::string> directory = Directory(library, mark.directory);
+    if (!directory) {
+      return failed_;
+    }
+    if (directory->empty()) {
+      return {Fetched::Kind::kNotThere, {}};
+    }
+    return Receive(mark, "/" + UrlEscaped(library) + "/" + UrlEscaped(*directory) + "/" +
+                             UrlEscaped(mark.name));
+  }
+
+ private:
+  // The directory of the library whose long name is given: empty where the board has no such
+  // library or directory; nothing where its 00index could not be read (failed_ says why).
+  std::optional<std::string> Directory(const std::string& library, const std::string& long_name) {
+    auto known = indexes_.find(library);
+    if (known == indexes_.end()) {
+      std::string index;
+      TransferResult got = session_.Retrieve(
+          url_of_("/" + UrlEscaped(library) + "/00index"), tls_,
+          [&index](std::string_view bytes) {
+            if (index.size() + bytes.size() > kIndexLimit) {
+              throw RuntimeError(ErrorCause::kFileAccess, "00index");
+            }
+            index += bytes;
+          },
+          true);
+      if (got.outcome == Outcome::kStopped) {
+        failed_ = {Fetched::Kind::kStopped, "stopped"};
+        return std::nullopt;
+      }
+      if (got.outcome != Outcome::kDone && got.outcome != Outcome::kNothingNew) {
+        failed_ = {Fetched::Kind::kFailed, Printable(got.cause)};
+        return std::nullopt;
+      }
+      known = indexes_.emplace(library, index).first;
+    }
+    return DirectoryOfIndex(known->second, long_name);
+  }
+
+  Fetched Receive(const MarkedFile& mark, const std::string& path) {
+    std::string folder = MakeSubdirectory(dos_.directory(), kDownloadsFolder);
+    ReceivedFile file(folder, std::string(kDownloadsFolder) + "/" + mark.name);
+    TransferResult got = session_.Retrieve(url_of_(path), tls_,
+                                           [&file](std::string_view bytes) { file.Write(bytes); });
+    if (got.outcome == Outcome::kNothingNew) {
+      return {Fetched::Kind::kNotThere, {}};
+    }
+    if (got.outcome == Outcome::kStopped) {
+      return {Fetched::Kind::kStopped, "stopped"};
+    }
+    if (got.outcome != Outcome::kDone) {
+      return {Fetched::Kind::kFailed, Printable(got.cause)};
+    }
+    std::optional<SizeRange> listed = ListedSize(mark.size);
+    if (listed && !listed->Holds(file.size())) {
+      return {Fetched::Kind::kFailed, Grouped(file.size()) + " bytes where the listing says " +
+                                          Printable(Trimmed(mark.size)) + ", not kept"};
+    }
+    file.ReadBack();  // every byte is in the file before it is named
+    Dos downloads(folder);
+    const std::string base = LocalFileName(mark.name);
+    for (int clash = 0; clash <= kMostClashes; ++clash) {
+      std::string name = clash == 0 ? base : base + "." + std::to_string(clash);
+      if (!downloads.Examine(name).Present() && file.Publish(name)) {
+        return {Fetched::Kind::kCame, std::string(kDownloadsFolder) + "/" + name};
+      }
+    }
+    return {Fetched::Kind::kFailed, "no free name in " + std::string(kDownloadsFolder)};
+  }
+
+  Dos& dos_;
+  BoardSession& session_;
+  bool tls_;
+  const std::function<std::string(const std::string&)>& url_of_;
+  std::map<std::string, std::string> indexes_;  // library folder to its 00index
+  Fetched failed_;
+};
+
+// The marks after the call: those that came go, as do those not on the board twice running;
+// the others not on the board count one more call. Marks taken away meanwhile stay away.
+void UpdateMarks(Dos& dos, const std::string& key,
+                 const std::vector<std::pair<MarkedFile, Fetched::Kind>>& results) {
+  ChangeMarks(dos, key, [&](std::vector<MarkedFile>& marks) {
+    bool changed = false;
+    for (const auto& [mark, kind] : results) {
+      auto same = std::find_if(marks.begin(), marks.end(),
+                               [&](const MarkedFile& m) { return m.SameFile(mark); });
+      if (same == marks.end() ||
+          (kind != Fetched::Kind::kCame && kind != Fetched::Kind::kNotThere)) {
+        continue;
+      }
+      changed = true;
+      if (kind == Fetched::Kind::kCame || ++same->missed >= 2) {
+        marks.erase(same);
+      }
+    }
+    return changed;
+  });
+}
+
+std::string Files(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " file" : " files");
+}
+
+std::string Joined(const std::vector<std::string>& parts, std::string_view between) {
+  std::string out;
+  for (const std::string& part : parts) {
+    out += (out.empty() ? "" : std::string(between)) + part;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string LibraryFolder(std::string_view library) {
+  std::string folder(library);
+  std::replace(folder.begin(), folder.end(), '\\', '-');
+  std::replace(folder.begin(), folder.end(), '/', '-');
+  std::replace(folder.begin(), folder.end(), ' ',
+               folder.find('.') == std::string::npos ? '.' : '_');
+  return folder;
+}
+
+std::string DirectoryOfIndex(std::string_view index, std::string_view long_name) {
+  const std::string wanted = Trimmed(long_name);
+  while (!index.empty()) {
+    std::size_t end = index.find('\n');
+    std::string_view line = index.substr(0, end);
+    index = end == std::string_view::npos ? std::string_view() : index.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') {
+      line.remove_suffix(1);
+    }
+    // "<name padded to 15> <long name>"
+    std::size_t blank = line.find(' ');
+    if (blank == 0 || blank == std::string_view::npos) {
+      continue;
+    }
+    std::string_view rest =
+        line.substr(std::max<std::size_t>(blank, std::min<std::size_t>(15, line.size())));
+    if (SameFolded(Trimmed(rest), wanted)) {
+      return std::string(line.substr(0, blank));
+    }
+  }
+  return {};
+}
+
+std::string LocalFileName(std::string_view name) {
+  std::string out;
+  for (char c : name) {
+    auto byte = static_cast<unsigned char>(c);
+    out += byte < 32 || byte == 127 || c == '/' || c == '\\' ? '_' : c;
+  }
+  if (out.empty() || out.front() == '.') {
+    out.insert(out.begin(), '_');
+  }
+  return out;
+}
+
+FilesFetched FetchMarkedFiles(Dos& dos, const std::string& key, BoardSession& session, bool tls,
+                              const std::function<std::string(const std::string&)>& url_of) {
+  std::vector<MarkedFile> marks;
+  try {
+    marks = MarkedFiles(dos, key);
+  } catch (const std::runtime_error& e) {
+    return {FilesFetched::Kind::kFailed, std::string(e.what()) + ", no file fetched"};
+  }
+  std::erase_if(marks, [](const MarkedFile& m) { return m.requested; });
+  if (marks.empty()) {
+    return {};
+  }
+  MarkedFetch fetch(dos, session, tls, url_of);
+  std::vector<std::pair<MarkedFile, Fetched::Kind>> results;
+  std::vector<std::string> came, missing, dropped, failed;
+  bool stopped = false;
+  try {
+    for (const MarkedFile& mark : marks) {
+      Fetched got = fetch.Fetch(mark);
+      results.emplace_back(mark, got.kind);
+      const std::string shown = Printable(mark.name);
+      switch (got.kind) {
+        case Fetched::Kind::kCame:
+          came.push_back(Printable(got.text));
+          break;
+        case Fetched::Kind::kNotThere:
+          (mark.missed + 1 >= 2 ? dropped : missing).push_back(shown);
+          break;
+        case Fetched::Kind::kFailed:
+          failed.push_back(shown + ": " + got.text);
+          break;
+        case Fetched::Kind::kStopped:
+          stopped = true;
+          break;
+      }
+      if (stopped) {
+        break;
+      }
+    }
+  } catch (const RuntimeError& e) {
+    failed.push_back(std::string(e.what()) + " (" + e.file() + ")");
+  }
+  try {
+    UpdateMarks(dos, key, results);
+  } catch (const std::runtime_error& e) {
+    failed.push_back(std::string("marks not updated: ") + e.what());
+  }
+  if (stopped) {
+    return {FilesFetched::Kind::kStopped, "files not fetched"};
+  }
+  std::vector<std::string> parts;
+  if (!came.empty()) {
+    parts.push_back(Files(came.size()) + " fetched: " + Joined(came, ", "));
+  }
+  if (!missing.empty()) {
+    parts.push_back(Joined(missing, ", ") + " not on the board, asked again next call");
+  }
+  if (!dropped.empty()) {
+    parts.push_back(Joined(dropped, ", ") + " not on the board, mark dropped");
+  }
+  if (!failed.empty()) {
+    parts.push_back(Files(failed.size()) + " not fetched (" + Joined(failed, "; ") +
+                    "), asked again next call");
+  }
+  return {failed.empty() ? FilesFetched::Kind::kDone : FilesFetched::Kind::kFailed,
+          Joined(parts, "; ")};
+}
+
+}  // namespace twk
