@@ -200,7 +200,7 @@ BoardReport TryFtp(const BoardCall& call, BoardSession& session) {
   std::string key = PacketKey(offered[0], call.entry.name);
   // The replies go first, under the name the board gave its packet: <QWKID>.rep.
   std::string rep_name = offered[0].substr(0, offered[0].size() - 4) + ".rep";
-  RepliesSent replies = SendReplies(call.dos, key, key, [&](const InputFile& rep) {
+  RepliesSent replies = SendReplies(call.dos, key, key, false, [&](const InputFile& rep) {
     return session.Store(address.Url() + UrlEscaped(rep_name), address.IsTls(), rep);
   });
   if (replies.kind == RepliesSent::Kind::kStopped) {
@@ -267,6 +267,7 @@ BoardReport FetchHttpPacket(const BoardCall& call, BoardSession& session) {
     return *refused;
   }
   BoardReport report{Outcome::kDone, StoredText(stored, file.size(), elapsed)};
+  report.files = TakeRequestedFiles(call.dos, key, stored);
   // The address names no packet: its replies go under the ID of the last one it handed out.
   try {
     RememberId(call.dos, url, bbs_id);
@@ -290,7 +291,7 @@ BoardReport TryHttp(const BoardCall& call, BoardSession& session) {
   std::string url = call.address.Url();
   RepliesSent replies;
   if (std::string id = RememberedId(call.dos, url); !id.empty()) {
-    replies = SendReplies(call.dos, BoardKey(id), id,
+    replies = SendReplies(call.dos, BoardKey(id), id, true,
                           [&](const InputFile& rep) { return session.PostFile(url, rep); });
   }
   if (replies.kind == RepliesSent::Kind::kStopped) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formats/file_marks.h"
+#include "platform/archive.h"
 #include "platform/received_file.h"
 #include "platform/runtime_error.h"
 #include "platform/subdirectory.h"
@@ -162,6 +163,16 @@ std::string Joined(const std::vector<std::string>& parts, std::string_view betwe
   return out;
 }
 
+// The names of the archive's members.
+std::vector<std::string> MemberNames(Dos& dos, const std::string& packet) {
+  std::vector<std::string> names;
+  ArchiveIn archive(dos.OpenFile(packet), dos.directory(), ArchiveIn::Digest::kSkipped);
+  while (auto member = archive.NextMember()) {
+    names.push_back(*member);
+  }
+  return names;
+}
+
 }  // namespace
 
 std::string LibraryFolder(std::string_view library) {
@@ -274,6 +285,51 @@ FilesFetched FetchMarkedFiles(Dos& dos, const std::string& key, BoardSession& se
   }
   return {failed.empty() ? FilesFetched::Kind::kDone : FilesFetched::Kind::kFailed,
           Joined(parts, "; ")};
+}
+
+}  // namespace twk
+
+namespace twk {
+
+FilesFetched TakeRequestedFiles(Dos& dos, const std::string& key, const std::string& packet) {
+  std::vector<MarkedFile> asked;
+  std::vector<std::string> members;
+  try {
+    asked = MarkedFiles(dos, key);
+    std::erase_if(asked, [](const MarkedFile& m) { return !m.requested; });
+    if (asked.empty()) {
+      return {};
+    }
+    members = MemberNames(dos, packet);
+  } catch (const std::exception& e) {
+    return {FilesFetched::Kind::kFailed,
+            std::string("requested files not looked for: ") + e.what()};
+  }
+  std::vector<std::pair<MarkedFile, Fetched::Kind>> results;
+  std::vector<std::string> came, missing, dropped;
+  for (const MarkedFile& mark : asked) {
+    bool held = std::any_of(members.begin(), members.end(), [&](const std::string& member) {
+      return SameFolded(member, mark.name);
+    });
+    results.emplace_back(mark, held ? Fetched::Kind::kCame : Fetched::Kind::kNotThere);
+    (held ? came : mark.missed + 1 >= 2 ? dropped : missing).push_back(Printable(mark.name));
+  }
+  std::vector<std::string> parts;
+  try {
+    UpdateMarks(dos, key, results);
+  } catch (const std::runtime_error& e) {
+    parts.push_back(std::string("marks not updated: ") + e.what());
+  }
+  if (!came.empty()) {
+    parts.insert(parts.begin(), Files(came.size()) + " came in the packet: " + Joined(came, ", "));
+  }
+  if (!missing.empty()) {
+    parts.push_back(Joined(missing, ", ") + " not in the packet, looked for next call");
+  }
+  if (!dropped.empty()) {
+    parts.push_back(Joined(dropped, ", ") + " not on the board, mark dropped");
+  }
+  return {FilesFetched::Kind::kDone, Joined(parts, "; ")};
 }
 
 }  // namespace twk

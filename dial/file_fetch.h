@@ -40,4 +40,9 @@ std::string LocalFileName(std::string_view name);
 FilesFetched FetchMarkedFiles(Dos& dos, const std::string& key, BoardSession& session, bool tls,
                               const std::function<std::string(const std::string&)>& url_of);
 
+// Of the files asked for by request (a board whose files cannot be fetched), those the packet
+// just stored as `packet` holds: their marks go, the Viewer's import keeps them with the
+// board's files. Those it does not hold count a call, as a file not on the board does.
+FilesFetched TakeRequestedFiles(Dos& dos, const std::string& key, const std::string& packet);
+
 }  // namespace twk

@@ -2,8 +2,12 @@
 #include "dial/reply_upload.h"
 
 #include <algorithm>
+#include <ctime>
 #include <vector>
 
+#include "formats/board_info.h"
+#include "formats/board_requests.h"
+#include "formats/file_marks.h"
 #include "formats/reply_store.h"
 #include "platform/runtime_error.h"
 #include "platform/text_field.h"
@@ -16,10 +20,6 @@ using Kind = RepliesSent::Kind;
 using Outcome = TransferResult::Outcome;
 
 constexpr std::string_view kIdFile = "TWKDIAL.QID";
-
-std::string Count(std::size_t count) {
-  return std::to_string(count) + (count == 1 ? " reply" : " replies");
-}
 
 // A cause as it stands in a line: no control codes of a server's reply.
 std::string OneLine(std::string text) {
@@ -45,25 +45,107 @@ std::vector<std::pair<std::string, std::string>> ReadIds(Dos& dos) {
   return ids;
 }
 
+// What a REP takes to the board, read from the board's files.
+struct Outgoing {
+  std::vector<Reply> replies;
+  BoardTelling told;
+  std::string kept;  // what waits and cannot go, for the line
+
+  std::vector<Reply> Messages() const {
+    std::vector<Reply> all = replies;
+    all.insert(all.end(), told.messages.begin(), told.messages.end());
+    return all;
+  }
+  // "2 replies, 1 conference change", as much as goes.
+  std::string Counted() const {
+    std::string text;
+    auto add = [&text](std::size_t count, std::string_view one, std::string_view many) {
+      if (count > 0) {
+        text += (text.empty() ? "" : ", ") + std::to_string(count) + " " +
+                std::string(count == 1 ? one : many);
+      }
+    };
+    add(replies.size(), "reply", "replies");
+    add(told.changes.size(), "conference change", "conference changes");
+    add(told.requests.size(), "file request", "file requests");
+    return text;
+  }
+  bool Empty() const { return replies.empty() && told.changes.empty() && told.requests.empty(); }
+};
+
+// The time of day as mm-dd-yy and hh:mm.
+std::pair<std::string, std::string> Now() {
+  std::time_t now = std::time(nullptr);
+  char date[16];
+  char time[8];
+  std::strftime(date, sizeof date, "%m-%d-%y", std::localtime(&now));
+  std::strftime(time, sizeof time, "%H:%M", std::localtime(&now));
+  return {date, time};
+}
+
+Outgoing ReadOutgoing(Dos& dos, const std::string& key, bool request_files) {
+  Outgoing out;
+  WaitingEntries waiting = WaitingForBoard(dos, key);
+  out.replies = std::move(waiting.replies);
+  std::vector<MarkedFile> requests;
+  if (request_files) {
+    requests = MarkedFiles(dos, key);
+    std::erase_if(requests, [](const MarkedFile& m) { return m.requested; });
+  }
+  if (waiting.changes.empty() && requests.empty()) {
+    return out;
+  }
+  std::optional<BoardInfo> info = ReadBoardInfo(dos, key);
+  auto [date, time] = Now();
+  out.told = TellBoard(info.value_or(BoardInfo{}), waiting.changes, requests, date, time);
+  if (out.told.changes.size() < waiting.changes.size()) {
+    out.kept = "conference changes kept: the board takes no changes from the reader";
+  }
+  if (out.told.requests.size() < requests.size()) {
+    out.kept += std::string(out.kept.empty() ? "" : "; ") +
+                "files kept marked: the board takes no requests of them";
+  }
+  return out;
+}
+
+// After the board took the REP: what went waits no more; what changed meanwhile waits.
+std::size_t MarkSent(Dos& dos, const std::string& key, const Outgoing& out) {
+  std::size_t changed = out.replies.size() - RemoveSentReplies(dos, key, out.replies);
+  changed += out.told.changes.size() - RemoveSentChanges(dos, key, out.told.changes);
+  if (!out.told.requests.empty()) {
+    ChangeMarks(dos, key, [&](std::vector<MarkedFile>& marks) {
+      for (MarkedFile& mark : marks) {
+        for (const MarkedFile& asked : out.told.requests) {
+          mark.requested = mark.requested || mark.SameFile(asked);
+        }
+      }
+      return true;
+    });
+  }
+  return changed;
+}
+
 }  // namespace
 
 RepliesSent SendReplies(Dos& dos, const std::string& key, const std::string& bbs_id,
+                        bool request_files,
                         const std::function<TransferResult(const InputFile&)>& upload) {
-  std::vector<Reply> replies;
+  Outgoing out;
   try {
-    replies = WaitingReplies(dos, key);
-  } catch (const DamagedReplies& e) {
-    return {Kind::kFailed, e.what() + std::string(", no replies sent")};
+    out = ReadOutgoing(dos, key, request_files);
   } catch (const RuntimeError& e) {
     return {Kind::kFailed, std::string(e.what()) + " (" + e.file() + "), no replies sent"};
+  } catch (const std::runtime_error& e) {
+    return {Kind::kFailed, e.what() + std::string(", no replies sent")};
   }
-  if (replies.empty()) {
-    return {};
+  if (out.Empty()) {
+    return {out.kept.empty() ? Kind::kNone : Kind::kWaiting, out.kept};
   }
-  std::string waiting = Count(replies.size());
+  std::string waiting = out.Counted();
+  std::string kept = out.kept.empty() ? "" : "; " + out.kept;
   TransferResult result;
   try {
-    result = upload(WriteReplyPacket(dos.directory(), bbs_id, replies));
+    result = upload(WriteReplyPacket(dos.directory(), bbs_id, out.Messages(), out.told.to_door));
   } catch (const RuntimeError& e) {
     return {Kind::kFailed,
             waiting + " not sent: " + e.what() + " (" + e.file() + "), kept for the next call"};
@@ -81,14 +163,13 @@ RepliesSent SendReplies(Dos& dos, const std::string& key, const std::string& bbs
     return {Kind::kFailed,
             waiting + " not sent: " + OneLine(result.cause) + ", kept for the next call"};
   }
-  // Those changed or added while the packet went stay for the next call.
   try {
-    std::size_t changed = replies.size() - RemoveSentReplies(dos, key, replies);
+    std::size_t changed = MarkSent(dos, key, out);
     return {Kind::kSent, waiting + " sent" +
                              (changed == 0 ? ""
                                            : ", " + std::to_string(changed) +
-                                                 " of them changed "
-                                                 "since: waiting again")};
+                                                 " of them changed since: waiting again") +
+                             kept};
   } catch (const std::runtime_error& e) {
     return {Kind::kFailed, waiting + " sent, but still waiting: " + std::string(e.what())};
   }

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The replies a call takes to the board: those waiting beside the board's database files, as
-// its REP packet, built into a file no other program sees; marked sent (taken away) only once
-// the board has taken the file whole. And, for a board of the HTTP packet interface, whose
+// its REP packet, built into a file no other program sees, with the changes of the caller's
+// conferences and, for a board whose files cannot be fetched, the requests of the marked files
+// (formats/board_requests.h); marked sent (taken away; a request marked asked) only once the
+// board has taken the file whole. And, for a board of the HTTP packet interface, whose
 // address names no packet, the QWK ID of the last packet it handed out, which twkdial keeps in
 // a small file of its own (TWKDIAL.QID).
 
@@ -26,9 +28,10 @@ struct RepliesSent {
   std::string text;  // for the board's line
 };
 
-// Sends the replies waiting under the system key `key` as the REP of `bbs_id`, by `upload`,
-// which gets the packet open for reading.
+// Sends what waits under the system key `key` as the REP of `bbs_id`, by `upload`, which gets
+// the packet open for reading; the marked files as requests where `request_files`.
 RepliesSent SendReplies(Dos& dos, const std::string& key, const std::string& bbs_id,
+                        bool request_files,
                         const std::function<TransferResult(const InputFile&)>& upload);
 
 // The QWK ID of the last packet fetched from the address, or nothing ("").

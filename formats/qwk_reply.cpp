@@ -154,10 +154,14 @@ std::string ReplyHeaders(std::string_view bbs_id, std::span<const Reply> replies
 }
 
 InputFile WriteReplyPacket(const std::string& directory, std::string_view bbs_id,
-                           std::span<const Reply> replies) {
+                           std::span<const Reply> replies, std::string_view to_door) {
   std::string messages = ReplyMessages(bbs_id, replies);
   std::string headers = ReplyHeaders(bbs_id, replies);
-  const ArchiveMember members[] = {{ReplyMessagesName(bbs_id), messages}, {"HEADERS.DAT", headers}};
+  std::vector<ArchiveMember> members{{ReplyMessagesName(bbs_id), messages},
+                                     {"HEADERS.DAT", headers}};
+  if (!to_door.empty()) {
+    members.push_back({"TODOOR.EXT", to_door});
+  }
   return WriteZip(directory, Upper(bbs_id) + ".REP", members);
 }
 

@@ -39,9 +39,10 @@ std::string MessageIdOf(const Reply& reply, std::string_view bbs_id);
 std::string ReplyMessagesName(std::string_view bbs_id);
 std::string ReplyMessages(std::string_view bbs_id, std::span<const Reply> replies);
 std::string ReplyHeaders(std::string_view bbs_id, std::span<const Reply> replies);
-// The REP itself, written into a file no other program sees, open for reading.
+// The REP itself, written into a file no other program sees, open for reading; with
+// `to_door`, a TODOOR.EXT of those bytes beside the messages.
 InputFile WriteReplyPacket(const std::string& directory, std::string_view bbs_id,
-                           std::span<const Reply> replies);
+                           std::span<const Reply> replies, std::string_view to_door = {});
 
 // What a REP holds, as the packet reader reads it back: the BBS ID of block 0 and the replies.
 // Text lines longer than the reader's 80 characters come back wrapped.
