@@ -39,16 +39,6 @@ struct BoardReport {
   FilesFetched files;   // the marked files fetched after it
 };
 
-// A board's text in a line: what a server sent may hold control codes, which must not reach
-// the terminal as such.
-std::string Printable(std::string_view text) {
-  std::string out(text);
-  std::replace_if(
-      out.begin(), out.end(), [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; },
-      '?');
-  return out;
-}
-
 std::string Seconds(Clock::duration elapsed) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f s", std::chrono::duration<double>(elapsed).count());

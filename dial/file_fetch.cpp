@@ -33,15 +33,6 @@ std::string Trimmed(std::string_view text) {
   return std::string(TrimmedView(text));
 }
 
-// A text of the board in a line: no control codes.
-std::string Printable(std::string_view text) {
-  std::string out(text);
-  std::replace_if(
-      out.begin(), out.end(), [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; },
-      '?');
-  return out;
-}
-
 class MarkedFetch {
  public:
   MarkedFetch(Dos& dos, BoardSession& session, bool tls,

@@ -21,14 +21,6 @@ using Outcome = TransferResult::Outcome;
 
 constexpr std::string_view kIdFile = "TWKDIAL.QID";
 
-// A cause as it stands in a line: no control codes of a server's reply.
-std::string OneLine(std::string text) {
-  std::replace_if(
-      text.begin(), text.end(),
-      [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; }, '?');
-  return text;
-}
-
 // The addresses and IDs of TWKDIAL.QID: lines "ID ADDRESS".
 std::vector<std::pair<std::string, std::string>> ReadIds(Dos& dos) {
   std::vector<std::pair<std::string, std::string>> ids;
@@ -157,11 +149,11 @@ RepliesSent SendReplies(Dos& dos, const std::string& key, const std::string& bbs
     return {Kind::kWaiting, waiting +
                                 " kept for the next call: the board has replies of an "
                                 "earlier call to take in (" +
-                                OneLine(result.cause) + ")"};
+                                Printable(result.cause) + ")"};
   }
   if (result.outcome != Outcome::kDone) {
     return {Kind::kFailed,
-            waiting + " not sent: " + OneLine(result.cause) + ", kept for the next call"};
+            waiting + " not sent: " + Printable(result.cause) + ", kept for the next call"};
   }
   try {
     std::size_t changed = MarkSent(dos, key, out);

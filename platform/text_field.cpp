@@ -58,6 +58,14 @@ bool StartsFolded(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && SameFolded(text.substr(0, prefix.size()), prefix);
 }
 
+std::string Printable(std::string_view text) {
+  std::string out(text);
+  std::replace_if(
+      out.begin(), out.end(), [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; },
+      '?');
+  return out;
+}
+
 std::string Grouped(std::int64_t number) {
   std::string digits = std::to_string(number);
   std::size_t first = digits.front() == '-' ? 1 : 0;

@@ -35,5 +35,8 @@ bool SameFolded(std::string_view a, std::string_view b);
 bool StartsFolded(std::string_view text, std::string_view prefix);
 // A whole number with its digits in groups of three, as people read counts: "1,880".
 std::string Grouped(std::int64_t number);
+// A text from outside (a server's reply, a board's file name) for a line on a terminal: each
+// control code made "?", so that none reaches the terminal as such.
+std::string Printable(std::string_view text);
 
 }  // namespace twk
