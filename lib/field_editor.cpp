@@ -50,16 +50,30 @@ std::optional<std::string> EditField(Pc& pc, std::size_t max_length, FieldFilter
 }
 
 std::optional<std::string> EditField(Pc& pc, const FieldSpec& spec) {
-  const int row = pc.console.Row();
-  const int column = pc.console.Column();
+  const Console::Place start = pc.console.Save();
   // The characters in view beside the cursor; a text that outgrows them is shown by its end.
   const std::size_t shown = spec.columns == 0 ? spec.max_length : spec.columns - 1;
   auto show_end = [&](const std::string& text) {
-    pc.console.Locate(row, column);
+    pc.console.Locate(start.row, start.column);
     std::string_view end = std::string_view(text).substr(text.size() - shown);
     pc.console.Print(spec.masked ? std::string(shown, '*') : std::string(end));
   };
-  std::string text;
+  std::string text(spec.initial.substr(0, spec.max_length));
+  // The text as it stands, in the echo's colour from where typing started; the cursor after it.
+  auto show = [&] {
+    pc.console.Color(start.foreground, start.background);
+    if (text.size() > shown) {
+      show_end(text);
+    } else {
+      pc.console.Locate(start.row, start.column);
+      pc.console.Print(spec.masked ? std::string(text.size(), '*') : text);
+    }
+  };
+  if (!text.empty()) {
+    show();
+  }
+  // A resize draws the screen again: the prompt's window below, then what was typed.
+  ScreenLayer layer(pc, show);
   for (;;) {
     PcKey key = AnimateUntilKey(pc);
     // The order of the tests matters: Esc, Backspace and Enter work in a full field, and a

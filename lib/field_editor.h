@@ -33,6 +33,9 @@ struct FieldSpec {
   // Null, or whether the text a key would make may be that long (a field whose limit depends on
   // what it holds); max_length stays the limit of every text.
   bool (*fits)(std::string_view text) = nullptr;
+  // The text the field starts with, shown as if typed (an entry edited in place); empty for
+  // most fields.
+  std::string_view initial = {};
 };
 
 // Reads a field at the text cursor as the spec says, until Enter (the text, possibly empty) or

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "lib/key_window.h"
 
-#include <array>
 #include <string>
+#include <vector>
 
 #include "platform/text_field.h"
 
@@ -19,22 +19,34 @@ void ShowKeys(Pc& pc, std::span<const KeyHelp> keys, const KeyWindowColors& colo
   const int rows = static_cast<int>(keys.size());
   const int top = 13 - rows / 2;
   // What the window covers comes back as it was: page 0 and the cursor, which the frame moves.
-  std::array<std::uint8_t, kRows * kColumns * 2> saved{};
+  const int mode_rows = pc.video.Rows();
+  std::vector<std::uint8_t> saved(pc.video.PageBytes());
   for (std::size_t i = 0; i < saved.size(); ++i) {
     saved[i] = pc.video.Peek(i);
   }
   const int cursor_row = pc.video.CursorRow();
   const int cursor_column = pc.video.CursorColumn();
-  DrawWindow(pc, {kLeft, top, kRight, top + rows - 1}, " Keys ", colors.frame);
-  for (int row = 0; row < rows; ++row) {
-    const KeyHelp& help = keys[static_cast<std::size_t>(row)];
-    WriteAt(pc, " " + Fixed(help.keys, kKeysWidth), top + row, kLeft,
-            AttributeOf(colors.keys.foreground, colors.keys.background));
-    WriteAt(pc, Fixed(help.does, kRight - kLeft + 1 - kKeysWidth - 1), top + row,
-            kLeft + 1 + static_cast<int>(kKeysWidth),
-            AttributeOf(colors.does.foreground, colors.does.background));
+  auto draw = [&] {
+    DrawWindow(pc, {kLeft, top, kRight, top + rows - 1}, " Keys ", colors.frame);
+    for (int row = 0; row < rows; ++row) {
+      const KeyHelp& help = keys[static_cast<std::size_t>(row)];
+      WriteAt(pc, " " + Fixed(help.keys, kKeysWidth), top + row, kLeft,
+              AttributeOf(colors.keys.foreground, colors.keys.background));
+      WriteAt(pc, Fixed(help.does, kRight - kLeft + 1 - kKeysWidth - 1), top + row,
+              kLeft + 1 + static_cast<int>(kKeysWidth),
+              AttributeOf(colors.does.foreground, colors.does.background));
+    }
+  };
+  {
+    ScreenLayer layer(pc, draw);
+    draw();
+    pc.keyboard.WaitKey();
   }
-  pc.keyboard.WaitKey();
+  if (pc.video.Rows() != mode_rows) {
+    // The terminal changed size meanwhile: the screens below draw themselves at the new one.
+    pc.Redraw();
+    return;
+  }
   pc.video.Store(0, saved.data(), saved.size());
   pc.video.SetCursor(cursor_row, cursor_column);
 }

@@ -17,7 +17,10 @@ namespace {
 constexpr int kLeft = 16;
 constexpr int kRight = 65;
 constexpr int kTop = 11;
-constexpr int kMostRows = 11;  // rows 11 to 21, the frame on rows 10 and 22
+// Rows 11 to 21 at most, the frame on rows 10 and 22; more in a taller terminal.
+int MostRows(const Pc& pc) {
+  return 11 + ExtraRows(pc);
+}
 constexpr std::size_t kNameWidth = 40;
 
 // The line of a conference: its name and, right-aligned, its count.
@@ -33,22 +36,31 @@ std::string WindowLine(const ConferenceLine& line) {
 std::optional<std::size_t> ChooseConference(Pc& pc, std::span<const ConferenceLine> lines,
                                             std::size_t start) {
   const auto count = static_cast<std::int64_t>(lines.size());
-  const int rows = static_cast<int>(std::min<std::int64_t>(count, kMostRows));
-  const Window window{kLeft, kTop, kRight, kTop + rows - 1};
-  DrawWindow(pc, window, " Conferences ", kFrameColor);
+  auto rows = [&] { return static_cast<int>(std::min<std::int64_t>(count, MostRows(pc))); };
+  auto window = [&] { return Window{kLeft, kTop, kRight, kTop + rows() - 1}; };
   // The bar's line from 1, and the line on the window's first row.
   const auto selected = static_cast<std::int64_t>(start) + 1;
-  BarPlace at{selected, std::clamp<std::int64_t>(selected - rows / 2, 1,
-                                                 std::max<std::int64_t>(1, count - rows + 1))};
+  BarPlace at{selected, std::clamp<std::int64_t>(selected - rows() / 2, 1,
+                                                 std::max<std::int64_t>(1, count - rows() + 1))};
   const std::uint8_t text = AttributeOf(kTextColor.foreground, kTextColor.background);
   const std::uint8_t bar = AttributeOf(kBarColor.foreground, kBarColor.background);
-  for (;;) {
-    for (int row = 0; row < rows; ++row) {
+  auto draw_lines = [&] {
+    for (int row = 0; row < rows(); ++row) {
       std::int64_t n = at.top + row;
       WriteAt(pc, WindowLine(lines[static_cast<std::size_t>(n - 1)]), kTop + row, kLeft,
               n == at.selected ? bar : text);
     }
-    WriteScrollMarks(pc, window, at.top > 1, at.top + rows - 1 < count);
+    WriteScrollMarks(pc, window(), at.top > 1, at.top + rows() - 1 < count);
+  };
+  DrawWindow(pc, window(), " Conferences ", kFrameColor);
+  // A resize: the window of the new height, the bar on the same line.
+  ScreenLayer layer(pc, [&] {
+    at = FittedBar(at, count, rows());
+    DrawWindow(pc, window(), " Conferences ", kFrameColor);
+    draw_lines();
+  });
+  for (;;) {
+    draw_lines();
     for (;;) {
       PcKey k = pc.keyboard.WaitKey();
       if (k == PcKey::Char(key::kEsc)) {
@@ -58,7 +70,7 @@ std::optional<std::size_t> ChooseConference(Pc& pc, std::span<const ConferenceLi
       if (k == PcKey::Char(key::kEnter) && lines[chosen].count > 0) {
         return chosen;
       }
-      if (std::optional<BarPlace> moved = MovedBar(at, k, count, rows)) {
+      if (std::optional<BarPlace> moved = MovedBar(at, k, count, rows())) {
         at = *moved;
         break;
       }

@@ -19,16 +19,18 @@ namespace twk {
 namespace {
 
 constexpr int kWindowTop = 11;
-constexpr int kWindowBottom = 23;
-constexpr int kWindowLines = kWindowBottom - kWindowTop + 1;
 
-// Draws the listing's box and headings; answers the next file record number of the system file.
-std::int64_t OpenListing(Viewer& viewer, std::string_view title) {
-  Pc& pc = viewer.pc;
+void DrawListingBox(Pc& pc, std::string_view title) {
   pc.console.Color(kTextColor);
   DrawListingFrame(pc, title);
   const Heading headings[] = {{3, "Filename"}, {16, "Description"}, {63, "Size"}, {73, "Date"}};
   WriteHeadings(pc, headings);
+}
+
+// Draws the listing's box and headings; answers the next file record number of the system file.
+std::int64_t OpenListing(Viewer& viewer, std::string_view title) {
+  Pc& pc = viewer.pc;
+  DrawListingBox(pc, title);
   const SystemEntry& system = CurrentSystem(viewer);
   return ReadSystemFile(pc.dos, system.file_name).NextFileRecord();
 }
@@ -38,6 +40,14 @@ void WriteCounter(Pc& pc, std::int64_t count) {
   out << "[ " << std::setw(6) << count << " ] Available Files";
   pc.console.Locate(8, 49);
   pc.console.Print(out.str());
+}
+
+// The box, its headings and the counter, as a resize draws them again.
+ScreenLayer ListingLayer(Pc& pc, std::string title, std::int64_t count) {
+  return ScreenLayer(pc, [&pc, title = std::move(title), count] {
+    DrawListingBox(pc, title);
+    WriteCounter(pc, count);
+  });
 }
 
 void WriteFileLine(Pc& pc, const FileRecord& file, int row) {
@@ -67,13 +77,14 @@ class FileWindow {
         record_(std::move(record)),
         search_(pc) {}
 
-  // Shows lines 1 to 13 and runs the keys until Esc.
+  // Shows lines 1 to 13 (more in a taller terminal) and runs the keys until Esc.
   void Run() {
-    for (std::int64_t n = 1; n <= count_ && n <= kWindowLines; ++n) {
+    for (std::int64_t n = 1; n <= count_ && n <= Lines(); ++n) {
       WriteFileLine(pc_, Line(n), kWindowTop - 1 + static_cast<int>(n));
     }
+    ScreenLayer layer(pc_, [&] { Resized(); });
     for (;;) {
-      bool more_below = top_ + (kWindowLines - 1) < count_;
+      bool more_below = top_ + (Lines() - 1) < count_;
       WriteScrollMarks(pc_, top_ > 1, more_below);
       PcKey k = pc_.keyboard.WaitKey();
       search_.KeyTaken();
@@ -94,24 +105,24 @@ class FileWindow {
         ShowKeys(pc_, kKeys);
         continue;
       }
-      if (count_ < kWindowLines || !k.IsExtended()) {
+      if (count_ < Lines() || !k.IsExtended()) {
         continue;
       }
-      std::optional<std::int64_t> moved = MovedTop(top_, k, count_, kWindowLines);
+      std::optional<std::int64_t> moved = MovedTop(top_, k, count_, Lines());
       if (!moved) {
         continue;
       }
       Unmark();
       if (k.scan == key::kUp) {
         --top_;
-        ScrollDown(pc_, 3, kWindowTop, 78, kWindowBottom, 1);
+        ScrollDown(pc_, 3, kWindowTop, 78, Bottom(), 1);
         pc_.console.Color(kTextColor);
         WriteFileLine(pc_, Line(top_), kWindowTop);
       } else if (k.scan == key::kDown) {
         ++top_;
-        ScrollUp(pc_, 3, kWindowTop, 78, kWindowBottom, 1);
+        ScrollUp(pc_, 3, kWindowTop, 78, Bottom(), 1);
         pc_.console.Color(kTextColor);
-        WriteFileLine(pc_, Line(top_ + kWindowLines - 1), kWindowBottom);
+        WriteFileLine(pc_, Line(top_ + Lines() - 1), Bottom());
       } else {
         top_ = *moved;
         RedrawWindow();
@@ -121,11 +132,28 @@ class FileWindow {
 
  private:
   FileRecord Line(std::int64_t n) const { return index_.Get(record_(n)); }
+  // The window's last row and its lines: 23 and 13 at 80x25.
+  int Bottom() const { return ListingBottom(pc_); }
+  int Lines() const { return Bottom() - kWindowTop + 1; }
 
-  // Rows 11 to 23 as the window stands, each blanked first.
+  // After a resize: the window as full as the lines allow from the same top line, the line a
+  // search found marked while it is in view, and the scroll marks.
+  void Resized() {
+    top_ = std::max<std::int64_t>(1, std::min(top_, count_ - Lines() + 1));
+    std::int64_t marked = marked_;
+    RedrawWindow();
+    if (marked >= top_ && marked < top_ + Lines()) {
+      Mark(marked);
+    } else {
+      marked_ = 0;
+    }
+    WriteScrollMarks(pc_, top_ > 1, top_ + (Lines() - 1) < count_);
+  }
+
+  // Rows 11 to 23 (more in a taller terminal) as the window stands, each blanked first.
   void RedrawWindow() {
     pc_.console.Color(kTextColor);
-    for (int row = kWindowTop; row <= kWindowBottom; ++row) {
+    for (int row = kWindowTop; row <= Bottom(); ++row) {
       std::int64_t n = top_ + (row - kWindowTop);
       pc_.console.Locate(row, 3);
       pc_.console.Print(std::string(76, ' '));
@@ -173,9 +201,8 @@ class FileWindow {
         return record < holding.size() && holding[record];
       });
     }
-    if (found && (*found < top_ || *found >= top_ + kWindowLines)) {
-      top_ =
-          std::clamp<std::int64_t>(*found, 1, std::max<std::int64_t>(1, count_ - kWindowLines + 1));
+    if (found && (*found < top_ || *found >= top_ + Lines())) {
+      top_ = std::clamp<std::int64_t>(*found, 1, std::max<std::int64_t>(1, count_ - Lines() + 1));
     }
     RedrawWindow();
     if (found) {
@@ -239,6 +266,7 @@ void ListNewFiles(Viewer& viewer) {
   });
   auto count = static_cast<std::int64_t>(new_files.size());
   WriteCounter(pc, count);
+  ScreenLayer layer = ListingLayer(pc, " New Files for " + system.name + " ", count);
   if (count == 0) {
     ShowNothingAvailable(pc, "No Files Available", 32);
     return;
@@ -256,6 +284,7 @@ void ListAllFiles(Viewer& viewer) {
   // Only the records the index holds can be shown, whatever the system file promises.
   std::int64_t count = next > 0 ? std::min(next - 1, index.Count()) : 0;
   WriteCounter(pc, count);
+  ScreenLayer layer = ListingLayer(pc, " Files for " + system.name + " ", count);
   if (next == 0) {
     ShowNothingAvailable(pc, "No Files Available", 32);
     return;

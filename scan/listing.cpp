@@ -13,22 +13,19 @@ namespace twk {
 
 namespace {
 
-constexpr Window kListingWindow{2, 8, 79, 23};
 constexpr int kHeadingRow = 9;
 constexpr int kFirstScrolledRow = 11;
-constexpr int kLastScrolledRow = 23;
 constexpr int kMarkColumn = 80;
 constexpr std::uint8_t kMarkAttribute = 0x60;  // black on brown
 constexpr Window kNoticeWindow{28, 14, 52, 15};
 constexpr Window kSearchWindow{22, 15, 57, 15};
 constexpr int kSearchInputColumn = 29;
 constexpr std::size_t kSearchLength = 28;  // up to the window's last column, the cursor's
-constexpr int kStatusRow = 25;
 
 }  // namespace
 
 void DrawListingFrame(Pc& pc, std::string_view title) {
-  DrawWindow(pc, kListingWindow, title, kFrameColor);
+  DrawWindow(pc, {2, 8, 79, ListingBottom(pc)}, title, kFrameColor);
 }
 
 void WriteHeadings(Pc& pc, std::span<const Heading> headings) {
@@ -39,7 +36,7 @@ void WriteHeadings(Pc& pc, std::span<const Heading> headings) {
 }
 
 void WriteScrollMarks(Pc& pc, bool more_above, bool more_below) {
-  WriteScrollMarks(pc, {kMarkColumn - 1, kFirstScrolledRow, kMarkColumn - 1, kLastScrolledRow},
+  WriteScrollMarks(pc, {kMarkColumn - 1, kFirstScrolledRow, kMarkColumn - 1, ListingBottom(pc)},
                    more_above, more_below);
 }
 
@@ -52,12 +49,16 @@ void WriteScrollMarks(Pc& pc, const Window& window, bool more_above, bool more_b
 }
 
 void ShowNothingAvailable(Pc& pc, std::string_view text, int column) {
-  DrawWindow(pc, kNoticeWindow, "", kFrameColor, kSingleBorder);
-  pc.console.Color(kTextColor);
-  pc.console.Locate(14, column);
-  pc.console.Print(text);
-  pc.console.Locate(15, 29);
-  pc.console.Print("Hit any key to continue");
+  auto draw = [&] {
+    DrawWindow(pc, kNoticeWindow, "", kFrameColor, kSingleBorder);
+    pc.console.Color(kTextColor);
+    pc.console.Locate(14, column);
+    pc.console.Print(text);
+    pc.console.Locate(15, 29);
+    pc.console.Print("Hit any key to continue");
+  };
+  draw();
+  ScreenLayer layer(pc, draw);
   pc.keyboard.WaitKey();
 }
 
@@ -98,6 +99,13 @@ std::optional<BarPlace> MovedBar(BarPlace at, PcKey key, std::int64_t count, int
   return to;
 }
 
+BarPlace FittedBar(BarPlace at, std::int64_t count, int rows) {
+  std::int64_t top = std::min(at.top, std::max<std::int64_t>(1, count - rows + 1));
+  top = std::clamp<std::int64_t>(top, std::max<std::int64_t>(1, at.selected - rows + 1),
+                                 std::max<std::int64_t>(1, at.selected));
+  return {at.selected, top};
+}
+
 std::optional<std::int64_t> MovedTop(std::int64_t top, PcKey key, std::int64_t count, int rows) {
   // The top line moves as a bar over the lines that can be on top would, a page being the
   // window's height.
@@ -110,10 +118,14 @@ std::optional<std::int64_t> MovedTop(std::int64_t top, PcKey key, std::int64_t c
 }
 
 std::optional<TextFinder> ListingSearch::Ask() {
-  DrawWindow(pc_, kSearchWindow, "", kFrameColor);
-  pc_.console.Color(kEmphasisColor);
-  pc_.console.Locate(kSearchWindow.top, kSearchWindow.left + 1);
-  pc_.console.Print("Find:");
+  auto draw = [&] {
+    DrawWindow(pc_, kSearchWindow, "", kFrameColor);
+    pc_.console.Color(kEmphasisColor);
+    pc_.console.Locate(kSearchWindow.top, kSearchWindow.left + 1);
+    pc_.console.Print("Find:");
+  };
+  draw();
+  ScreenLayer layer(pc_, draw);
   pc_.console.Color(kTextColor);
   pc_.console.Locate(kSearchWindow.top, kSearchInputColumn);
   std::optional<std::string> typed = EditField(pc_, kSearchLength, IsTextKey, false);
@@ -147,7 +159,7 @@ std::optional<std::int64_t> ListingSearch::Next(std::int64_t current, std::int64
     }
   }
   said_not_found_ = true;
-  WriteAt(pc_, "Not found: " + last_, kStatusRow, 2,
+  WriteAt(pc_, "Not found: " + last_, StatusRow(pc_), 2,
           AttributeOf(kEmphasisColor.foreground, kEmphasisColor.background));
   return std::nullopt;
 }
@@ -157,23 +169,31 @@ void ShowKeys(Pc& pc, std::span<const KeyHelp> keys) {
 }
 
 void ShowStatusLine(Viewer& viewer, std::string_view text) {
-  ClearRows(viewer.pc, kStatusRow, kStatusRow, 1);
-  WriteAt(viewer.pc, text.substr(0, 78), kStatusRow, 2,
-          AttributeOf(kEmphasisColor.foreground, kEmphasisColor.background));
+  viewer.status_text = text.substr(0, 78);
   viewer.status_shown = true;
+  RedrawStatusLine(viewer);
+}
+
+void RedrawStatusLine(Viewer& viewer) {
+  if (viewer.status_shown) {
+    const int row = StatusRow(viewer.pc);
+    ClearRows(viewer.pc, row, row, 1);
+    WriteAt(viewer.pc, viewer.status_text, row, 2,
+            AttributeOf(kEmphasisColor.foreground, kEmphasisColor.background));
+  }
 }
 
 void TakeStatusLine(Viewer& viewer) {
   if (viewer.status_shown) {
     viewer.status_shown = false;
-    ClearRows(viewer.pc, kStatusRow, kStatusRow, 1);
+    ClearRows(viewer.pc, StatusRow(viewer.pc), StatusRow(viewer.pc), 1);
   }
 }
 
 void ListingSearch::KeyTaken() {
   if (said_not_found_) {
     said_not_found_ = false;
-    ClearRows(pc_, kStatusRow, kStatusRow, 1);
+    ClearRows(pc_, StatusRow(pc_), StatusRow(pc_), 1);
   }
 }
 

@@ -17,8 +17,6 @@ namespace twk {
 namespace {
 
 constexpr int kListTop = 11;
-constexpr int kListBottom = 23;
-constexpr int kListRows = kListBottom - kListTop + 1;
 // The longest title the frame shows.
 constexpr std::size_t kTitleLength = 75;
 
@@ -78,10 +76,35 @@ class MessageList {
     WriteFirstPage();
     selected_ = 1;
     bar_row_ = kListTop;
+    ScreenLayer layer(pc_, [&] { Resized(); });
     Loop();
   }
 
  private:
+  // The list's last row and its rows: 23 and 13 at 80x25, more in a taller terminal.
+  int ListBottom() const { return ListingBottom(pc_); }
+  int ListRows() const { return ListBottom() - kListTop + 1; }
+
+  // After a resize: the frame, the bar on the same entry in a window as full as the entries
+  // allow, and the scroll marks; the read buffer holds the selected entry again.
+  void Resized() {
+    const BarPlace at =
+        FittedBar({selected_, selected_ - (bar_row_ - kListTop)}, count_, ListRows());
+    bar_row_ = kListTop + static_cast<int>(at.selected - at.top);
+    DrawFrame(title_, count_colour_);
+    RedrawRows();
+    DrawBar();
+  }
+
+  // The bar on the selected entry and the scroll marks, as each pass of the loop draws them.
+  void DrawBar() {
+    pc_.console.Color(kBarColor);
+    WriteEntryLine(selected_, bar_row_);  // the read buffer holds its record
+    bool more_below = selected_ + (ListBottom() - bar_row_) < count_;
+    bool more_above = selected_ - (bar_row_ - kListTop) != 1;
+    WriteScrollMarks(pc_, more_above, more_below);
+  }
+
   void DrawFrame(const std::string& title, ColorPair count_colour) {
     DrawListingFrame(pc_, title);
     WriteCountLine(count_colour);
@@ -92,6 +115,7 @@ class MessageList {
   }
 
   void WriteCountLine(ColorPair colour) {
+    count_colour_ = colour;
     pc_.console.Color(colour);
     pc_.console.Locate(8, 47);
     pc_.console.Print("[ " + count_field_ + " ] Available Messages");
@@ -161,7 +185,7 @@ class MessageList {
   }
 
   void WriteFirstPage() {
-    for (std::int64_t n = 1; n <= count_ && n <= kListBottom - kListTop + 1; ++n) {
+    for (std::int64_t n = 1; n <= count_ && n <= ListRows(); ++n) {
       const MessageRecord& m = Entry(n);
       int row = kListTop - 1 + static_cast<int>(n);
       const std::pair<int, std::string> fields[] = {{3, std::string(ShownNumber(m))},
@@ -213,7 +237,7 @@ class MessageList {
     for (int row = kListTop; row < bar_row_; ++row) {
       WriteEntryLine(selected_ - (bar_row_ - row), row);
     }
-    for (int row = bar_row_ + 1; row <= kListBottom; ++row) {
+    for (int row = bar_row_ + 1; row <= ListBottom(); ++row) {
       std::int64_t n = selected_ + (row - bar_row_);
       if (n <= count_) {
         WriteEntryLine(n, row);
@@ -227,7 +251,7 @@ class MessageList {
     pc_.console.Locate(kListTop - 1, 2);
     pc_.console.Print(std::string(78, ' '));
     const std::int64_t top = selected_ - (bar_row_ - kListTop);
-    for (int row = kListTop; row <= kListBottom; ++row) {
+    for (int row = kListTop; row <= ListBottom(); ++row) {
       std::int64_t n = top + (row - kListTop);
       if (n <= count_) {
         WriteEntryLine(n, row);
@@ -254,7 +278,8 @@ class MessageList {
       }
       ReaderOptions options{selected_ > 1, selected_ < count_, found_here ? &*finder_ : nullptr,
                             limit_ != kNoConference, UnreadQuestion()};
-      ReaderExit exit = ReadMessage(viewer_, buffer_, option_, options);
+      const MessageRecord message = buffer_;  // a resize redraws the list through the buffer
+      ReaderExit exit = ReadMessage(viewer_, message, option_, options);
       if (exit == ReaderExit::kList) {
         break;
       }
@@ -263,7 +288,7 @@ class MessageList {
       } else {
         const int step = exit == ReaderExit::kNext ? 1 : -1;
         selected_ += step;
-        bar_row_ = std::clamp(bar_row_ + step, kListTop, kListBottom);
+        bar_row_ = std::clamp(bar_row_ + step, kListTop, ListBottom());
       }
       found_here = false;
       // The reader stands over the list's frame, as when it is opened from the list.
@@ -297,9 +322,9 @@ class MessageList {
   void PlaceBar(std::int64_t n) {
     const std::int64_t top = selected_ - (bar_row_ - kListTop);
     std::int64_t new_top = top;
-    if (n < top || n >= top + kListRows) {
+    if (n < top || n >= top + ListRows()) {
       new_top = std::clamp<std::int64_t>(n - (bar_row_ - kListTop), 1,
-                                         std::max<std::int64_t>(1, count_ - kListRows + 1));
+                                         std::max<std::int64_t>(1, count_ - ListRows() + 1));
     }
     selected_ = n;
     bar_row_ = kListTop + static_cast<int>(n - new_top);
@@ -428,24 +453,19 @@ class MessageList {
 
   void Loop() {
     for (;;) {
-      pc_.console.Color(kBarColor);
-      const MessageRecord& current = Entry(selected_);
-      WriteEntryLine(current, selected_, bar_row_);
-      bool more_below = selected_ + (kListBottom - bar_row_) < count_;
-      bool more_above = selected_ - (bar_row_ - kListTop) != 1;
-      WriteScrollMarks(pc_, more_above, more_below);
-      int previous_row = bar_row_;
-      const std::int64_t previous_entry = selected_;
-      const BarPlace at{selected_, selected_ - (bar_row_ - kListTop)};
+      DrawBar();
+      const MessageRecord& current = buffer_;  // the selected entry's record
       PcKey k;
       std::optional<BarPlace> paged;
       for (;;) {
         k = pc_.keyboard.WaitKey();
         search_.KeyTaken();
         TakeStatusLine(viewer_);
+        // Where the bar stands now: a resize while the key was awaited may have moved it.
+        const BarPlace at{selected_, selected_ - (bar_row_ - kListTop)};
         bool arrow = k == PcKey::Extended(key::kDown) || k == PcKey::Extended(key::kUp);
         // PgUp, PgDn, Home and End stop at the ends as the arrows do.
-        paged = arrow ? std::nullopt : MovedBar(at, k, count_, kListRows);
+        paged = arrow ? std::nullopt : MovedBar(at, k, count_, ListRows());
         bool dropped = (k == PcKey::Extended(key::kDown) && selected_ == count_) ||
                        (k == PcKey::Extended(key::kUp) && selected_ == 1) ||
                        (!arrow && !paged && IsPageKey(k));
@@ -494,6 +514,8 @@ class MessageList {
         Redraw();
         continue;
       }
+      const int previous_row = bar_row_;
+      const std::int64_t previous_entry = selected_;
       if (k == PcKey::Extended(key::kDown)) {
         ++selected_;
         ++bar_row_;
@@ -506,11 +528,11 @@ class MessageList {
       // The previous line comes from the read buffer, which still holds its record.
       WriteEntryLine(buffer_, previous_entry, previous_row);
       if (bar_row_ == kListTop - 1) {
-        ScrollDown(pc_, 2, kListTop, 79, kListBottom, 1);
+        ScrollDown(pc_, 2, kListTop, 79, ListBottom(), 1);
         bar_row_ = kListTop;
-      } else if (bar_row_ == kListBottom + 1) {
-        ScrollUp(pc_, 2, kListTop, 79, kListBottom, 1);
-        bar_row_ = kListBottom;
+      } else if (bar_row_ == ListBottom() + 1) {
+        ScrollUp(pc_, 2, kListTop, 79, ListBottom(), 1);
+        bar_row_ = ListBottom();
       }
     }
   }
@@ -526,7 +548,8 @@ class MessageList {
   std::int64_t total_ = 0;  // the message count of the system file
   std::int64_t count_ = 0;  // the entries listed
   std::string count_field_;
-  std::string title_;  // as the frame shows it
+  ColorPair count_colour_ = kEmphasisColor;  // of the count line, as last written
+  std::string title_;                        // as the frame shows it
   std::int64_t selected_ = 1;
   int bar_row_ = kListTop;
   // The entries of the view, whatever the conference: those the list shows when it is not

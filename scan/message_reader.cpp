@@ -18,8 +18,14 @@ namespace twk {
 namespace {
 
 constexpr int kTextTop = 9;
-constexpr int kTextBottom = 22;
-constexpr int kTextRows = kTextBottom - kTextTop + 1;
+
+// The text window's last row and its rows: 22 and 14 at 80x25, more in a taller terminal.
+int TextBottom(const Pc& pc) {
+  return 22 + ExtraRows(pc);
+}
+int TextRows(const Pc& pc) {
+  return TextBottom(pc) - kTextTop + 1;
+}
 
 // The title on the frame's top line, between its corners at columns 1 and 80: the system name is
 // cut so that the message number always shows.
@@ -102,9 +108,9 @@ ReaderExit ReadMessage(Viewer& viewer, const MessageRecord& message, int option,
   auto line = [&](std::int64_t n) -> const std::string& {
     return lines[static_cast<std::size_t>(n - 1)];
   };
-  // Lines top .. top + 13 on rows 9 to 22, each row blanked first.
+  // Lines top .. top + 13 on rows 9 to 22 (more in a taller terminal), each row blanked first.
   auto write_window = [&](std::int64_t top) {
-    for (int row = kTextTop; row <= kTextBottom; ++row) {
+    for (int row = kTextTop; row <= TextBottom(pc); ++row) {
       std::int64_t n = top + (row - kTextTop);
       pc.console.Locate(row, 1);
       pc.console.PrintGlyphs(Padded(n <= last ? std::string_view(line(n)) : "", kTextWidth));
@@ -114,45 +120,64 @@ ReaderExit ReadMessage(Viewer& viewer, const MessageRecord& message, int option,
   // end allows; one on the first page leaves the header in view.
   std::optional<FoundPlace> found =
       options.found ? FindShown(loaded, last, *options.found) : std::nullopt;
-  const std::int64_t last_top = std::max<std::int64_t>(1, last - (kTextRows - 1));
-  std::int64_t top = found && found->line > kTextRows ? std::min(found->line, last_top) : 1;
+  auto last_top = [&] { return std::max<std::int64_t>(1, last - (TextRows(pc) - 1)); };
+  std::int64_t top = found && found->line > TextRows(pc) ? std::min(found->line, last_top()) : 1;
 
   const std::string title = ReaderTitle(CurrentSystem(viewer).name, TrimmedView(message.number));
-  pc.console.Color(kFrameColor);
-  ClearRows(pc, 8, 23, 1);
-  const std::tuple<int, int, char> corners[] = {
-      {7, 1, '\xC9'}, {7, 80, '\xBB'}, {24, 1, '\xC8'}, {24, 80, '\xBC'}};
-  for (const auto& [row, column, corner] : corners) {
-    pc.console.Locate(row, column);
-    pc.console.Print(std::string(1, corner));
-  }
-  if (options.whole_top_line) {
+  auto draw_frame = [&] {
+    pc.console.Color(kFrameColor);
+    const int bottom = ListingBottom(pc) + 1;
+    ClearRows(pc, 8, bottom - 1, 1);
+    const std::tuple<int, int, char> corners[] = {
+        {7, 1, '\xC9'}, {7, 80, '\xBB'}, {bottom, 1, '\xC8'}, {bottom, 80, '\xBC'}};
+    for (const auto& [row, column, corner] : corners) {
+      pc.console.Locate(row, column);
+      pc.console.Print(std::string(1, corner));
+    }
+    if (options.whole_top_line) {
+      pc.console.Locate(7, 2);
+      pc.console.Print(std::string(78, '\xCD'));
+    }
     pc.console.Locate(7, 2);
-    pc.console.Print(std::string(78, '\xCD'));
-  }
-  pc.console.Locate(7, 2);
-  pc.console.PrintGlyphs(title);
-  pc.console.Color(kTextColor);
+    pc.console.PrintGlyphs(title);
+    pc.console.Color(kTextColor);
+  };
+  // The found text in the bar's colour while its line is in view.
+  auto mark_found = [&] {
+    if (found && found->line >= top && found->line < top + TextRows(pc)) {
+      WriteAt(pc, line(found->line).substr(found->at, options.found->size()),
+              kTextTop + static_cast<int>(found->line - top), 1 + static_cast<int>(found->at),
+              AttributeOf(kBarColor.foreground, kBarColor.background));
+    }
+  };
+  // The view of all messages writes its title once more, and its colour stays in force for the
+  // lines that scrolling brings in.
+  auto title_again = [&] {
+    if (option == 6) {
+      pc.console.Color(kFrameColor);
+      pc.console.Locate(7, 2);
+      pc.console.PrintGlyphs(title);
+    }
+  };
+  draw_frame();
   if (top == 1) {
-    for (std::int64_t n = 1; n <= last && n <= kTextRows; ++n) {
+    for (std::int64_t n = 1; n <= last && n <= TextRows(pc); ++n) {
       pc.console.Locate(kTextTop - 1 + static_cast<int>(n), 1);
       pc.console.PrintGlyphs(line(n));
     }
   } else {
     write_window(top);
   }
-  if (found) {
-    WriteAt(pc, line(found->line).substr(found->at, options.found->size()),
-            kTextTop + static_cast<int>(found->line - top), 1 + static_cast<int>(found->at),
-            AttributeOf(kBarColor.foreground, kBarColor.background));
-  }
-  if (option == 6) {
-    // The view of all messages writes its title once more, and its colour stays in force for
-    // the lines that scrolling brings in.
-    pc.console.Color(kFrameColor);
-    pc.console.Locate(7, 2);
-    pc.console.PrintGlyphs(title);
-  }
+  mark_found();
+  title_again();
+  // A resize shows the same top line, or as near as the end allows in the new window.
+  ScreenLayer layer(pc, [&] {
+    top = std::min(top, last_top());
+    draw_frame();
+    write_window(top);
+    mark_found();
+    title_again();
+  });
 
   for (;;) {
     PcKey k = pc.keyboard.WaitKey();
@@ -194,32 +219,32 @@ ReaderExit ReadMessage(Viewer& viewer, const MessageRecord& message, int option,
     if ((k == PcKey::Extended(key::kLeft) || k == PcKey::Char('-')) && options.has_previous) {
       return ReaderExit::kPrevious;
     }
-    if (last <= kTextRows - 1) {
+    if (last <= TextRows(pc) - 1) {
       continue;
     }
     bool up = k == PcKey::Extended(key::kUp);
     bool down = k == PcKey::Extended(key::kDown);
     if (!up && !down) {
       // PgUp, PgDn, Home and End turn the window as a whole.
-      if (std::optional<std::int64_t> moved = MovedTop(top, k, last, kTextRows)) {
+      if (std::optional<std::int64_t> moved = MovedTop(top, k, last, TextRows(pc))) {
         top = *moved;
         write_window(top);
       }
       continue;
     }
     std::int64_t wanted = top + (down ? 1 : 0) - (up ? 1 : 0);
-    if (wanted < 1 || wanted + (kTextRows - 1) > last) {
+    if (wanted < 1 || wanted + (TextRows(pc) - 1) > last) {
       continue;
     }
     top = wanted;
     if (up) {
-      ScrollDown(pc, 1, kTextTop, 80, kTextBottom, 1);
+      ScrollDown(pc, 1, kTextTop, 80, TextBottom(pc), 1);
       pc.console.Locate(kTextTop, 1);
       pc.console.PrintGlyphs(line(top));
     } else {
-      ScrollUp(pc, 1, kTextTop, 80, kTextBottom, 1);
-      pc.console.Locate(kTextBottom, 1);
-      pc.console.PrintGlyphs(line(top + kTextRows - 1));
+      ScrollUp(pc, 1, kTextTop, 80, TextBottom(pc), 1);
+      pc.console.Locate(TextBottom(pc), 1);
+      pc.console.PrintGlyphs(line(top + TextRows(pc) - 1));
     }
   }
 }

@@ -19,8 +19,6 @@ namespace twk {
 namespace {
 
 constexpr int kListTop = 11;
-constexpr int kListBottom = 23;
-constexpr int kListRows = kListBottom - kListTop + 1;
 
 // The board's name for the caller, which a reply goes from; empty for a system of captures.
 std::string BoardCaller(Viewer& viewer) {
@@ -112,6 +110,10 @@ class WaitingList {
       return;
     }
     Draw();
+    ScreenLayer layer(pc_, [&] {
+      at_ = FittedBar(at_, Count(), ListRows());
+      Draw();
+    });
     for (;;) {
       PcKey k = pc_.keyboard.WaitKey();
       TakeStatusLine(viewer_);
@@ -128,7 +130,7 @@ class WaitingList {
         ShowKeys(pc_, kKeys);
         continue;
       }
-      if (std::optional<BarPlace> moved = MovedBar(at_, k, Count(), kListRows)) {
+      if (std::optional<BarPlace> moved = MovedBar(at_, k, Count(), ListRows())) {
         at_ = *moved;
         DrawRows();
       } else if (k == PcKey::Char(key::kEnter)) {
@@ -148,6 +150,8 @@ class WaitingList {
 
  private:
   std::int64_t Count() const { return static_cast<std::int64_t>(replies_.size()); }
+  // The rows of the list: 13 at 80x25, more in a taller terminal.
+  int ListRows() const { return ListingBottom(pc_) - kListTop + 1; }
   const Reply& Current() const { return replies_[static_cast<std::size_t>(at_.selected - 1)]; }
 
   // The replies as they wait now; false after saying why they cannot be read.
@@ -170,7 +174,7 @@ class WaitingList {
     }
     at_.selected = std::min(at_.selected, Count());
     at_.top = std::clamp<std::int64_t>(
-        at_.top, std::max<std::int64_t>(1, at_.selected - kListRows + 1), at_.selected);
+        at_.top, std::max<std::int64_t>(1, at_.selected - ListRows() + 1), at_.selected);
     Draw();
     viewer_.status_shown = status;
     return true;
@@ -190,7 +194,7 @@ class WaitingList {
   void DrawRows() {
     const std::uint8_t text = AttributeOf(kTextColor.foreground, kTextColor.background);
     const std::uint8_t bar = AttributeOf(kBarColor.foreground, kBarColor.background);
-    for (int row = kListTop; row <= kListBottom; ++row) {
+    for (int row = kListTop; row <= ListingBottom(pc_); ++row) {
       std::int64_t n = at_.top + (row - kListTop);
       std::string line(78, ' ');
       if (n <= Count()) {
@@ -200,7 +204,7 @@ class WaitingList {
       }
       WriteAt(pc_, line, row, 2, n == at_.selected ? bar : text);
     }
-    WriteScrollMarks(pc_, at_.top > 1, at_.top + kListRows - 1 < Count());
+    WriteScrollMarks(pc_, at_.top > 1, at_.top + ListRows() - 1 < Count());
   }
 
   // D, then Y: the reply under the bar is deleted; any other key keeps it.

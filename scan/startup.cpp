@@ -74,7 +74,13 @@ int RunViewer(Pc& pc, std::vector<std::string>& notes) {
     }
     UserNameLines lines = ReadUserNameLines(pc.dos);
     viewer.user_name = Trimmed(lines.first_name) + " " + Trimmed(lines.last_name);
-    DrawBanner(pc, 23, "Tarnwick Viewer -- Version " TWK_VERSION " (Linux)");
+    auto banner = [&] {
+      DrawBanner(pc, 23, "Tarnwick Viewer -- Version " TWK_VERSION " (Linux)");
+      RedrawStatusLine(viewer);
+    };
+    banner();
+    // Below every screen after a resize: the banner, and the status line while one is shown.
+    ScreenLayer base(pc, banner);
     DrawWindow(pc, {28, 13, 54, 13}, "", kFrameColor);
     pc.console.Locate(13, 29);
     pc.console.PrintLine("Searching for New Systems");
@@ -126,7 +132,8 @@ void ShowSystemName(Viewer& viewer, std::string_view full_name) {
 void Farewell(Viewer& viewer) {
   Pc& pc = viewer.pc;
   SaveMarks(viewer, true);
-  ClearRows(pc, 7, 23, 1);
+  // The last two rows stay as they are.
+  ClearRows(pc, 7, pc.video.Rows() - 2, 1);
   DrawWindow(pc, {11, 12, 69, 12}, "", kFrameColor);
   pc.console.Color(kTitleColor);
   pc.console.Locate(12, 21);

@@ -28,21 +28,31 @@ constexpr StatisticsRow kStatisticsRows[] = {
 
 void ShowStatistics(Viewer& viewer) {
   Pc& pc = viewer.pc;
-  DrawWindow(pc, {26, 16, 56, 24}, " Statistics ", kFrameColor);
-  pc.console.Color(kTitleColor);
-  for (const StatisticsRow& r : kStatisticsRows) {
-    pc.console.Locate(r.row, 27);
-    pc.console.Print(r.label);
-  }
+  auto labels = [&] {
+    DrawWindow(pc, {26, 16, 56, 24}, " Statistics ", kFrameColor);
+    pc.console.Color(kTitleColor);
+    for (const StatisticsRow& r : kStatisticsRows) {
+      pc.console.Locate(r.row, 27);
+      pc.console.Print(r.label);
+    }
+  };
+  labels();
   // Lines a short system file lacks show as empty values. A long value runs on over the frame
   // but stops at the end of its row: printed on, it would wrap over the rows below, and on the
   // last one scroll the whole screen.
   SystemFile file = ReadSystemFile(pc.dos, CurrentSystem(viewer).file_name);
-  pc.console.Color(kTextColor);
-  for (const StatisticsRow& r : kStatisticsRows) {
-    pc.console.Locate(r.row, kValueColumn);
-    pc.console.PrintGlyphs(file.Line(r.line).substr(0, kColumns - kValueColumn + 1));
-  }
+  auto values = [&] {
+    pc.console.Color(kTextColor);
+    for (const StatisticsRow& r : kStatisticsRows) {
+      pc.console.Locate(r.row, kValueColumn);
+      pc.console.PrintGlyphs(file.Line(r.line).substr(0, kColumns - kValueColumn + 1));
+    }
+  };
+  values();
+  ScreenLayer layer(pc, [&] {
+    labels();
+    values();
+  });
   pc.keyboard.WaitKey();
 }
 

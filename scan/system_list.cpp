@@ -14,10 +14,14 @@ namespace twk {
 namespace {
 
 constexpr int kFirstRow = 8;
-constexpr int kLastRow = 18;
+
+// The last row of the Systems box: 18 at 80x25, further down in a taller terminal.
+int LastRow(const Pc& pc) {
+  return 18 + ExtraRows(pc);
+}
 
 void DrawSystemsBox(Pc& pc) {
-  DrawWindow(pc, {4, 8, 40, 18}, " Systems ", kFrameColor);
+  DrawWindow(pc, {4, kFirstRow, 40, LastRow(pc)}, " Systems ", kFrameColor);
 }
 
 // The date as the box shows it, in its 8 columns before the right side.
@@ -109,13 +113,13 @@ void DrawStep(Viewer& viewer) {
     pc.console.Print(std::string(30, ' '));
     WriteEntry(viewer, previous, viewer.previous_row);
     pc.console.Print(" ");
-    if (viewer.list_row == kLastRow + 1) {
-      viewer.list_row = kLastRow;
-      ScrollUp(pc, 4, kFirstRow, 40, kLastRow, 1);
+    if (viewer.list_row == LastRow(pc) + 1) {
+      viewer.list_row = LastRow(pc);
+      ScrollUp(pc, 4, kFirstRow, 40, LastRow(pc), 1);
     }
     if (viewer.list_row == kFirstRow - 1) {
       viewer.list_row = kFirstRow;
-      ScrollDown(pc, 4, kFirstRow, 40, kLastRow, 1);
+      ScrollDown(pc, 4, kFirstRow, 40, LastRow(pc), 1);
     }
     DrawBar(viewer);
   }
@@ -143,11 +147,16 @@ SystemRecords CurrentRecords(const Viewer& viewer) {
 }
 
 void ClearLowerScreen(Viewer& viewer) {
-  ClearRows(viewer.pc, 7, 25, 1);
+  ClearRows(viewer.pc, 7, viewer.pc.video.Rows(), 1);
 }
 
 void RedrawSystemList(Viewer& viewer) {
   Pc& pc = viewer.pc;
+  // In a box of another size (after a resize) the bar stays on its system.
+  const int rows = LastRow(pc) - kFirstRow + 1;
+  BarPlace at = FittedBar({viewer.current, viewer.current - (viewer.list_row - kFirstRow)},
+                          Count(viewer), rows);
+  viewer.list_row = viewer.previous_row = kFirstRow + static_cast<int>(at.selected - at.top);
   pc.console.Color(kTextColor);
   DrawSystemsBox(pc);
   for (int row = kFirstRow; row < viewer.list_row; ++row) {
@@ -156,7 +165,7 @@ void RedrawSystemList(Viewer& viewer) {
       WriteEntry(viewer, viewer.systems[static_cast<std::size_t>(n - 1)], row);
     }
   }
-  for (int row = viewer.list_row + 1; row <= kLastRow; ++row) {
+  for (int row = viewer.list_row + 1; row <= LastRow(pc); ++row) {
     int n = viewer.current + (row - viewer.list_row);
     if (n <= Count(viewer)) {
       WriteEntry(viewer, viewer.systems[static_cast<std::size_t>(n - 1)], row);
@@ -168,7 +177,7 @@ void RedrawSystemList(Viewer& viewer) {
 
 void RunSystemList(Viewer& viewer) {
   Pc& pc = viewer.pc;
-  ClearRows(pc, 6, 22, 1);
+  ClearRows(pc, 6, pc.video.Rows() - 3, 1);
   DrawWindow(pc, {30, 13, 52, 13}, "", kFrameColor);
   pc.console.Locate(13, 31);
   pc.console.PrintLine("Searching for Systems");
@@ -187,7 +196,7 @@ void RunSystemList(Viewer& viewer) {
   ClearRows(pc, 12, 14, 27);
   DrawSystemsBox(pc);
   pc.console.Color(kTextColor);
-  for (int w = 1; w <= kLastRow - kFirstRow + 1 && w <= Count(viewer); ++w) {
+  for (int w = 1; w <= LastRow(pc) - kFirstRow + 1 && w <= Count(viewer); ++w) {
     WriteEntry(viewer, viewer.systems[static_cast<std::size_t>(w - 1)], w + 7);
   }
   viewer.current = viewer.previous = 1;
@@ -197,6 +206,7 @@ void RunSystemList(Viewer& viewer) {
                                       {"Enter", "the system's menu"},
                                       {"?, F1", "these keys"},
                                       {"Esc", "end the Viewer"}};
+  ScreenLayer layer(pc, [&] { RedrawSystemList(viewer); });
   for (;;) {
     PcKey k = pc.keyboard.WaitKey();
     if (IsHelpKey(k)) {

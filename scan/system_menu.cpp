@@ -66,6 +66,7 @@ void RunSystemMenu(Viewer& viewer) {
   Pc& pc = viewer.pc;
   viewer.selected_option = viewer.previous_option = 1;
   DrawMenu(viewer);
+  ScreenLayer layer(pc, [&] { DrawMenu(viewer); });
   static constexpr KeyHelp kKeys[] = {{"Up, Down, 1-7", "choose an option"},
                                       {"Enter", "open the option"},
                                       {"?, F1", "these keys"},

@@ -34,6 +34,20 @@ inline constexpr ColorPair kEmphasisColor{color::kYellow, color::kBlack};
 inline constexpr ColorPair kTitleColor = kBannerColor;
 inline constexpr Window kStatusWindow{43, 12, 75, 20};
 
+// The rows a terminal taller than 25 rows gives the screens beyond them: the lists and the
+// reader grow by them, their frames and the status line moving down; the other screens stay
+// where they are. 0 at 80x25 and 80x24.
+inline int ExtraRows(const Pc& pc) {
+  return pc.video.Rows() - kRows;
+}
+// The last row of the screen, where the status line stands: row 25 at 80x25.
+inline int StatusRow(const Pc& pc) {
+  return pc.video.Rows();
+}
+// The last row inside the frame of the file and message views: row 23 at 80x25.
+inline int ListingBottom(const Pc& pc) {
+  return 23 + ExtraRows(pc);
+}
 // One system of the system list.
 struct SystemEntry {
   std::string name;           // line 1 of the system file
@@ -65,7 +79,8 @@ struct Viewer {
   std::vector<std::string> notes;
   // One line for stderr per system imported, after the notes: what it brought.
   std::vector<std::string> brought;
-  bool status_shown = false;  // row 25 holds a status line until the next key
+  bool status_shown = false;  // the last row holds a status line until the next key
+  std::string status_text;
   // The read marks of the boards opened in this run, by system key (see MarksOf).
   std::map<std::string, ReadMarks> read_marks;
 };
@@ -171,6 +186,9 @@ std::optional<BarPlace> MovedBar(BarPlace at, PcKey key, std::int64_t count, int
 // The same for a view without a bar, lines `top` to `top + rows - 1` of `count` on the screen:
 // where the key takes its top line.
 std::optional<std::int64_t> MovedTop(std::int64_t top, PcKey key, std::int64_t count, int rows);
+// The bar where a window of `rows` rows (a new size of the terminal) keeps it: on the same entry,
+// the window as full as the entries allow.
+BarPlace FittedBar(BarPlace at, std::int64_t count, int rows);
 
 // One line of the conference window: "All conferences" or a conference, and how many messages
 // of the view it holds.
@@ -219,10 +237,12 @@ void ShowNothingAvailable(Pc& pc, std::string_view text, int column);
 // The key window (lib/key_window.h) in the Viewer's colours.
 void ShowKeys(Pc& pc, std::span<const KeyHelp> keys);
 
-// A line on row 25, below the frame, saying what a key came to; it goes at the next key, when
-// the screen's loop calls TakeStatusLine.
+// A line on the last row (25 at 80x25), below the frame, saying what a key came to; it goes at the
+// next key, when the screen's loop calls TakeStatusLine.
 void ShowStatusLine(Viewer& viewer, std::string_view text);
 void TakeStatusLine(Viewer& viewer);
+// The status line again, when one is shown: after a resize.
+void RedrawStatusLine(Viewer& viewer);
 
 // Replies of a packet board (a system whose system file names the board's caller). R in the
 // reader answers the message shown; E in a message list writes a new message in the conference

@@ -57,16 +57,11 @@ std::string SlotNumber(int slot) {
   return slot < 10 ? "0" + number : number;
 }
 
-// Draws a one-row prompt window on row 13 and puts the cursor where typing starts.
-void OpenPrompt(Pc& pc, int left, int right, std::string_view title, int column) {
-  DrawWindow(pc, {left, 13, right, 13}, title, kPromptColor);
-  pc.console.Locate(13, column);
-}
+constexpr Window kEntryPrompt{27, 13, 54, 13};
 
 std::optional<std::string> AskEntryField(Pc& pc, std::string_view title, std::size_t max_length,
                                          bool digits_only) {
-  OpenPrompt(pc, 27, 54, title, 28);
-  return EditField(pc, max_length, digits_only, false);
+  return AskInPrompt(pc, kEntryPrompt, title, 28, ValueField(max_length, digits_only, false));
 }
 
 // A telephone number keeps its 25 characters; an address on the internet may be longer.
@@ -77,8 +72,8 @@ bool FitsPhoneField(std::string_view text) {
 // The phone-number field: an address of up to 128 characters scrolls within the prompt's
 // columns 28-54, the file keeping the whole value.
 std::optional<std::string> AskPhoneNumber(Pc& pc) {
-  OpenPrompt(pc, 27, 54, " Number ", 28);
-  return EditField(pc, FieldSpec{kAddressLength, IsValueKey, false, 27, FitsPhoneField});
+  return AskInPrompt(pc, kEntryPrompt, " Number ", 28,
+                     FieldSpec{kAddressLength, IsValueKey, false, 27, FitsPhoneField});
 }
 
 }  // namespace
@@ -146,8 +141,8 @@ void NextPage(Setup& setup) {
 
 void DeleteEntry(Setup& setup) {
   Pc& pc = setup.pc;
-  OpenPrompt(pc, 30, 50, " Entry to Delete ", 39);
-  std::optional<std::string> typed = EditField(pc, 3, true, false);
+  std::optional<std::string> typed =
+      AskInPrompt(pc, {30, 13, 50, 13}, " Entry to Delete ", 39, ValueField(3, true, false));
   if (!typed) {
     ShowPage(setup);
     return;

@@ -4,6 +4,7 @@
 
 #include "lib/field_editor.h"
 
+#include "lib/screen.h"
 #include "setup/setup_state.h"
 
 namespace twk {
@@ -15,6 +16,19 @@ bool IsValueKey(std::uint8_t ch) {
 std::optional<std::string> EditField(Pc& pc, std::size_t max_length, bool digits_only,
                                      bool masked) {
   return EditField(pc, max_length, digits_only ? IsDigitKey : IsValueKey, masked);
+}
+
+std::optional<std::string> AskInPrompt(Pc& pc, const Window& window, std::string_view title,
+                                       int column, const FieldSpec& spec) {
+  auto draw = [&] { DrawWindow(pc, window, title, kPromptColor); };
+  draw();
+  ScreenLayer layer(pc, draw);
+  pc.console.Locate(window.top, column);
+  return EditField(pc, spec);
+}
+
+FieldSpec ValueField(std::size_t max_length, bool digits_only, bool masked) {
+  return FieldSpec{max_length, digits_only ? IsDigitKey : IsValueKey, masked};
 }
 
 }  // namespace twk

@@ -172,7 +172,11 @@ int RunSetup(Pc& pc, std::vector<std::string>& notes) {
   setup.notes = &notes;
   try {
     pc.console.Cls();
-    DrawBanner(pc, 19, "Tarnwick System Manager -- Version " TWK_VERSION " (Linux)");
+    auto banner = [&] {
+      DrawBanner(pc, 19, "Tarnwick System Manager -- Version " TWK_VERSION " (Linux)");
+    };
+    banner();
+    ScreenLayer base(pc, banner);  // below every screen after a resize
     // What a process killed half-way through a save left is removed first.
     pc.dos.RemoveStaleTemporaries();
     if (!pc.dos.Examine(kUserParametersFile).Present() ||
@@ -186,6 +190,10 @@ int RunSetup(Pc& pc, std::vector<std::string>& notes) {
     ShowHiddenNotice(setup);
     RebuildList(setup);
     ShowPage(setup);
+    ScreenLayer main_screen(pc, [&] {
+      DrawMainScreen(setup);
+      ShowPage(setup);
+    });
     MainKeyLoop(setup);
   } catch (const EndProgram& end) {
     return end.status;

@@ -51,9 +51,8 @@ void ShowParameters(Pc& pc, const UserParameters& current) {
 
 std::optional<std::string> AskParameter(Pc& pc, std::string_view title, std::size_t max_length,
                                         bool masked) {
-  DrawWindow(pc, {25, 13, 52, 13}, title, kPromptColor);
-  pc.console.Locate(13, 26);
-  std::optional<std::string> typed = EditField(pc, max_length, false, masked);
+  std::optional<std::string> typed =
+      AskInPrompt(pc, {25, 13, 52, 13}, title, 26, ValueField(max_length, false, masked));
   if (typed) {
     UpperCase(*typed);
   }
@@ -102,6 +101,11 @@ void RunUserParameters(Setup& setup) {
   Pc& pc = setup.pc;
   ClearRows(pc, 6, 24, 2);
   UserParameters current = ReadUserParameters(pc.dos);
+  // Over the main screen's directory after a resize, as when the screen was opened.
+  ScreenLayer layer(pc, [&] {
+    ClearRows(pc, 6, 24, 2);
+    ShowParameters(pc, current);
+  });
   for (;;) {
     ShowParameters(pc, current);
     for (;;) {

@@ -11,7 +11,8 @@
 namespace twk::test {
 
 struct TestPc {
-  explicit TestPc(std::string_view script = "") : keys(script) {}
+  // `rows`: the rows of the terminal the screens have, as a taller one gives them.
+  explicit TestPc(std::string_view script = "", int rows = kRows) : keys(script, rows) {}
 
   ScratchDir dir;
   HeadlessBackend keys;
