@@ -18,14 +18,9 @@ void ShowKeys(Pc& pc, std::span<const KeyHelp> keys, const KeyWindowColors& colo
   constexpr std::size_t kKeysWidth = 18;
   const int rows = static_cast<int>(keys.size());
   const int top = 13 - rows / 2;
-  // What the window covers comes back as it was: page 0 and the cursor, which the frame moves.
+  // What the window covers comes back as it was.
   const int mode_rows = pc.video.Rows();
-  std::vector<std::uint8_t> saved(pc.video.PageBytes());
-  for (std::size_t i = 0; i < saved.size(); ++i) {
-    saved[i] = pc.video.Peek(i);
-  }
-  const int cursor_row = pc.video.CursorRow();
-  const int cursor_column = pc.video.CursorColumn();
+  const ScreenSnapshot saved(pc);
   auto draw = [&] {
     DrawWindow(pc, {kLeft, top, kRight, top + rows - 1}, " Keys ", colors.frame);
     for (int row = 0; row < rows; ++row) {
@@ -47,8 +42,7 @@ void ShowKeys(Pc& pc, std::span<const KeyHelp> keys, const KeyWindowColors& colo
     pc.Redraw();
     return;
   }
-  pc.video.Store(0, saved.data(), saved.size());
-  pc.video.SetCursor(cursor_row, cursor_column);
+  saved.Restore();
 }
 
 }  // namespace twk

@@ -198,4 +198,19 @@ void WriteAt(Pc& pc, std::string_view text, int row, int column, int attribute) 
   StoreCells(pc, offset, text, static_cast<std::uint8_t>(attribute & 0xFF));
 }
 
+ScreenSnapshot::ScreenSnapshot(Pc& pc)
+    : pc_(pc),
+      cells_(pc.video.PageBytes()),
+      cursor_row_(pc.video.CursorRow()),
+      cursor_column_(pc.video.CursorColumn()) {
+  for (std::size_t i = 0; i < cells_.size(); ++i) {
+    cells_[i] = pc.video.Peek(i);
+  }
+}
+
+void ScreenSnapshot::Restore() const {
+  pc_.video.Store(0, cells_.data(), cells_.size());
+  pc_.video.SetCursor(cursor_row_, cursor_column_);
+}
+
 }  // namespace twk

@@ -5,7 +5,9 @@
 // memory exactly as the originals wrote it (a segment that runs past the last column continues on
 // the next row; writes beyond video memory are dropped).
 
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "platform/pc.h"
 
@@ -45,5 +47,19 @@ void ClearToEol(Pc& pc);
 void ClearRows(Pc& pc, int first_row, int last_row, int column);
 // Writes the text into consecutive cells of page 0 from (row, column) with one attribute.
 void WriteAt(Pc& pc, std::string_view text, int row, int column, int attribute);
+
+// Page 0 and the cursor as they stand, to put back after a window over them (a frame moves the
+// cursor).
+class ScreenSnapshot {
+ public:
+  explicit ScreenSnapshot(Pc& pc);
+  void Restore() const;
+
+ private:
+  Pc& pc_;
+  std::vector<std::uint8_t> cells_;
+  int cursor_row_;
+  int cursor_column_;
+};
 
 }  // namespace twk

@@ -197,8 +197,13 @@ ReaderExit ReadMessage(Viewer& viewer, const MessageRecord& message, int option,
       if (IsPacketBoard(viewer)) {
         keys.push_back({"R", "answer the message"});
       }
+      keys.push_back({"S", "save it to a file"});
       keys.insert(keys.end(), {{"?, F1", "these keys"}, {"Esc", "back to the list"}});
       ShowKeys(pc, keys);
+      continue;
+    }
+    if (k == PcKey::Char('S') || k == PcKey::Char('s')) {
+      SaveMessage(viewer, message, lines);
       continue;
     }
     if (k == PcKey::Char('R') || k == PcKey::Char('r')) {

@@ -141,6 +141,11 @@ struct ReaderOptions {
   // True when the list holds an unread message for N to open; N does nothing without it.
   std::function<bool()> has_unread;
 };
+// "S" in the reader: the message's lines (the reader's line table) written in UTF-8 to a new
+// file in the folder the user named at the first "S" (kept in twk.sav; "saved" in the working
+// directory unless they name another); the status line names the file, or says why none was
+// written.
+void SaveMessage(Viewer& viewer, const MessageRecord& message, std::span<const std::string> lines);
 // Reads the message's text chain and shows it until it is left.
 ReaderExit ReadMessage(Viewer& viewer, const MessageRecord& message, int option,
                        const ReaderOptions& options = {});

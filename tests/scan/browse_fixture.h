@@ -15,6 +15,11 @@
 
 namespace twk::test {
 
+// The colour of the status line below a view, row 25.
+inline std::uint8_t StatusColour() {
+  return Attr(14, 0);
+}
+
 // The user is JOHN DOE.
 inline void WriteUser(const TestPc& t) {
   t.dir.Write("twk.dt1", "JOHN\r\nDOE\r\nSECRET\r\n");

@@ -24,7 +24,7 @@ using test::RunUntilScriptEnds;
 using test::TestPc;
 using test::TextAt;
 
-const std::uint8_t kStatus = Attr(14, 0);
+const std::uint8_t kStatus = test::StatusColour();
 
 // Messages 1 to `count` on a board of packets.
 FixtureSystem Board(int count = 5, std::string name = "FERNHOLM") {
