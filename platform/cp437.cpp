@@ -138,6 +138,25 @@ char Cp437ToAscii(std::uint8_t byte) {
   return '?';
 }
 
+std::string Cp437ToAsciiText(std::string_view bytes) {
+  // The letters of bytes 128-165 (Ç ü é ... ñ Ñ) and 225 (ß), and the currency signs among them.
+  constexpr std::string_view kLetters = "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounN";
+  static_assert(kLetters.size() == 165 - 128 + 1);
+  std::string out;
+  out.reserve(bytes.size());
+  for (char c : bytes) {
+    auto byte = static_cast<std::uint8_t>(c);
+    if (byte >= 128 && byte <= 165) {
+      out += kLetters[byte - 128];
+    } else if (byte == 225) {
+      out += "ss";
+    } else {
+      out += Cp437ToAscii(byte);
+    }
+  }
+  return out;
+}
+
 // What stands in for a character the code page cannot show.
 constexpr char kStandIn = '?';
 

@@ -20,6 +20,9 @@ std::string Cp437ToUtf8(std::string_view bytes);
 std::optional<std::uint8_t> Cp437FromUnicode(char32_t character);
 // A plain ASCII stand-in for terminals that cannot show the glyph: frames as + - |, blocks as #.
 char Cp437ToAscii(std::uint8_t byte);
+// Text in code page 437 for a line where only ASCII can be shown (a C locale): letters without
+// their accents, frames and blocks as Cp437ToAscii draws them.
+std::string Cp437ToAsciiText(std::string_view bytes);
 // UTF-8 encoding of one character.
 std::string Utf8(char32_t character);
 // Code page 437 for UTF-8 text; "?" stands in for what the code page cannot show.

@@ -5,6 +5,7 @@
 
 #include "formats/system_db.h"
 #include "lib/screen.h"
+#include "platform/cp437.h"
 #include "platform/runtime_error.h"
 #include "platform/text_field.h"
 #include "scan/viewer.h"
@@ -184,7 +185,9 @@ void RunSystemList(Viewer& viewer) {
   if (FindFirst(pc, viewer.find, "*.001", 0) != 0) {
     // Unless a note says already what was there and why it stays.
     if (!viewer.captures_found && viewer.notes.empty()) {
-      viewer.notes.push_back("no captures or system files in " + pc.dos.directory() +
+      // Notes are the PC's text, as the names of boards in them are; the directory's name is
+      // the system's (UTF-8).
+      viewer.notes.push_back("no captures or system files in " + Utf8ToCp437(pc.dos.directory()) +
                              "; see twk-captures(5)");
     }
     Farewell(viewer);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/terminal/program_shell.h"
 
+#include <langinfo.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/directory_lock.h"
 #include "platform/runtime_error.h"
 #include "platform/terminal/terminal.h"
@@ -19,9 +21,16 @@ namespace twk {
 
 namespace {
 
+// A text of the programs (code page 437: a board's name, a message's subject) in the terminal's
+// characters: UTF-8, or ASCII where the locale has no other.
+std::string TerminalText(std::string_view cp437) {
+  return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0 ? Cp437ToUtf8(cp437)
+                                                         : Cp437ToAsciiText(cp437);
+}
+
 void PrintNotes(const ProgramInfo& info, const std::vector<std::string>& notes) {
   for (const std::string& note : notes) {
-    std::fprintf(stderr, "%s: %s\n", info.name, note.c_str());
+    std::fprintf(stderr, "%s: %s\n", info.name, TerminalText(note).c_str());
   }
 }
 
@@ -127,7 +136,7 @@ int RunInTerminal(int argc, char** argv, const ProgramInfo& info, const Terminal
     return ended(end.status);
   } catch (const RuntimeError& e) {
     terminal->Restore();
-    std::fprintf(stderr, "%s: %s: %s\n", info.name, e.what(), e.file().c_str());
+    std::fprintf(stderr, "%s: %s: %s\n", info.name, e.what(), TerminalText(e.file()).c_str());
   } catch (const std::exception& e) {
     terminal->Restore();
     std::fprintf(stderr, "%s: %s\n", info.name, e.what());

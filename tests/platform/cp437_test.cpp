@@ -32,5 +32,22 @@ TEST(Cp437Test, FramesAndArrowsAsTheScreensUseThem) {
   EXPECT_EQ(Cp437ToAscii('A'), 'A');
 }
 
+// Every byte becomes printable ASCII for a line on an ASCII terminal: no control code, no byte
+// above 126; letters keep their letter.
+TEST(Cp437Test, AsciiTextIsPrintableAndKeepsTheLetters) {
+  std::string all;
+  for (int byte = 0; byte < 256; ++byte) {
+    all += static_cast<char>(byte);
+  }
+  for (char c : Cp437ToAsciiText(all)) {
+    EXPECT_TRUE(c >= 32 && c < 127) << static_cast<int>(static_cast<unsigned char>(c));
+  }
+  EXPECT_EQ(Cp437ToAsciiText("\x80"
+                             "af\x82 \x9A"
+                             "ber \xA4"
+                             "u \xE1 \xB0\xDB"),
+            "Cafe Uber nu ss ##");
+}
+
 }  // namespace
 }  // namespace twk

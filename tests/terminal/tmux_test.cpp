@@ -173,5 +173,37 @@ TEST(ViewerInTerminalTest, NotesFollowTheLastScreen) {
   }
 }
 
+// The lines on stderr name a board as its callers see it, in the terminal's characters: its code
+// page 437 letters and blocks in UTF-8, or, in a locale of ASCII alone, letters without their
+// accents and the blocks as the frames of such a terminal are drawn; never the raw bytes.
+TEST(ViewerInTerminalTest, StderrLinesAreInTheTerminalsCharacters) {
+  const struct {
+    const char* locale;
+    const char* says;
+  } cases[] = {
+      {"C.UTF-8",
+       "twkscan: CAFEBARS \u00c9\u2591\u2592 R\u00fcckblick: no new messages, no new files\n"},
+      {"C", "twkscan: CAFEBARS E## Ruckblick: no new messages, no new files\n"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    dir.Write("twk.dt1", "A\r\nB\r\n");
+    std::string usr =
+        "CAFEBARS \x90\xB0\xB1 R\x81"
+        "ckblick\r\n";
+    for (const char* line :
+         {"u2", "u3", "0", "v5", "42", "20", "01-05-89", "3", "7", "12-25-88", "12:34", "00:15"}) {
+      usr += std::string(line) + "\r\n";
+    }
+    dir.Write("CAFEBARS.USR", usr);
+    TmuxSession tmux(dir.path(),
+                     "env LC_ALL=" + std::string(c.locale) + " " + kScan + " 2>err.txt");
+    ASSERT_TRUE(tmux.WaitFor("[ Systems ]")) << tmux.Capture();
+    tmux.SendKeys("Escape");
+    ASSERT_EQ(tmux.WaitForExit(), 0) << c.locale;
+    EXPECT_EQ(dir.Read("err.txt"), c.says) << c.locale;
+  }
+}
+
 }  // namespace
 }  // namespace twk::test
