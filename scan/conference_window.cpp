@@ -23,18 +23,39 @@ int MostRows(const Pc& pc) {
 }
 constexpr std::size_t kNameWidth = 40;
 
-// The line of a conference: its name and, right-aligned, its count.
-std::string WindowLine(const ConferenceLine& line) {
+// The line of a conference: its name and, right-aligned, its count; with marks, the mark and a
+// blank before the name, which is cut by as much.
+std::string WindowLine(const ConferenceLine& line, const ConferenceKeys& keys) {
   std::ostringstream out;
-  out << ' ' << Fixed(line.name, kNameWidth) << std::setw(kRight - kLeft - 1 - kNameWidth)
-      << line.count << ' ';
+  out << ' ';
+  std::size_t name_width = kNameWidth;
+  if (keys.mark) {
+    out << (line.number < 0 ? ' ' : keys.mark(line.number)) << ' ';
+    name_width -= 2;
+  }
+  out << Fixed(line.name, name_width) << std::setw(kRight - kLeft - 1 - kNameWidth) << line.count
+      << ' ';
   return out.str();
+}
+
+void ShowWindowKeys(Pc& pc, const ConferenceKeys& keys) {
+  std::vector<KeyHelp> help{{"Up, Down, PgUp,", "move the bar"},
+                            {"PgDn, Home, End", ""},
+                            {"Enter", "its messages alone"}};
+  if (keys.mark) {  // the board takes changes
+    help.insert(help.end(), {{"+", "add it to the scan"},
+                             {"-", "drop it from the scan"},
+                             {"*", "add it, its last N again"},
+                             {"U", "undo its waiting change"}});
+  }
+  help.insert(help.end(), {{"?, F1", "these keys"}, {"Esc", "back to the messages"}});
+  ShowKeys(pc, help);
 }
 
 }  // namespace
 
 std::optional<std::size_t> ChooseConference(Pc& pc, std::span<const ConferenceLine> lines,
-                                            std::size_t start) {
+                                            std::size_t start, const ConferenceKeys& keys) {
   const auto count = static_cast<std::int64_t>(lines.size());
   auto rows = [&] { return static_cast<int>(std::min<std::int64_t>(count, MostRows(pc))); };
   auto window = [&] { return Window{kLeft, kTop, kRight, kTop + rows() - 1}; };
@@ -47,7 +68,7 @@ std::optional<std::size_t> ChooseConference(Pc& pc, std::span<const ConferenceLi
   auto draw_lines = [&] {
     for (int row = 0; row < rows(); ++row) {
       std::int64_t n = at.top + row;
-      WriteAt(pc, WindowLine(lines[static_cast<std::size_t>(n - 1)]), kTop + row, kLeft,
+      WriteAt(pc, WindowLine(lines[static_cast<std::size_t>(n - 1)], keys), kTop + row, kLeft,
               n == at.selected ? bar : text);
     }
     WriteScrollMarks(pc, window(), at.top > 1, at.top + rows() - 1 < count);
@@ -63,10 +84,21 @@ std::optional<std::size_t> ChooseConference(Pc& pc, std::span<const ConferenceLi
     draw_lines();
     for (;;) {
       PcKey k = pc.keyboard.WaitKey();
+      if (keys.key_taken) {
+        keys.key_taken();
+      }
       if (k == PcKey::Char(key::kEsc)) {
         return std::nullopt;
       }
+      if (IsHelpKey(k)) {
+        ShowWindowKeys(pc, keys);
+        continue;
+      }
       auto chosen = static_cast<std::size_t>(at.selected - 1);
+      if (keys.take && keys.take(k, lines[chosen])) {
+        DrawWindow(pc, window(), " Conferences ", kFrameColor);
+        break;
+      }
       if (k == PcKey::Char(key::kEnter) && lines[chosen].count > 0) {
         return chosen;
       }

@@ -401,7 +401,7 @@ class MessageList {
     std::vector<ConferenceLine> lines;
     lines.push_back({"All conferences", view_count_});
     for (std::size_t k = 0; k < conferences_->conferences.size(); ++k) {
-      lines.push_back({ConferenceName(k), 0});
+      lines.push_back({ConferenceName(k), 0, conferences_->conferences[k].number});
     }
     for (std::int64_t n = 1; n <= view_count_; ++n) {
       std::int32_t conference = ConferenceOf(ViewRecord(n));
@@ -409,8 +409,8 @@ class MessageList {
         ++lines[static_cast<std::size_t>(conference) + 1].count;
       }
     }
-    std::optional<std::size_t> chosen =
-        ChooseConference(pc_, lines, static_cast<std::size_t>(limit_ + 1));
+    std::optional<std::size_t> chosen = ChooseConference(
+        pc_, lines, static_cast<std::size_t>(limit_ + 1), ConferenceChangeKeys(viewer_));
     if (!chosen || static_cast<std::int32_t>(*chosen) - 1 == limit_) {
       RedrawRows();
       return;

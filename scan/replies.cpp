@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "formats/board_info.h"
 #include "formats/qwk_packet.h"
 #include "formats/reply_store.h"
 #include "formats/reply_text.h"
@@ -23,14 +24,6 @@ constexpr int kListTop = 11;
 // The board's name for the caller, which a reply goes from; empty for a system of captures.
 std::string BoardCaller(Viewer& viewer) {
   return ReadSystemFile(viewer.pc.dos, CurrentSystem(viewer).file_name).caller;
-}
-
-// The key the board's replies wait under: its BBS ID made a valid key, the name twkdial knows the
-// board by, even where the board's files keep an older key of its name; the system's own key
-// where the system file has no ID.
-std::string ReplyKey(Viewer& viewer) {
-  std::string bbs_id = ReadSystemFile(viewer.pc.dos, CurrentSystem(viewer).file_name).bbs_id;
-  return bbs_id.empty() ? SystemKey(CurrentSystem(viewer)) : BoardKey(bbs_id);
 }
 
 std::string Waiting(std::size_t count) {
@@ -105,7 +98,7 @@ class WaitingList {
     if (!Load()) {
       return;
     }
-    if (replies_.empty()) {
+    if (Count() == 0) {
       ShowNothingAvailable(pc_, "No Replies Waiting", 31);
       return;
     }
@@ -124,7 +117,7 @@ class WaitingList {
         static constexpr KeyHelp kKeys[] = {{"Up, Down, PgUp,", "move the bar"},
                                             {"PgDn, Home, End", ""},
                                             {"Enter", "open the reply again"},
-                                            {"D, then Y", "delete the reply"},
+                                            {"D, then Y", "delete the reply or change"},
                                             {"?, F1", "these keys"},
                                             {"Esc", "back to the messages"}};
         ShowKeys(pc_, kKeys);
@@ -133,6 +126,8 @@ class WaitingList {
       if (std::optional<BarPlace> moved = MovedBar(at_, k, Count(), ListRows())) {
         at_ = *moved;
         DrawRows();
+      } else if (k == PcKey::Char(key::kEnter) && CurrentChange() != nullptr) {
+        ShowStatusLine(viewer_, "A change of the conferences: D deletes it");
       } else if (k == PcKey::Char(key::kEnter)) {
         const Reply& reply = Current();
         Edit(viewer_, reply, "", reply.id);
@@ -149,15 +144,29 @@ class WaitingList {
   }
 
  private:
-  std::int64_t Count() const { return static_cast<std::int64_t>(replies_.size()); }
+  // The replies, then the changes of the conferences, each on a line of its own.
+  std::int64_t Count() const {
+    return static_cast<std::int64_t>(waiting_.replies.size() + waiting_.changes.size());
+  }
+  const Reply& Current() const {
+    return waiting_.replies[static_cast<std::size_t>(at_.selected - 1)];
+  }
+  // The change under the bar, or null for a reply.
+  const ConferenceChange* CurrentChange() const { return ChangeOf(at_.selected); }
   // The rows of the list: 13 at 80x25, more in a taller terminal.
   int ListRows() const { return ListingBottom(pc_) - kListTop + 1; }
-  const Reply& Current() const { return replies_[static_cast<std::size_t>(at_.selected - 1)]; }
+  const ConferenceChange* ChangeOf(std::int64_t n) const {
+    auto at = static_cast<std::size_t>(n - 1);
+    return at < waiting_.replies.size() ? nullptr : &waiting_.changes[at - waiting_.replies.size()];
+  }
 
-  // The replies as they wait now; false after saying why they cannot be read.
+  // What waits now; false after saying why it cannot be read.
   bool Load() {
     try {
-      replies_ = WaitingReplies(pc_.dos, key_);
+      waiting_ = WaitingForBoard(pc_.dos, key_);
+      if (!waiting_.changes.empty() && !info_) {
+        info_ = ReadBoardInfo(pc_.dos, SystemKey(CurrentSystem(viewer_))).value_or(BoardInfo{});
+      }
     } catch (const std::runtime_error& e) {
       ShowStatusLine(viewer_, e.what());
       return false;
@@ -169,7 +178,7 @@ class WaitingList {
   // none is left.
   bool Reload() {
     bool status = viewer_.status_shown;
-    if (!Load() || replies_.empty()) {
+    if (!Load() || Count() == 0) {
       return false;
     }
     at_.selected = std::min(at_.selected, Count());
@@ -184,8 +193,9 @@ class WaitingList {
     DrawListingFrame(pc_, " Replies waiting for " + CurrentSystem(viewer_).name + " ");
     pc_.console.Color(kTextColor);
     pc_.console.Locate(8, 47);
-    std::string count = "      " + std::to_string(replies_.size());
-    pc_.console.Print("[ " + count.substr(count.size() - 6) + " ] Waiting Replies");
+    std::string count = "      " + std::to_string(Count());
+    pc_.console.Print("[ " + count.substr(count.size() - 6) + " ] Waiting" +
+                      (waiting_.changes.empty() ? " Replies" : ""));
     const Heading headings[] = {{3, "To"}, {30, "Subject"}, {67, "Conference"}};
     WriteHeadings(pc_, headings);
     DrawRows();
@@ -197,8 +207,11 @@ class WaitingList {
     for (int row = kListTop; row <= ListingBottom(pc_); ++row) {
       std::int64_t n = at_.top + (row - kListTop);
       std::string line(78, ' ');
-      if (n <= Count()) {
-        const Reply& reply = replies_[static_cast<std::size_t>(n - 1)];
+      if (const ConferenceChange* change = n <= Count() ? ChangeOf(n) : nullptr) {
+        line = " " + Fixed("Conference change", 26) + " " + Fixed(ChangeText(*change), 36) + " " +
+               Fixed(std::to_string(change->conference), 12) + " ";
+      } else if (n <= Count()) {
+        const Reply& reply = waiting_.replies[static_cast<std::size_t>(n - 1)];
         line = " " + Fixed(reply.to, 26) + " " + Fixed(reply.subject, 36) + " " +
                Fixed(std::to_string(reply.conference), 12) + " ";
       }
@@ -207,15 +220,40 @@ class WaitingList {
     WriteScrollMarks(pc_, at_.top > 1, at_.top + ListRows() - 1 < Count());
   }
 
-  // D, then Y: the reply under the bar is deleted; any other key keeps it.
+  // "Add General", "Drop Retro", "Add Trains, its last 50 again".
+  std::string ChangeText(const ConferenceChange& change) const {
+    std::string name = info_ ? info_->NameOf(change.conference) : "";
+    if (name.empty()) {
+      name = "conference " + std::to_string(change.conference);
+    }
+    switch (change.kind) {
+      case ConferenceChange::Kind::kAdd:
+        return "Add " + name;
+      case ConferenceChange::Kind::kDrop:
+        return "Drop " + name;
+      case ConferenceChange::Kind::kAddLast:
+        break;
+    }
+    return "Add " + name + ", its last " + std::to_string(change.count) + " again";
+  }
+
+  // D, then Y: the reply or change under the bar is deleted; any other key keeps it.
   void Delete() {
-    ShowStatusLine(viewer_, "Delete the reply to " + Current().to + "? (Y/N)");
+    const ConferenceChange* change = CurrentChange();
+    ShowStatusLine(viewer_, change != nullptr
+                                ? "Delete the change \"" + ChangeText(*change) + "\"? (Y/N)"
+                                : "Delete the reply to " + Current().to + "? (Y/N)");
     PcKey k = pc_.keyboard.WaitKey();
     TakeStatusLine(viewer_);
     if (k != PcKey::Char('Y') && k != PcKey::Char('y')) {
       return;
     }
     try {
+      if (change != nullptr) {
+        UndoChange(pc_.dos, key_, change->conference);
+        ShowStatusLine(viewer_, "Change deleted");
+        return;
+      }
       DeleteReply(pc_.dos, key_, Current().id);
       ShowStatusLine(viewer_, "Reply deleted");
     } catch (const std::runtime_error& e) {
@@ -226,11 +264,20 @@ class WaitingList {
   Viewer& viewer_;
   Pc& pc_;
   std::string key_;
-  std::vector<Reply> replies_;
+  WaitingEntries waiting_;
+  std::optional<BoardInfo> info_;  // for the names of the conferences of the changes
   BarPlace at_{1, 1};
 };
 
 }  // namespace
+
+// The key the board's replies wait under: its BBS ID made a valid key, the name twkdial knows the
+// board by, even where the board's files keep an older key of its name; the system's own key
+// where the system file has no ID.
+std::string ReplyKey(Viewer& viewer) {
+  std::string bbs_id = ReadSystemFile(viewer.pc.dos, CurrentSystem(viewer).file_name).bbs_id;
+  return bbs_id.empty() ? SystemKey(CurrentSystem(viewer)) : BoardKey(bbs_id);
+}
 
 bool IsPacketBoard(Viewer& viewer) {
   return !BoardCaller(viewer).empty();

@@ -200,12 +200,30 @@ BarPlace FittedBar(BarPlace at, std::int64_t count, int rows);
 struct ConferenceLine {
   std::string name;
   std::int64_t count = 0;
+  int number = -1;  // the conference's, -1 for "All conferences"
+};
+// What the conference window of a packet board does beyond choosing: a mark before each
+// conference's name, and keys that change the caller's conferences.
+struct ConferenceKeys {
+  // The mark of a conference; null: the window shows none, and the board takes no changes.
+  std::function<char(int number)> mark;
+  // A key on the line under the bar; true when it was taken: the window is drawn again.
+  std::function<bool(PcKey key, const ConferenceLine& line)> take;
+  // Every key, before anything else is done with it.
+  std::function<void()> key_taken;
 };
 // The conference window over the message list, its bar on line `start` (from 0), until Enter on
 // a line with messages (its position) or Esc (nothing). The caller redraws what the window
 // covered: rows 10 to 22, columns 15 to 66.
 std::optional<std::size_t> ChooseConference(Pc& pc, std::span<const ConferenceLine> lines,
-                                            std::size_t start);
+                                            std::size_t start, const ConferenceKeys& keys = {});
+// The keys of the conference window of the current system: on a packet board, "+" adds the
+// conference under the bar to the caller's scan, "-" drops it, "*" adds it with its last N
+// messages again (N asked for), "U" undoes its waiting change; each change waits for twkdial
+// beside the replies. Marks: in the scan, to be added, to be dropped, to be added with its last
+// messages, or none. A board that takes no changes shows no marks and says so at those keys.
+// Nothing for a system of captures.
+ConferenceKeys ConferenceChangeKeys(Viewer& viewer);
 
 // The search of a listing. "/" asks for the text in a prompt over the listing ("Find:", through
 // the field editor); an empty answer repeats the last search. The entries are searched by their
@@ -259,6 +277,9 @@ bool WriteNewMessage(Viewer& viewer, const MessageRecord& beside);
 bool ListWaitingReplies(Viewer& viewer);
 // True when the current system is a board of packets, whose messages can be answered.
 bool IsPacketBoard(Viewer& viewer);
+// The key under which what goes to the current board waits: replies, conference changes,
+// marked files.
+std::string ReplyKey(Viewer& viewer);
 
 // Writes one progress line into the status window of the import screen.
 void ShowStatus(Viewer& viewer, std::string_view message);
