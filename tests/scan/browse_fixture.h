@@ -67,4 +67,26 @@ inline void Open(TestPc& t, const FixtureSystem& s, int option, std::string_view
   RunUntilScriptEnds(t, "<Enter>" + std::to_string(option) + "<Enter>" + std::string(keys));
 }
 
+// A board as the import stores a packet's: the conference on the first text line (Lighthouse, 3
+// and Swap Meet, 12), the board's name for the caller in the system file left to the test.
+inline FixtureSystem PacketBoard() {
+  FixtureSystem s;
+  s.name = "FERNHOLM";
+  s.messages = {
+      {"17",
+       "12-20-26",
+       "The lighthouse",
+       "JOHN DOE",
+       "Ada Quill",
+       {"Conf: Lighthouse (3)", "Date: 12-20-26 21:15", "It shines again."}},
+      {"18",
+       "12-20-26",
+       "For sale",
+       "All",
+       "Ada Quill",
+       {"Conf: Swap Meet (12)", "Date: 12-20-26 21:16", "A lamp."}},
+  };
+  return s;
+}
+
 }  // namespace twk::test

@@ -22,25 +22,10 @@ using test::TextAt;
 
 const std::uint8_t kStatus = Attr(14, 0);
 
-// A packet board with messages in conferences 3 and 12; the caller scans 3.
+// A packet board with messages in conferences 3 and 12.
 FixtureSystem Board() {
-  FixtureSystem s;
-  s.name = "FERNHOLM";
+  FixtureSystem s = test::PacketBoard();
   s.caller = "Dorian";
-  s.messages = {
-      {"17",
-       "12-20-26",
-       "The lighthouse",
-       "JOHN DOE",
-       "Ada Quill",
-       {"Conf: Lighthouse (3)", "Date: 12-20-26 21:15", "It shines again."}},
-      {"18",
-       "12-20-26",
-       "For sale",
-       "All",
-       "Ada Quill",
-       {"Conf: Swap Meet (12)", "Date: 12-20-26 21:16", "A lamp."}},
-  };
   return s;
 }
 

@@ -26,26 +26,8 @@ using test::TextAt;
 
 const std::uint8_t kStatus = Attr(14, 0);
 
-// A board as the import stores a packet's: the conference on the first text line, the board's
-// name for the caller in the system file.
 FixtureSystem Board() {
-  FixtureSystem s;
-  s.name = "FERNHOLM";
-  s.messages = {
-      {"17",
-       "12-20-26",
-       "The lighthouse",
-       "JOHN DOE",
-       "Ada Quill",
-       {"Conf: Lighthouse (3)", "Date: 12-20-26 21:15", "It shines again."}},
-      {"18",
-       "12-20-26",
-       "For sale",
-       "All",
-       "Ada Quill",
-       {"Conf: Swap Meet (12)", "Date: 12-20-26 21:16", "A lamp."}},
-  };
-  return s;
+  return test::PacketBoard();
 }
 
 void WriteBoard(TestPc& t, FixtureSystem s, const std::string& caller) {
