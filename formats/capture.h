@@ -65,6 +65,10 @@ struct FileCaptureLine {
   std::array<char, kFileNameLength> name{};      // FileNameOf, for a file line
   std::int64_t offset = 0;                       // where the line begins in the capture
   std::array<char, kFileRecordLength> record{};  // FileRecordOf, for a file line
+  // Of a file line of a board's listing: its area (from 1; 0 for none), and its whole name where
+  // the name field does not say it. A capture's lines have neither.
+  std::uint32_t area = 0;
+  std::string whole_name;
 
   std::string_view Name() const { return {name.data(), name.size()}; }
 };

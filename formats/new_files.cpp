@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/dos_names.h"
 #include "platform/text_field.h"
 
 namespace twk {
@@ -15,7 +14,9 @@ namespace {
 
 // Of a line, what the columns of a file's fields can use: the rest of a longer line is its
 // description's, which the record cuts anyway.
-constexpr std::size_t kLineKept = 256;
+constexpr std::size_t kLineKept = 1024;
+// The columns of an 8.3 name, its extension right-aligned.
+constexpr std::size_t kNameColumns = 12;
 constexpr std::size_t kSizeWidth = file_record::kSize.width;
 
 bool IsBlank(char c) {
@@ -33,49 +34,6 @@ std::string_view NextWord(std::string_view& rest) {
   std::string_view word = rest.substr(0, end);
   rest.remove_prefix(end);
   return word;
-}
-
-// The name of columns 1-12: "NAME    .EXT" padded, "NAME.EXT", or a name without extension;
-// the base and the extension, and what follows the name.
-struct Name {
-  std::string base;
-  std::string extension;
-};
-
-std::optional<Name> NameOf(std::string_view& rest) {
-  if (rest.empty() || IsBlank(rest.front()) || rest.front() == '|') {
-    return std::nullopt;  // a continuation line, or none
-  }
-  std::string_view word;
-  if (rest.size() >= 12 && rest[8] == '.' && rest[9] != ' ' &&
-      rest.substr(0, 8).find_first_of(" \t") != std::string_view::npos) {
-    // Padded: the base in columns 1-8 with blanks after it, the extension in 10-12.
-    std::string_view base = TrimmedView(rest.substr(0, 8));
-    std::string_view extension = TrimmedView(rest.substr(9, 3));
-    if (base.find(' ') != std::string_view::npos) {
-      return std::nullopt;
-    }
-    word = rest.substr(0, 12);
-    rest.remove_prefix(12);
-    std::string joined = std::string(base) + "." + std::string(extension);
-    if (!IsDosName(joined)) {
-      return std::nullopt;
-    }
-    return Name{std::string(base), std::string(extension)};
-  }
-  // A size may stand right after the name, with its flag: "NAME.EXT+1234".
-  std::size_t end = 0;
-  while (end < rest.size() && end < 13 && !IsBlank(rest[end]) && rest[end] != '+') {
-    ++end;
-  }
-  word = rest.substr(0, end);
-  if (word.empty() || word.size() > 12 || !IsDosName(word)) {
-    return std::nullopt;
-  }
-  rest.remove_prefix(end);
-  std::size_t dot = word.find('.');
-  return Name{std::string(word.substr(0, dot)),
-              dot == std::string_view::npos ? "" : std::string(word.substr(dot + 1))};
 }
 
 // A size: digits, perhaps with a fraction and K, M or G, perhaps with a flag + or - before or
@@ -122,6 +80,63 @@ std::optional<double> SizeOf(std::string_view word) {
   return std::round(value * unit);
 }
 
+// The name a file line begins with, and `rest` after it: the 8.3 name of columns 1-12 with its
+// base left-aligned and its dot and extension right-aligned ("UNP       .C"), a name that fills
+// the columns or stands in them alone ("allfiles.txt", "TIDES.TXT   "), or a longer name that
+// runs on past them to its first blank, any bytes in it. A flag right after a name ("NAME+")
+// is the size's and stays in `rest`.
+std::optional<std::string> NameOf(std::string_view& rest) {
+  if (rest.empty() || IsBlank(rest.front()) || rest.front() == '|') {
+    return std::nullopt;  // a continuation line, or none
+  }
+  if (rest.size() >= kNameColumns &&
+      (rest.size() == kNameColumns || IsBlank(rest[kNameColumns]) || rest[kNameColumns] == '+')) {
+    std::string_view columns = rest.substr(0, kNameColumns);
+    std::size_t dot = columns.rfind('.');
+    std::string_view base = TrimmedView(columns.substr(0, dot));
+    std::string_view extension =
+        dot == std::string_view::npos ? std::string_view() : TrimmedView(columns.substr(dot));
+    if (!base.empty() && base.find_first_of(" \t") == std::string_view::npos &&
+        extension.find_first_of(" \t") == std::string_view::npos) {
+      rest.remove_prefix(kNameColumns);
+      return std::string(base) + std::string(extension);
+    }
+  }
+  std::size_t end = 0;
+  while (end < rest.size() && !IsBlank(rest[end])) {
+    ++end;
+  }
+  std::string_view word = rest.substr(0, end);
+  std::string_view after = rest.substr(end);
+  const bool size_follows = SizeOf(NextWord(after)).has_value();
+  std::size_t name_end = end;
+  if (size_follows && word.size() > 1 && word.back() == '+') {
+    name_end = end - 1;  // "NAME+ 12.8K": the flag
+  } else if (!size_follows) {
+    // "NAME.ZIP+1861571": a size with its flag that runs into the name.
+    for (std::size_t plus = word.rfind('+'); plus != std::string_view::npos && plus > 0;
+         plus = word.rfind('+', plus - 1)) {
+      if (SizeOf(word.substr(plus + 1)).has_value()) {
+        name_end = plus;
+        break;
+      }
+    }
+  }
+  rest.remove_prefix(name_end);
+  return std::string(word.substr(0, name_end));
+}
+
+// True when the name fits the record's name field as it is: a base of 1 to 8 bytes, perhaps a
+// dot and an extension of 1 to 3, no blank.
+bool FitsNameField(std::string_view name) {
+  std::size_t dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  std::string_view extension = dot == std::string_view::npos ? "" : name.substr(dot + 1);
+  return !base.empty() && base.size() <= 8 && extension.size() <= 3 &&
+         (dot == std::string_view::npos || !extension.empty()) &&
+         extension.find('.') == std::string_view::npos;
+}
+
 // mm/dd/yy or mm-dd-yy as the record's yymmdd.
 std::optional<std::string> DateOf(std::string_view word) {
   if (word.size() != 8 || (word[2] != '/' && word[2] != '-') || word[5] != word[2]) {
@@ -152,11 +167,17 @@ std::string SizeField(double bytes) {
 
 }  // namespace
 
-std::optional<FileRecord> NewFileOf(std::string_view line, std::string_view packet_date) {
+std::optional<NewFileLine> NewFileLineOf(std::string_view line, std::string_view packet_date) {
+  if (AreaOfHeading(line)) {
+    return std::nullopt;
+  }
   std::string_view rest = line;
-  std::optional<Name> name = NameOf(rest);
+  std::optional<std::string> name = NameOf(rest);
   if (!name) {
     return std::nullopt;
+  }
+  if (!rest.empty() && rest.front() == '+') {
+    rest.remove_prefix(1);  // the flag before the size
   }
   std::optional<double> size = SizeOf(NextWord(rest));
   if (!size) {
@@ -168,12 +189,31 @@ std::optional<FileRecord> NewFileOf(std::string_view line, std::string_view pack
     rest = after_size;
     date = YearMonthDay(packet_date);
   }
-  FileRecord record;
-  record.name = Fixed(name->base, 8) + Fixed(name->extension, 3);
+  NewFileLine file;
+  FileRecord& record = file.record;
+  std::string description(TrimmedView(rest));
+  if (FitsNameField(*name)) {
+    std::size_t dot = name->find('.');
+    record.name = Fixed(name->substr(0, dot), 8) +
+                  Fixed(dot == std::string::npos ? "" : name->substr(dot + 1), 3);
+  } else {
+    // Cut as a capture's name is cut; the description begins with the whole name.
+    record.name = FileNameOf(*name);
+    description = *name + (description.empty() ? "" : " " + description);
+  }
   record.size = SizeField(*size);
   record.date = Fixed(*date, file_record::kDate.width);
-  record.description = Fixed(TrimmedView(rest), file_record::kDescription.width);
-  return record;
+  record.description = Fixed(description, file_record::kDescription.width);
+  file.name = std::move(*name);
+  return file;
+}
+
+std::optional<FileRecord> NewFileOf(std::string_view line, std::string_view packet_date) {
+  std::optional<NewFileLine> file = NewFileLineOf(line, packet_date);
+  if (!file) {
+    return std::nullopt;
+  }
+  return std::move(file->record);
 }
 
 bool NewFilesList::Next(FileCaptureLine& line) {
@@ -190,14 +230,38 @@ bool NewFilesList::Next(FileCaptureLine& line) {
     while (!piece.last && in_.NextPiece(piece)) {
     }
   }
-  std::optional<FileRecord> record = NewFileOf(start, packet_date_);
-  line.counted = line.file_line = record.has_value();
-  if (record) {
-    std::string bytes = record->Encode();
-    std::memcpy(line.record.data(), bytes.data(), line.record.size());
-    std::memcpy(line.name.data(), bytes.data(), line.name.size());
+  std::optional<NewFileLine> file = NewFileLineOf(start, packet_date_);
+  line.counted = line.file_line = file.has_value();
+  line.area = 0;
+  line.whole_name.clear();
+  if (!file) {
+    if (std::optional<FileArea> area = AreaOfHeading(start)) {
+      TakeArea(std::move(*area));
+    }
+    return true;
+  }
+  std::string bytes = file->record.Encode();
+  std::memcpy(line.record.data(), bytes.data(), line.record.size());
+  std::memcpy(line.name.data(), bytes.data(), line.name.size());
+  line.area = area_;
+  if (file->name != WrittenName(line.Name())) {
+    line.whole_name = std::move(file->name);
   }
   return true;
+}
+
+void NewFilesList::TakeArea(FileArea area) {
+  auto [found, added] = area_numbers_.try_emplace(area.heading, 0);
+  if (added) {
+    if (areas_.size() == kMaxAreas) {
+      area_numbers_.erase(found);
+      area_ = 0;  // a listing of more areas than that keeps the files of the rest without area
+      return;
+    }
+    areas_.push_back(std::move(area));
+    found->second = static_cast<std::uint32_t>(areas_.size());
+  }
+  area_ = found->second;
 }
 
 }  // namespace twk

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 #include "platform/text_field.h"
 
@@ -195,11 +196,19 @@ std::vector<bool> MessagesHolding(const SystemRecords& records, const TextFinder
   return holding;
 }
 
-std::vector<bool> FilesHolding(const FileIndex& index, const TextFinder& finder,
-                               std::int64_t count) {
+std::vector<bool> FilesHolding(const FileIndex& index, const TextFinder& finder, std::int64_t count,
+                               const FileDetailsFile& details) {
   using namespace file_record;
   count = std::clamp<std::int64_t>(std::min(count, index.Count()), 0, kMaxRecordNumber);
   std::vector<bool> holding(static_cast<std::size_t>(count) + 1, false);
+  // The name fields of the files whose whole names hold the text.
+  std::unordered_set<std::string> whole_names;
+  details.ForEach([&](const FileDetails& file) {
+    if (finder.In(file.name)) {
+      whole_names.insert(file.name_field);
+    }
+    return true;
+  });
   const bool dotted = finder.text().find('.') != std::string::npos;
   std::vector<std::size_t> found;
   const RecordField fields[] = {kName, kDescription};
@@ -209,19 +218,14 @@ std::vector<bool> FilesHolding(const FileIndex& index, const TextFinder& finder,
     for (std::size_t k : found) {
       holding[static_cast<std::size_t>(first) + k] = true;
     }
-    if (!dotted) {
+    if (!dotted && whole_names.empty()) {
       return;
     }
-    // A name as the user writes it: NAME.EXT.
+    // A name as the user writes it: NAME.EXT, or whole.
     auto n = static_cast<std::size_t>(first);
     for (std::size_t at = 0; at < run.size(); at += kFileRecordLength, ++n) {
-      std::string_view name = kName.In(run.substr(at));
-      std::string written(TrimmedView(name.substr(0, 8)));
-      std::string_view extension = TrimmedView(name.substr(8));
-      if (!extension.empty()) {
-        written += "." + std::string(extension);
-      }
-      if (finder.In(written)) {
+      std::string name(kName.In(run.substr(at)));
+      if ((dotted && finder.In(WrittenName(name))) || whole_names.contains(name)) {
         holding[n] = true;
       }
     }

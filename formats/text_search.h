@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/file_details.h"
 #include "formats/system_db.h"
 #include "formats/system_records.h"
 
@@ -52,8 +53,9 @@ class TextFinder {
 std::vector<bool> MessagesHolding(const SystemRecords& records, const TextFinder& finder,
                                   std::int64_t total);
 // For each record 1 to `count` of the file index (element n): true when the file's name (as
-// stored, or written NAME.EXT) or its description holds the text.
-std::vector<bool> FilesHolding(const FileIndex& index, const TextFinder& finder,
-                               std::int64_t count);
+// stored, written NAME.EXT, or whole as the details file keeps it) or its description holds the
+// text.
+std::vector<bool> FilesHolding(const FileIndex& index, const TextFinder& finder, std::int64_t count,
+                               const FileDetailsFile& details = {});
 
 }  // namespace twk

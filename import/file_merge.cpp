@@ -116,12 +116,62 @@ class StoredRecords {
   std::string single_;
 };
 
+// The details file written alongside the merged index: the old file's entries for the stored
+// records, found by name field as the merge walks them in order, the listing's for the new.
+class DetailsOut {
+ public:
+  DetailsOut(FileDetailsWriter& writer, const FileDetailsFile& old, const NewFileSort& sorted)
+      : writer_(writer), cursor_(old), sorted_(sorted) {
+    for (const FileArea& area : old.Areas()) {
+      old_areas_.push_back(writer.AddArea(area));
+    }
+    for (const FileArea& area : sorted.areas) {
+      listed_areas_.push_back(writer.AddArea(area));
+    }
+  }
+
+  // A stored record, with the first listed file of its name where there is one.
+  void Stored(std::string_view record, const ListedFile* listed) {
+    std::string_view field = file_record::kName.In(record);
+    if (std::optional<FileDetails> kept = cursor_.Take(field)) {
+      writer_.Add(field, kept->name, Number(old_areas_, kept->area));
+    } else if (listed != nullptr) {
+      New(*listed);  // a file stored before its details were kept
+    } else {
+      writer_.Add(field, WrittenName(field), 0);
+    }
+  }
+
+  void New(const ListedFile& file) {
+    std::array<char, kNameLength> field = file.key.NameBytes();
+    writer_.Add(std::string_view(field.data(), field.size()), sorted_.WholeName(file),
+                Number(listed_areas_, static_cast<int>(file.area)));
+  }
+
+ private:
+  static int Number(const std::vector<int>& numbers, int area) {
+    return area >= 1 && static_cast<std::size_t>(area) <= numbers.size()
+               ? numbers[static_cast<std::size_t>(area) - 1]
+               : 0;
+  }
+
+  FileDetailsWriter& writer_;
+  FileDetailsCursor cursor_;
+  const NewFileSort& sorted_;
+  std::vector<int> old_areas_;     // the writer's number of each old area
+  std::vector<int> listed_areas_;  // and of each of the listing's
+};
+
 // Writes the merge of the stored records and the new files: the stored records as they are,
-// and in name order among them the record of every new name that no stored record has. Answers
-// false, having written part, when the stored index turns out to be out of order.
-bool Merge(StoredRecords& stored, NewFileSort& sorted, RecordWriter& out) {
+// and in name order among them the record of every new name that no stored record has; their
+// details alongside where `details` is given. Answers false, having written part, when the
+// stored index turns out to be out of order.
+bool Merge(StoredRecords& stored, NewFileSort& sorted, RecordWriter& out, DetailsOut* details) {
   auto put_new = [&](const ListedFile& file) {
     file.PutRecord(out.Next().data());
+    if (details != nullptr) {
+      details->New(file);
+    }
     sorted.Pop();
   };
   std::string_view record;
@@ -131,6 +181,10 @@ bool Merge(StoredRecords& stored, NewFileSort& sorted, RecordWriter& out) {
     const ListedFile* file = nullptr;
     while ((file = sorted.Peek()) != nullptr && NameOf(file->key) < name) {
       put_new(*file);
+    }
+    if (details != nullptr) {
+      file = sorted.Peek();
+      details->Stored(record, file != nullptr && NameOf(file->key) == name ? file : nullptr);
     }
     while ((file = sorted.Peek()) != nullptr && NameOf(file->key) == name) {
       sorted.Pop();  // already stored
@@ -194,6 +248,23 @@ void NewFileSort::Add(const FileCaptureLine& line) {
   ListedFile& file = files_.emplace_back();
   file.key = NameKey(line.Name(), line.offset);
   std::memcpy(file.fields.data(), line.record.data() + kFileNameLength, file.fields.size());
+  file.area = line.area;
+  file.whole_name = 0;
+  if (!line.whole_name.empty() && names_.size() + line.whole_name.size() <= kNameBudgetBytes) {
+    name_at_.push_back(static_cast<std::uint32_t>(names_.size()));
+    names_ += line.whole_name;
+    file.whole_name = static_cast<std::uint32_t>(name_at_.size());
+  }
+}
+
+std::string NewFileSort::WholeName(const ListedFile& file) const {
+  if (file.whole_name == 0 || file.whole_name > name_at_.size()) {
+    std::array<char, kNameLength> field = file.key.NameBytes();
+    return WrittenName(std::string_view(field.data(), field.size()));
+  }
+  std::size_t begin = name_at_[file.whole_name - 1];
+  std::size_t end = file.whole_name < name_at_.size() ? name_at_[file.whole_name] : names_.size();
+  return names_.substr(begin, end - begin);
 }
 
 void NewFileSort::SortUnique() {
@@ -320,22 +391,38 @@ const ListedFile* NewFileSort::Peek() {
 }
 
 std::int64_t WriteMergedIndex(Dos& dos, std::string_view index_name, NewFileSort& sorted,
-                              std::optional<SafeFile>& out) {
+                              std::optional<SafeFile>& out, std::string_view key,
+                              std::optional<FileDetailsWriter>& details) {
   std::optional<RecordFile> old_index;
   if (dos.CanOpen(index_name)) {
     old_index.emplace(dos.OpenRecords(index_name, kFileRecordLength, false));
   }
+  const bool with_details = !key.empty();
+  FileDetailsFile old_details = with_details ? FileDetailsFile::Open(dos, key) : FileDetailsFile();
   StoredRecords stored(old_index ? &*old_index : nullptr);
   for (;;) {
     out.emplace(dos.Replace(index_name));
+    std::optional<DetailsOut> details_out;
+    if (with_details) {
+      details_out.emplace(details.emplace(dos, key), old_details, sorted);
+    }
     RecordWriter writer(kFileRecordLength, [&out](std::string_view run) { out->Write(run); });
-    if (Merge(stored, sorted, writer)) {
+    if (Merge(stored, sorted, writer, details_out ? &*details_out : nullptr)) {
+      if (details) {
+        details->Finish();
+      }
       return writer.count();
     }
     // An index out of order is put in order; records of equal names keep their order.
     stored.SortNames();
     sorted.Rewind();
   }
+}
+
+std::int64_t WriteMergedIndex(Dos& dos, std::string_view index_name, NewFileSort& sorted,
+                              std::optional<SafeFile>& out) {
+  std::optional<FileDetailsWriter> none;
+  return WriteMergedIndex(dos, index_name, sorted, out, "", none);
 }
 
 }  // namespace twk

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "formats/capture.h"
+#include "formats/file_details.h"
 #include "platform/dos_files.h"
 #include "platform/runtime_error.h"
 
@@ -46,12 +47,15 @@ class NameKey {
   std::uint64_t low_ = 0;   // name bytes 9-11, then the offset
 };
 
-// One new file as the sort holds it: its key and its record's fields after the name.
+// One new file as the sort holds it: its key, its record's fields after the name, its area and
+// its whole name (a number in the sort's names; 0 where the name field says it).
 struct ListedFile {
   static constexpr std::size_t kFieldsLength = file_record::kDataLength - kFileNameLength;
 
   NameKey key;
   std::array<char, kFieldsLength> fields;
+  std::uint32_t area = 0;
+  std::uint32_t whole_name = 0;
 
   // Writes the file's record at `out` (kFileRecordLength bytes).
   void PutRecord(char* out) const;
@@ -61,6 +65,8 @@ struct ListedFile {
 class NewFileSort {
  public:
   static constexpr std::size_t kBudgetBytes = 32 << 20;
+  // The bytes of whole names held; beyond them a file keeps the name its name field says.
+  static constexpr std::size_t kNameBudgetBytes = 8 << 20;
 
   // Runs that do not fit the budget go to a temporary file in `directory`.
   explicit NewFileSort(std::string directory, std::size_t budget_bytes = kBudgetBytes);
@@ -75,6 +81,12 @@ class NewFileSort {
   void Rewind();
   // The sorted runs written to the temporary file; 0 while everything fits in memory.
   std::size_t runs() const { return runs_.size(); }
+  // A file's whole name: the name its name field says where it has none of its own.
+  std::string WholeName(const ListedFile& file) const;
+  // The areas of the files, area n at index n - 1, and whether the listing was a board's (which
+  // keeps them, with the whole names, in a details file).
+  std::vector<FileArea> areas;
+  bool board_listing = false;
 
  private:
   struct Run {
@@ -98,8 +110,10 @@ class NewFileSort {
   };
 
   std::vector<ListedFile> files_;
-  std::vector<Ordered> order_;  // files_ in name order, each name once
-  std::size_t next_ = 0;        // of order_, once everything fits in memory
+  std::string names_;                   // the whole names, end to end
+  std::vector<std::uint32_t> name_at_;  // where whole name n + 1 begins in names_
+  std::vector<Ordered> order_;          // files_ in name order, each name once
+  std::size_t next_ = 0;                // of order_, once everything fits in memory
   UniqueFd spill_;
   std::int64_t spilled_ = 0;  // files in the temporary file
   std::vector<Run> runs_;
@@ -110,7 +124,8 @@ class NewFileSort {
 };
 
 // Reads a listing (a file capture, a board's list of new files) once: each file line goes into
-// the sort; answers how many lines count as new files (the status line's figure).
+// the sort; answers how many lines count as new files (the status line's figure). The areas of
+// a board's listing go into the sort with its files.
 template <typename Listing>
 std::int64_t ReadListedFiles(Listing& listing, NewFileSort& sorted) {
   std::int64_t counted = 0;
@@ -124,14 +139,24 @@ std::int64_t ReadListedFiles(Listing& listing, NewFileSort& sorted) {
       sorted.Add(line);
     }
   }
+  if constexpr (requires { listing.TakeAreas(); }) {
+    sorted.areas = listing.TakeAreas();
+    sorted.board_listing = true;
+  }
   sorted.Finish();
   return counted;
 }
 
 // Writes the new index of `index_name` into `out`, a replacement made here and not yet committed:
 // the stored records, put in name order when they are not, and the records of the new files
-// among them. Answers the number of records written.
+// among them. Answers the number of records written. Where `details` is given (a board's
+// listing), the details file of the system `key` is written alongside into it, not yet
+// committed either: each stored record keeps the details the old file holds for its name field
+// (or takes those of its listed file where it has none), each new one gets its own.
 std::int64_t WriteMergedIndex(Dos& dos, std::string_view index_name, NewFileSort& sorted,
                               std::optional<SafeFile>& out);
+std::int64_t WriteMergedIndex(Dos& dos, std::string_view index_name, NewFileSort& sorted,
+                              std::optional<SafeFile>& out, std::string_view key,
+                              std::optional<FileDetailsWriter>& details);
 
 }  // namespace twk

@@ -51,8 +51,9 @@ std::optional<Unusable> FirstUnusable(Dos& dos, const std::vector<std::string>& 
       return Unusable{name, MessageOf(state.cause)};
     }
   }
-  for (const std::string& name : {ImportNoteName(key), SystemFileName(key), FileIndexName(key),
-                                  MessageIndexName(key), MessageTextName(key)}) {
+  for (const std::string& name :
+       {ImportNoteName(key), SystemFileName(key), FileIndexName(key), FileDetailsName(key),
+        MessageIndexName(key), MessageTextName(key)}) {
     FileState state = dos.Examine(name);
     if (state.link) {
       return Unusable{name, "Is a symbolic link"};
@@ -116,10 +117,16 @@ bool FileStep(Dos& dos, ImportProgress& progress, SystemImport& system, ListedNe
   }
   progress.Status(std::to_string(listed->counted) + " new files found");
   progress.Status("Appending new files");
+  // A board's listing keeps its files' whole names and areas in the details file.
   system.next_file_record =
-      WriteMergedIndex(dos, FileIndexName(system.key), listed->sorted, system.file_index) + 1;
+      WriteMergedIndex(dos, FileIndexName(system.key), listed->sorted, system.file_index,
+                       listed->sorted.board_listing ? system.key : "", system.file_details) +
+      1;
   // The disk can take the new index while the messages are read.
   system.file_index->StartWriteBack();
+  if (system.file_details) {
+    system.file_details->StartWriteBack();
+  }
   progress.Status("");
   return true;
 }
@@ -155,6 +162,11 @@ void CommitSystem(Dos& dos, ImportProgress& progress, SystemImport& system,
   // The note names what the new system file stands for, so that a crash from here on can
   // neither import the inputs twice nor lose them.
   note.SetSystemFile(SystemFileBytes(updated));
+  // The details are found by name field, so the index and its details may be put in place one
+  // after the other: a crash between the two loses nothing the next import cannot give again.
+  if (system.file_details) {
+    system.file_details->Commit();
+  }
   if (system.file_index) {
     system.file_index->Commit();
   }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "formats/file_details.h"
 #include "platform/dos_files.h"
 
 namespace twk {
@@ -15,9 +16,10 @@ struct SystemImport {
   std::int64_t message_count = 0;
   std::int64_t text_line_count = 0;
   std::int64_t next_file_record = 0;
-  std::int64_t files_before = 0;       // the file records before the import
-  std::int64_t messages_before = 0;    // the message counter before the import
-  std::optional<SafeFile> file_index;  // the new index, put in place after the messages
+  std::int64_t files_before = 0;                  // the file records before the import
+  std::int64_t messages_before = 0;               // the message counter before the import
+  std::optional<SafeFile> file_index;             // the new index, put in place after the messages
+  std::optional<FileDetailsWriter> file_details;  // a board's, put in place with the index
   bool file_capture_read = false;
   bool message_capture_read = false;
   bool committed = false;  // the new system file is in place

@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 
+#include "formats/file_details.h"
 #include "formats/system_db.h"
 #include "formats/system_records.h"
 #include "formats/text_search.h"
@@ -68,9 +69,10 @@ void WriteFileLine(Pc& pc, const FileRecord& file, int row) {
 // number of its record in the file index.
 class FileWindow {
  public:
-  FileWindow(Pc& pc, const FileIndex& index, std::int64_t records, std::int64_t count,
-             std::function<std::int64_t(std::int64_t)> record)
+  FileWindow(Pc& pc, std::string key, const FileIndex& index, std::int64_t records,
+             std::int64_t count, std::function<std::int64_t(std::int64_t)> record)
       : pc_(pc),
+        key_(std::move(key)),
         index_(index),
         records_(records),
         count_(count),
@@ -194,8 +196,10 @@ class FileWindow {
     std::optional<TextFinder> finder = search_.Ask();
     std::optional<std::int64_t> found;
     if (finder) {
-      const std::vector<bool>& holding =
-          search_.Holding(*finder, [&] { return FilesHolding(index_, *finder, records_); });
+      const std::vector<bool>& holding = search_.Holding(*finder, [&] {
+        // The whole names of a board's files are found too.
+        return FilesHolding(index_, *finder, records_, FileDetailsFile::Open(pc_.dos, key_));
+      });
       found = search_.Next(current, count_, [&](std::int64_t n) {
         auto record = static_cast<std::size_t>(record_(n));
         return record < holding.size() && holding[record];
@@ -211,6 +215,7 @@ class FileWindow {
   }
 
   Pc& pc_;
+  std::string key_;  // of the system, which names its details file
   const FileIndex& index_;
   std::int64_t records_;  // the records of the file index a search looks at
   std::int64_t count_;
@@ -271,7 +276,7 @@ void ListNewFiles(Viewer& viewer) {
     ShowNothingAvailable(pc, "No Files Available", 32);
     return;
   }
-  FileWindow(pc, index, next - 1, count, [&](std::int64_t n) {
+  FileWindow(pc, SystemKey(system), index, next - 1, count, [&](std::int64_t n) {
     return new_files[static_cast<std::size_t>(n - 1)];
   }).Run();
 }
@@ -289,7 +294,7 @@ void ListAllFiles(Viewer& viewer) {
     ShowNothingAvailable(pc, "No Files Available", 32);
     return;
   }
-  FileWindow(pc, index, count, count, [](std::int64_t n) { return n; }).Run();
+  FileWindow(pc, SystemKey(system), index, count, count, [](std::int64_t n) { return n; }).Run();
 }
 
 }  // namespace twk

@@ -681,6 +681,23 @@ SYNC_DESCRIPTIONS = [
     "Font pack for the console", "Picture in 320x200, 256 colours"]
 
 
+SYNC_LONG_NAMES = ("%s-release-%d.tar.gz", "CONTROLS.%.0s%d.S", "%s.v%d.readme", "%s_%d.tar.xz",
+                   "%s+%d.zip")
+
+
+def sync_name_columns(name):
+    """A name as the board's listing prints it: the dot and the extension right-aligned so that
+    they end in column 12, the base left-aligned and padded (an extension of 12 or more, or a
+    name with no extension, whole); a longer name whole."""
+    dot = name.rfind(".")
+    if dot < 0 or len(name) - dot >= 12:
+        return name.ljust(12)
+    base, extension = name[:dot], name[dot:]
+    if len(base) > 12 - len(extension):
+        return name  # a board that allows long names prints them whole
+    return base.ljust(12 - len(extension)) + extension
+
+
 def sync_size(rng, style):
     size = int(rng.lognormvariate(11, 1.8)) + 100
     if style == "bytes" or (style == "mixed" and rng.random() < 0.3):
@@ -690,14 +707,27 @@ def sync_size(rng, style):
     return "%.1fM" % (size / 1024 / 1024)
 
 
-def synchronet_newfiles(rng, wanted_lines=24000):
-    """NEWFILES.DAT in the board's file-listing layout, about `wanted_lines` lines."""
+def name_field(name):
+    """The 11-byte name field the Viewer's file index stores a name in: an 8.3 name as it is,
+    any other cut as the import cuts a capture's names."""
+    base, dot, extension = name.partition(".")
+    if 1 <= len(base) <= 8 and len(extension) <= 3 and "." not in extension and (
+            extension or not dot):
+        return base.ljust(8) + extension.ljust(3)
+    cut = name.find(".") if "." in name else 7
+    return name[:cut][:8].ljust(8) + name[cut + 1:cut + 4].ljust(3)
+
+
+def synchronet_newfiles(rng, wanted_lines=24000, listed_files=None):
+    """NEWFILES.DAT in the board's file-listing layout, about `wanted_lines` lines. Where
+    `listed_files` is a list, it gets each file's (name, area heading), every name field once."""
     areas = [(lib + 1, name, d + 1, dir_name) for lib, (name, dirs) in enumerate(SYNC_LIBRARIES)
              for d, dir_name in enumerate(dirs)]
     weights = [rng.randint(1, 12) for _ in areas]
     budget = wanted_lines - 4 - 4 * len(areas)
     out = ["New files since: Sun Dec 13 2026 21:09:55", ""]
     listed = 0
+    fields = set()
     for (lib, lib_name, number, dir_name), weight in zip(areas, weights):
         heading = "(%d) %s (%d) %s" % (lib, lib_name, number, dir_name)
         out += [heading, ("\xc4" if lib == 6 else "-") * len(heading)]
@@ -709,12 +739,22 @@ def synchronet_newfiles(rng, wanted_lines=24000):
             stem = rng.choice(SYNC_STEMS) + rng.choice(SYNC_STEMS)[:rng.randint(0, 3)]
             stem = (stem + str(rng.randint(0, 999)))[:8]
             extension = rng.choice(SYNC_EXTENSIONS)
-            if rng.random() < 0.02:
-                name = (stem + "-" + rng.choice(SYNC_STEMS) + ".txt")[:12].ljust(12)
+            pick = rng.random()
+            if pick < 0.03:  # a long name, printed whole
+                name = rng.choice(SYNC_LONG_NAMES) % (stem, rng.randint(1, 99))
+            elif pick < 0.04:  # bytes over 127 (code page 437 letters)
+                name = rng.choice(("m\x81sik", "caf\x82", "\x9aber", "ni\xa4o")) + stem[:3] + ".zip"
+            elif pick < 0.05:
+                name = "-" + stem[:7] + "." + extension
             else:
-                name = "%-8s.%-3s" % (stem, extension)
+                name = stem + "." + extension
             if extension.islower():
                 name = name.lower()
+            if listed_files is not None:
+                if name_field(name) in fields:
+                    continue
+                fields.add(name_field(name))
+                listed_files.append((name, heading))
             more = rng.choice((0,) * 12 + (1, 1, 2, 3))  # lines of an extended description
             flag = "+" if more or rng.random() < 0.02 else " "
             size = sync_size(rng, style)
@@ -723,7 +763,7 @@ def synchronet_newfiles(rng, wanted_lines=24000):
             description = rng.choice(SYNC_DESCRIPTIONS)
             if rng.random() < 0.3:
                 description = sync_sentence(rng)[:58]
-            out.append("%s%s%7s %s%s" % (name, flag, size, date, description))
+            out.append("%s%s%7s %s%s" % (sync_name_columns(name), flag, size, date, description))
             used += 1
             listed += 1
             for _ in range(more):
@@ -751,6 +791,20 @@ def synchronet_packet():
         ("MESSAGES.DAT", messages_data), ("NEWFILES.DAT", synchronet_newfiles(rng))]))
 
 
+def listing_fixture(directory):
+    """LISTING.QWK, a packet whose NEWFILES.DAT is a small listing in the board's own layout (every
+    layout of a file line, headings, separators of both kinds, extended descriptions, the count
+    line), each name field once; and LISTING.TXT, each listed file's name and area heading,
+    separated by a tab, a line each, in the order of the listing."""
+    listed = []
+    newfiles = synchronet_newfiles(random.Random(26), 700, listed)
+    with open(os.path.join(directory, "LISTING.QWK"), "wb") as out:
+        out.write(zip_bytes([("CONTROL.DAT", control_dat("Test Board", "TESTBRD", USER, CONFS)),
+                             ("NEWFILES.DAT", newfiles)]))
+    with open(os.path.join(directory, "LISTING.TXT"), "wb") as out:
+        out.write(b"".join(("%s\t%s\n" % pair).encode("latin-1") for pair in listed))
+
+
 def members_of(data):
     with zipfile.ZipFile(io.BytesIO(data)) as archive:
         return [(info.filename, archive.read(info)) for info in archive.infolist()]
@@ -765,6 +819,7 @@ def main(argv):
             with open(os.path.join(argv[2], name), "wb") as out:
                 out.write(data)
         huge_fixtures(argv[2])
+        listing_fixture(argv[2])
         return 0
     if len(argv) in (4, 5) and argv[1] == "--big":
         with open(argv[3], "wb") as out:

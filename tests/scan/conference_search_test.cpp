@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/scan/browse_fixture.h"
+#include "tests/support/packet_fixtures.h"
 
 namespace twk {
 namespace {
@@ -383,6 +384,37 @@ TEST(SearchTest, SlashInAFileListingShowsTheNextFileMarked) {
       }
       EXPECT_EQ(TextAt(v, 25, 2, 16), c.not_found ? "Not found: xyzzy" : std::string(16, ' '))
           << what;
+    }
+  }
+}
+
+// A board's files whose names are no 8.3 names: "/" finds them by the whole name, the part that
+// only the details file keeps included; the listing shows it at the start of the description.
+TEST(SearchTest, SlashFindsAFileByItsWholeName) {
+  const std::string long_name =
+      "quarry-relay-door-pack-" + std::string(30, 'x') + "-edition-final.tar.gz";
+  struct Case {
+    std::string text;
+    int marked;  // the row of the line shown marked, 0 for none
+  };
+  const Case cases[] = {
+      {"edition-final.tar", 13},  // beyond what the description holds
+      {"controls.1.s", 12},
+      {"-release.7z", 0},
+  };
+  for (const Case& c : cases) {
+    TestPc t;
+    test::WriteUser(t);
+    t.dir.Write(
+        "TESTBRD.QWK",
+        test::NewFilesPacket(t.dir.path(), {"(1) MAIN (1) Utilities", "AAA     .ZIP    1K First",
+                                            "CONTROLS.1.S    7.9K Control files",
+                                            long_name + " 2.1M The door pack"}));
+    RunUntilScriptEnds(t, "<Enter>2<Enter>/" + c.text + "<Enter>");
+    const Video& v = t.pc.video;
+    EXPECT_EQ(TextAt(v, 13, 16, 46), long_name.substr(0, 46)) << c.text;
+    for (int row = 11; row <= 13; ++row) {
+      EXPECT_EQ(test::AttrAt(v, row, 3), row == c.marked ? kBar : kText) << c.text << " " << row;
     }
   }
 }

@@ -6,9 +6,12 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
+#include "formats/file_details.h"
 #include "formats/system_db.h"
 #include "platform/text_field.h"
 #include "scan/viewer.h"
@@ -73,7 +76,7 @@ TEST(PacketImportTest, APacketBecomesASystemOfItsOwn) {
   EXPECT_EQ(test::TextAt(t.pc.video, 16, 5, 27), Fixed("         December 20, 2026", 27));
   // The packet is consumed; its board's files are named by the key the views derive.
   EXPECT_EQ(t.dir.Names(), (std::vector<std::string>{"FERNHOLM.001", "FERNHOLM.002", "FERNHOLM.003",
-                                                     "FERNHOLM.004"}));
+                                                     "FERNHOLM.004", "FERNHOLM.FLD"}));
   // All of a first packet is new: the last connect date is that of its earliest message, so
   // that "since last on" lists every message it brought.
   EXPECT_EQ(t.dir.Read("FERNHOLM.001"),
@@ -132,6 +135,77 @@ TEST(PacketImportTest, NewFilesInTheLayoutBoardsWrite) {
                          "termcfg zip|  28262|261220|No description given.",
                          "unpack  bas|  13107|261220|unpack.bas",
                      }));
+}
+
+// A listing in the board's own layout, of every kind of file line (tools/make_packets.py,
+// listing_fixture), each name field once: every file line is stored, with its whole name and
+// its area, and no other line is; the status counts as the listing's last line does.
+TEST(PacketImportTest, EveryFileLineOfTheBoardsLayoutIsStored) {
+  test::StatusLog log;
+  ScratchDir dir;
+  dir.Write("LISTING.QWK", Fixture("LISTING.QWK"));
+  std::vector<std::pair<std::string, std::string>> listed;  // name, area heading
+  std::istringstream expected(Fixture("LISTING.TXT"));
+  for (std::string line; std::getline(expected, line);) {
+    listed.emplace_back(line.substr(0, line.find('\t')), line.substr(line.find('\t') + 1));
+  }
+  ASSERT_GT(listed.size(), 300u);
+  Pc pc(log, dir.path());
+  Viewer viewer(pc);
+  Import(viewer);
+  EXPECT_NE(log.Text().find(std::to_string(listed.size()) + " new files found\n"),
+            std::string::npos)
+      << log.Text();
+  std::vector<std::string> records = Records(dir.Read("TESTBRD.002"), kFileRecordLength);
+  ASSERT_EQ(records.size(), listed.size());
+  FileDetailsFile details = FileDetailsFile::Open(pc.dos, "TESTBRD");
+  ASSERT_EQ(details.Count(), static_cast<std::int64_t>(listed.size()));
+  std::map<std::string, std::string> stored;  // whole name to area heading
+  for (const std::string& record : records) {
+    FileDetails file = details.Of(file_record::kName.In(record));
+    const FileArea* area = details.AreaOf(file);
+    stored[file.name] = area != nullptr ? area->heading : "";
+  }
+  const std::map<std::string, std::string> wanted(listed.begin(), listed.end());
+  EXPECT_EQ(stored, wanted);
+}
+
+// The files a board listed before keep their whole names and areas when a second packet lists
+// others; a file stored before the details were kept takes them from a listing that names it.
+TEST(PacketImportTest, StoredFilesKeepTheirDetails) {
+  const std::string long_name = "a-very-long-name-of-a-release-" + std::string(40, 'x') + ".tar.gz";
+  test::StatusLog log;
+  ScratchDir dir;
+  Pc pc(log, dir.path());
+  auto import = [&](std::initializer_list<std::string_view> lines) {
+    dir.Write("TESTBRD.QWK", test::NewFilesPacket(dir.path(), lines));
+    Viewer viewer(pc);
+    Import(viewer);
+    ASSERT_FALSE(pc.dos.CanOpen("TESTBRD.QWK")) << log.Text();
+  };
+  auto stored = [&] {
+    std::vector<std::string> out;
+    FileDetailsFile details = FileDetailsFile::Open(pc.dos, "TESTBRD");
+    for (const std::string& record : Records(dir.Read("TESTBRD.002"), kFileRecordLength)) {
+      FileDetails file = details.Of(file_record::kName.In(record));
+      const FileArea* area = details.AreaOf(file);
+      out.push_back(file.name + "|" + (area != nullptr ? area->directory : ""));
+    }
+    return out;
+  };
+  import({"(1) MAIN (1) Utilities", std::string(long_name) + " 2.1M Source",
+          "UNP       .C    1234 A C source"});
+  import({"(2) RETRO (6) CP/M", "CONTROLS.1.S    7.9K Control files",
+          "UNP       .C    1234 Listed again in another area"});
+  EXPECT_EQ(stored(), (std::vector<std::string>{"CONTROLS.1.S|CP/M", "UNP.C|Utilities",
+                                                long_name + "|Utilities"}));
+  // As a board stored before the details were kept: what is not listed again has what its
+  // name field says.
+  std::filesystem::remove(dir.path() + "/TESTBRD.FLD");
+  import({"(3) BBS (2) Doors/Games", "UNP       .C    1234 Listed once more",
+          "NEW     .ZIP    1K A new file"});
+  EXPECT_EQ(stored(), (std::vector<std::string>{"CONTROLS.1.S|", "NEW.ZIP|Doors/Games",
+                                                "UNP.C|Doors/Games", "a-very-l.tar|"}));
 }
 
 // Boards are known by their BBS ID, made a valid name: two boards whose names begin alike are two

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/archive.h"
+
 namespace twk::test {
 
 inline std::string ReadFile(const std::string& path) {
@@ -33,6 +35,29 @@ inline std::string Lines(std::initializer_list<std::string_view> lines) {
     out += std::string(line) + "\r\n";
   }
   return out;
+}
+
+// The bytes of a ZIP archive of the members, written by the archive library.
+inline std::string ZipOf(const std::string& directory,
+                         std::initializer_list<ArchiveMember> members) {
+  InputFile zip = WriteZip(directory, "test.zip", std::span(members.begin(), members.size()));
+  std::string bytes(static_cast<std::size_t>(zip.size()), '\0');
+  bytes.resize(zip.ReadAt(bytes.data(), bytes.size(), 0));
+  return bytes;
+}
+
+// A board's CONTROL.DAT: Test Board, TESTBRD, a packet of 12-20-2026, conference 0.
+inline std::string TestBoardControl() {
+  return Lines({"Test Board", "", "", "", "0,TESTBRD", "12-20-2026,21:15:00", "DORIAN VALECOURT",
+                "", "0", "0", "0", "0", "Main"});
+}
+
+// A packet of the test board that lists new files: NEWFILES.DAT holds the lines.
+inline std::string NewFilesPacket(const std::string& directory,
+                                  std::initializer_list<std::string_view> lines) {
+  std::string control = TestBoardControl();
+  std::string new_files = Lines(lines);
+  return ZipOf(directory, {{"CONTROL.DAT", control}, {"NEWFILES.DAT", new_files}});
 }
 
 }  // namespace twk::test
