@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
       "and deletes them. QWK packets of today's boards (*.QWK, *.QW0 to *.QW9) saved\n"
       "there are imported the same way: their messages and new files, not bulletins;\n"
       "replies written there (R, E) wait for twkdial, which takes them to the board.\n"
-      "It needs a terminal of at least 80x25. After the screen is given back it says\n"
+      "It needs a terminal of at least 80x24. After the screen is given back it says\n"
       "on stderr which captures or packets it left in place and why, what each system\n"
       "imported brought, or that there was nothing to import or show.\n"
       "\n"

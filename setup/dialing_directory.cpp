@@ -60,8 +60,10 @@ std::string SlotNumber(int slot) {
 constexpr Window kEntryPrompt{27, 13, 54, 13};
 
 std::optional<std::string> AskEntryField(Pc& pc, std::string_view title, std::size_t max_length,
-                                         bool digits_only) {
-  return AskInPrompt(pc, kEntryPrompt, title, 28, ValueField(max_length, digits_only, false));
+                                         bool digits_only, std::string_view initial) {
+  FieldSpec spec = ValueField(max_length, digits_only, false);
+  spec.initial = initial;
+  return AskInPrompt(pc, kEntryPrompt, title, 28, spec);
 }
 
 // A telephone number keeps its 25 characters; an address on the internet may be longer.
@@ -71,9 +73,48 @@ bool FitsPhoneField(std::string_view text) {
 
 // The phone-number field: an address of up to 128 characters scrolls within the prompt's
 // columns 28-54, the file keeping the whole value.
-std::optional<std::string> AskPhoneNumber(Pc& pc) {
+std::optional<std::string> AskPhoneNumber(Pc& pc, std::string_view initial) {
   return AskInPrompt(pc, kEntryPrompt, " Number ", 28,
-                     FieldSpec{kAddressLength, IsValueKey, false, 27, FitsPhoneField});
+                     FieldSpec{kAddressLength, IsValueKey, false, 27, FitsPhoneField, initial});
+}
+
+// The delay as its field holds it: the digits of its numeric text.
+std::string DelayText(float delay) {
+  return Trimmed(SingleNumericText(delay));
+}
+
+// The four prompts of Add, each holding the value of `start` to begin with (a new entry's are
+// empty); nothing after Esc in any of them. A field left as it began keeps the value whole, as
+// the file holds it.
+std::optional<DirectoryEntry> AskEntry(Pc& pc, const DirectoryEntry& start) {
+  const std::string start_delay = start.name.empty() ? "" : DelayText(start.delay);
+  std::optional<std::string> name, phone, baud, delay;
+  if (!(name = AskEntryField(pc, " Name ", 25, false, start.name)) ||
+      !(phone = AskPhoneNumber(pc, start.phone)) ||
+      !(baud = AskEntryField(pc, " Baud Rate ", 4, true, start.baud)) ||
+      !(delay = AskEntryField(pc, " Delay in Seconds ", 2, true, start_delay))) {
+    return std::nullopt;
+  }
+  auto kept = [](std::string& typed, const std::string& was, std::size_t length) {
+    return typed == std::string_view(was).substr(0, length) ? was : std::move(typed);
+  };
+  DirectoryEntry entry;
+  entry.name = kept(*name, start.name, 25);
+  entry.phone = kept(*phone, start.phone, kAddressLength);
+  entry.baud = kept(*baud, start.baud, 4);
+  entry.delay = *delay == start_delay.substr(0, 2) ? start.delay : ToSingle(Val(*delay));
+  return entry;
+}
+
+// Slot n (from 1) taken out of the directory, the slots after it moving up one.
+void RemoveSlot(Setup& setup, std::size_t n) {
+  for (std::size_t i = n; i < kDirectorySlots; ++i) {
+    setup.slots[i - 1] = setup.slots[i];
+  }
+  DirectoryEntry& last = setup.slots[kDirectorySlots - 1];
+  last.name.clear();
+  last.phone.clear();
+  last.baud.clear();  // its delay stays as it was
 }
 
 }  // namespace
@@ -153,14 +194,33 @@ void DeleteEntry(Setup& setup) {
     return;
   }
   setup.modified = true;
-  for (auto i = static_cast<std::size_t>(n); i < kDirectorySlots; ++i) {
-    setup.slots[i - 1] = setup.slots[i];
-  }
-  DirectoryEntry& last = setup.slots[kDirectorySlots - 1];
-  last.name.clear();
-  last.phone.clear();
-  last.baud.clear();  // its delay stays as it was
+  RemoveSlot(setup, static_cast<std::size_t>(n));
   RebuildList(setup);
+  ShowPage(setup);
+}
+
+void EditEntry(Setup& setup) {
+  Pc& pc = setup.pc;
+  std::optional<std::string> typed =
+      AskInPrompt(pc, {30, 13, 50, 13}, " Entry to Edit ", 39, ValueField(3, true, false));
+  const double n = typed ? Val(*typed) : 0;
+  if (n < 1 || n > CountInUse(setup)) {
+    ShowPage(setup);  // Esc, or no entry of that number: nothing changes
+    return;
+  }
+  const auto slot = static_cast<std::size_t>(n);
+  std::optional<DirectoryEntry> edited = AskEntry(pc, setup.slots[slot - 1]);
+  if (edited && *edited != setup.slots[slot - 1]) {
+    setup.modified = true;
+    if (ReadsBackEmpty(edited->name)) {
+      // An entry without a name is none: it leaves the directory as a deleted one does, and the
+      // entries after it stay.
+      RemoveSlot(setup, slot);
+    } else {
+      setup.slots[slot - 1] = std::move(*edited);
+    }
+    RebuildList(setup);
+  }
   ShowPage(setup);
 }
 
@@ -171,19 +231,13 @@ void AddEntry(Setup& setup) {
     ShowPage(setup);
     return;
   }
-  std::optional<std::string> name, phone, baud, delay;
-  if (!(name = AskEntryField(pc, " Name ", 25, false)) || !(phone = AskPhoneNumber(pc)) ||
-      !(baud = AskEntryField(pc, " Baud Rate ", 4, true)) ||
-      !(delay = AskEntryField(pc, " Delay in Seconds ", 2, true))) {
+  std::optional<DirectoryEntry> entry = AskEntry(pc, {});
+  if (!entry) {
     ShowPage(setup);
     return;
   }
   setup.modified = true;
-  DirectoryEntry& entry = setup.slots[static_cast<std::size_t>(free_slot)];
-  entry.name = std::move(*name);
-  entry.phone = std::move(*phone);
-  entry.baud = std::move(*baud);
-  entry.delay = ToSingle(Val(*delay));
+  setup.slots[static_cast<std::size_t>(free_slot)] = std::move(*entry);
   RebuildList(setup);
   ShowPage(setup);
 }

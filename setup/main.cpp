@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
       "It works in the current directory. Both twk.dt1 and twk.dt2 must exist there;\n"
       "it rewrites them but creates them only with --init. The dialer reads both and\n"
       "leaves its captures in the same directory, where twkscan imports them. It needs\n"
-      "a terminal of at least 80x25.\n"
+      "a terminal of at least 80x24.\n"
       "\n"
       "  --init     create twk.dt1 (empty names and password, dialing time 00:00:00)\n"
       "             and an empty twk.dt2 in the current directory, then exit; refuses,\n"

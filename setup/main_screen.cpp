@@ -99,10 +99,13 @@ void OpenUserParameters(Setup& setup) {
   }
 }
 
-constexpr KeyHelp kMainKeys[] = {
-    {"A", "add an entry"},        {"D", "delete an entry by its number"},
-    {"C", "the user parameters"}, {"PgDn, PgUp", "the next or the previous page"},
-    {"?, F1", "these keys"},      {"Esc", "save the directory and end"}};
+constexpr KeyHelp kMainKeys[] = {{"A", "add an entry"},
+                                 {"E", "edit an entry by its number"},
+                                 {"D", "delete an entry by its number"},
+                                 {"C", "the user parameters"},
+                                 {"PgDn, PgUp", "the next or the previous page"},
+                                 {"?, F1", "these keys"},
+                                 {"Esc", "save the directory and end"}};
 
 [[noreturn]] void MainKeyLoop(Setup& setup) {
   for (;;) {
@@ -129,6 +132,10 @@ constexpr KeyHelp kMainKeys[] = {
       case 'A':
       case 'a':
         AddEntry(setup);
+        break;
+      case 'E':
+      case 'e':
+        EditEntry(setup);
         break;
       case 'C':
       case 'c':

@@ -75,6 +75,9 @@ void PreviousPage(Setup& setup);
 void NextPage(Setup& setup);
 void AddEntry(Setup& setup);
 void DeleteEntry(Setup& setup);
+// E: the entry of the number typed, in the four fields of Add holding its values; saved as an
+// Add is, back in its place by name.
+void EditEntry(Setup& setup);
 // Writes twk.dt2 whole: the entries in use and the hidden ones, in name order.
 void SaveDirectory(Setup& setup);
 // Writes twk.dt2 when the directory was changed, clears the screen and ends the program.

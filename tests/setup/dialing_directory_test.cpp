@@ -84,6 +84,57 @@ TEST(DirectoryTest, AnAddedEntrySortsIntoPlaceAndIsSavedByteForByte) {
   EXPECT_EQ(s.t->dir.Names(), (std::vector<std::string>{"twk.dt1", "twk.dt2"}));
 }
 
+// E and a number opens the entry in the four fields of Add, each holding its value; Enter keeps
+// a field, a change is saved as an Add is, the entry sorted back into place by its name.
+TEST(DirectoryTest, EEditsAnEntryInPlace) {
+  const std::string dt2 = EntryLines("ALPHA", "555-0001", " 30 ", "9600") +
+                          EntryLines("BRAVO", "ftps://bravo.example.org/qwk", " 5 ", "2400") +
+                          EntryLines("CHARLIE", "555-0003", " 1.5 ", "300");
+  {
+    Session s(dt2);
+    ASSERT_EQ(s.Run("e2<Enter>"), -1);
+    EXPECT_RUN(s.video(), 12, 26, "╔[ Name ]═", Attr(11, 0));
+    EXPECT_RUN(s.video(), 13, 28, "BRAVO", Attr(11, 0));
+    ASSERT_EQ(s.Run("e2<Enter><Enter>"), -1);
+    EXPECT_EQ(TextAt(s.video(), 13, 28, 26), "ps://bravo.example.org/qwk");  // its end in view
+    ASSERT_EQ(s.Run("e2<Enter><Enter><Enter><Enter>"), -1);
+    EXPECT_RUN(s.video(), 13, 28, "5", Attr(11, 0));
+  }
+  struct Case {
+    const char* keys;  // after the entry's number and Enter
+    std::string saved;
+  };
+  const Case cases[] = {
+      // A new name, the other fields kept: sorted after CHARLIE, saved whole.
+      {"<Bksp><Bksp><Bksp><Bksp><Bksp>DELTA<Enter><Enter><Enter><Enter>",
+       EntryLines("ALPHA", "555-0001", " 30 ", "9600") +
+           EntryLines("CHARLIE", "555-0003", " 1.5 ", "300") +
+           EntryLines("DELTA", "ftps://bravo.example.org/qwk", " 5 ", "2400")},
+      // The baud rate and the delay changed.
+      {"<Enter><Enter><Bksp><Bksp><Bksp><Bksp>1200<Enter><Bksp>9<Enter>",
+       EntryLines("ALPHA", "555-0001", " 30 ", "9600") +
+           EntryLines("BRAVO", "ftps://bravo.example.org/qwk", " 9 ", "1200") +
+           EntryLines("CHARLIE", "555-0003", " 1.5 ", "300")},
+      // A name of nothing: the entry leaves the directory, the one after it stays.
+      {"<Bksp><Bksp><Bksp><Bksp><Bksp><Enter><Enter><Enter><Enter>",
+       EntryLines("ALPHA", "555-0001", " 30 ", "9600") +
+           EntryLines("CHARLIE", "555-0003", " 1.5 ", "300")},
+  };
+  for (const Case& c : cases) {
+    Session s(dt2);
+    EXPECT_EQ(s.Run(std::string("e2<Enter>") + c.keys + "<Esc>"), 0) << c.keys;
+    EXPECT_EQ(s.Read("twk.dt2"), c.saved) << c.keys;
+  }
+  // Nothing changes for Enter in every field (a delay the field cannot hold, 1.5, is kept), Esc
+  // in a field, or a number of no entry; twk.dt2 is not even written.
+  for (const char* keys : {"e3<Enter><Enter><Enter><Enter><Enter>", "e2<Enter>X<Enter><Enter><Esc>",
+                           "e4<Enter>", "e0<Enter>", "e<Esc>", "e<Enter>"}) {
+    Session s(dt2);
+    EXPECT_EQ(s.Run(std::string(keys) + "<Esc>"), 0) << keys;
+    EXPECT_TRUE(s.Untouched()) << keys;
+  }
+}
+
 // The phone-number field takes a board's address of up to 128 characters, shown by its end
 // within the prompt's columns 28-54, kept whole in the file; a telephone number keeps its 25.
 TEST(DirectoryTest, TheNumberFieldTakesALongAddressAndScrolls) {
