@@ -93,7 +93,8 @@ int RunInTerminal(int argc, char** argv, const ProgramInfo& info, const Terminal
     return 2;
   }
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    std::fprintf(stderr, "%s: not a terminal: start it in a terminal window of at least 80x24\n", info.name);
+    std::fprintf(stderr, "%s: not a terminal: start it in a terminal window of at least 80x24\n",
+                 info.name);
     return 2;
   }
   std::string error;
