@@ -8,8 +8,10 @@
 #include <thread>
 
 #include "formats/capture.h"
+#include "formats/file_marks.h"
 #include "formats/new_files.h"
 #include "formats/qwk_packet.h"
+#include "formats/reply_store.h"
 #include "formats/system_db.h"
 #include "import/file_merge.h"
 #include "import/import_note.h"
@@ -158,7 +160,7 @@ void MessageStep(Dos& dos, ImportProgress& progress, SystemImport& system, std::
 // Puts the new file index and the system file in place, then deletes the inputs the system's
 // import consumed, which `note` names.
 void CommitSystem(Dos& dos, ImportProgress& progress, SystemImport& system,
-                  const SystemFile& updated, ImportNote note) {
+                  const SystemFile& updated, ImportNote note, std::string_view waiting = {}) {
   // The note names what the new system file stands for, so that a crash from here on can
   // neither import the inputs twice nor lose them.
   note.SetSystemFile(SystemFileBytes(updated));
@@ -184,7 +186,47 @@ void CommitSystem(Dos& dos, ImportProgress& progress, SystemImport& system,
   }
   progress.Brought(std::string(TrimmedView(updated.Line(1))) + ": " +
                    Counted(system.message_count - system.messages_before, "new message") + ", " +
-                   Counted(FileRecords(system.next_file_record) - system.files_before, "new file"));
+                   Counted(FileRecords(system.next_file_record) - system.files_before, "new file") +
+                   (waiting.empty() ? "" : "; " + std::string(waiting) + " for twkdial"));
+}
+
+// What waits for twkdial's next call of the board.
+struct Waiting {
+  std::size_t files = 0;
+  std::size_t changes = 0;
+
+  // "2 marked files and 1 conference change wait", for the line of the board; "" for nothing.
+  std::string Line() const {
+    if (files + changes == 0) {
+      return {};
+    }
+    std::string text = files == 0 ? "" : Counted(static_cast<std::int64_t>(files), "marked file");
+    if (changes > 0) {
+      text += (text.empty() ? "" : " and ") +
+              Counted(static_cast<std::int64_t>(changes), "conference change");
+    }
+    return text + (files + changes == 1 ? " waits" : " wait");
+  }
+  // "2 files, 1 change wait", short enough for the status window.
+  std::string Status() const {
+    auto counted = [](std::size_t count, std::string_view what) {
+      return std::to_string(count) + " " + std::string(what) + (count == 1 ? "" : "s");
+    };
+    return counted(files, "file") + ", " + counted(changes, "change") +
+           (files + changes == 1 ? " waits" : " wait");
+  }
+};
+
+// Files of what waits that cannot be read say so where they are used, not here.
+Waiting WaitingForTwkdial(Dos& dos, const PacketControl& control) {
+  Waiting waiting;
+  try {
+    waiting.files = MarkedFiles(dos, control.Key()).size();
+    waiting.changes = WaitingChanges(dos, control.Key()).size();
+  } catch (const std::runtime_error&) {
+    return {};
+  }
+  return waiting;
 }
 
 // The line for the notes of a system whose captures stay because one of its files is unusable.
@@ -480,12 +522,17 @@ void StorePacket(Dos& dos, ImportProgress& progress, const std::string& entry) {
     progress.Status("Appending new messages");
   }
   progress.Status("");
+  const Waiting waiting = WaitingForTwkdial(dos, packet.control());
+  if (!waiting.Line().empty()) {
+    progress.Status(waiting.Status());
+    progress.Status("");
+  }
   updated.Line(3) = NumericText(system.message_count);
   updated.Line(4) = NumericText(system.text_line_count);
   updated.Line(5) = NumericText(system.next_file_record);
   ImportNote note;
   note.inputs.push_back({entry, packet.fingerprint(), packet.identity()});
-  CommitSystem(dos, progress, system, updated, std::move(note));
+  CommitSystem(dos, progress, system, updated, std::move(note), waiting.Line());
 }
 
 // The one place where a packet's failures become what the user is told: what cannot be read of

@@ -12,6 +12,8 @@
 #include <sstream>
 
 #include "formats/file_details.h"
+#include "formats/file_marks.h"
+#include "formats/reply_store.h"
 #include "formats/system_db.h"
 #include "platform/text_field.h"
 #include "scan/viewer.h"
@@ -427,6 +429,49 @@ TEST(PacketImportTest, APacketThatCannotBeReadStaysAndTheImportGoesOn) {
     }
     EXPECT_EQ(dir.Names(),
               (std::vector<std::string>{c.packet, "TESTBRD.001", "TESTBRD.003", "TESTBRD.004"}));
+  }
+}
+
+}  // namespace
+}  // namespace twk
+
+namespace twk {
+namespace {
+
+// What waits for twkdial's next call of the board: the status window says it after the
+// board's messages, and so does the board's line once the Viewer ends; nothing when nothing
+// waits.
+TEST(PacketImportTest, TheMarkedFilesAndConferenceChangesWaitingAreSaid) {
+  struct Case {
+    const char* what;
+    int files;
+    int changes;
+    std::string status;  // the window's row after the messages
+    std::string brought;
+  };
+  const Case cases[] = {
+      {"nothing", 0, 0, "", "Fernholm Station: 7 new messages, 3 new files"},
+      {"one change", 0, 1, "0 files, 1 change waits",
+       "Fernholm Station: 7 new messages, 3 new files; 1 conference change waits for twkdial"},
+      {"both", 2, 3, "2 files, 3 changes wait",
+       "Fernholm Station: 7 new messages, 3 new files; 2 marked files and 3 conference changes "
+       "wait for twkdial"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TestPc t;
+    t.dir.Write("FERNHOLM.QWK", ExamplePacket());
+    for (int n = 0; n < c.files; ++n) {
+      ToggleMark(t.pc.dos, "FERNHOLM", {"", "", "", "file" + std::to_string(n), "1K"});
+    }
+    for (int n = 0; n < c.changes; ++n) {
+      KeepChange(t.pc.dos, "FERNHOLM", {"c", n, ConferenceChange::Kind::kAdd, 0});
+    }
+    Viewer viewer(t.pc);
+    Import(viewer);
+    std::vector<std::string> status = Status(t.pc);
+    EXPECT_EQ(status[status.size() - 2], c.status.empty() ? "Appending new messages" : c.status);
+    EXPECT_EQ(viewer.brought, std::vector<std::string>{c.brought});
   }
 }
 
