@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "formats/message_details.h"
+
 namespace twk {
 
 // The header fields of one message as its source gives them; the writer cuts each to its record
@@ -20,6 +22,9 @@ struct MessageHeader {
   std::string from;
   std::string subject;
   int conference = -1;  // a packet's conference number; -1 for a message of a capture
+  // What a packet's message is beyond its record (formats/message_details.h); none for a
+  // message of a capture.
+  std::optional<MessageDetails> details = std::nullopt;
 };
 
 // A source of messages: NextMessage moves to the next message and fills `header` (its strings

@@ -206,15 +206,57 @@ bool IsPacketName(std::string_view name) {
 // The packet
 
 QwkPacket::QwkPacket(Dos& dos, std::string name, const NewFilesReader& read_new_files,
-                     const MessagesStart& start_messages, const NewFilesStart& start_new_files)
+                     const MessagesStart& start_messages, const NewFilesStart& start_new_files,
+                     const OtherMember& other_member)
     : QwkPacket(dos.OpenFile(name), dos.directory(), read_new_files, start_messages,
-                start_new_files) {}
+                start_new_files, other_member) {}
 
 QwkPacket::QwkPacket(InputFile input, const std::string& directory,
                      const NewFilesReader& read_new_files, const MessagesStart& start_messages,
-                     const NewFilesStart& start_new_files)
+                     const NewFilesStart& start_new_files, const OtherMember& other_member)
     : QwkPacket(std::move(input), directory, read_new_files, start_messages, start_new_files,
-                nullptr) {}
+                other_member, nullptr) {}
+
+BoardInfo QwkPacket::Board() const {
+  BoardInfo info = door_;
+  for (const auto& [number, name] : control_.conferences) {
+    info.conferences.push_back({number, name});
+  }
+  return info;
+}
+
+void QwkPacket::OtherMemberOf(ArchiveIn& archive, const std::string& name,
+                              const OtherMember& other_member, bool has_control) {
+  bool to_reader = SameFolded(name, "TOREADER.EXT");
+  if (!to_reader && !SameFolded(name, "DOOR.ID")) {
+    if (other_member) {
+      other_member(
+          name, [&](char* data, std::size_t size) { return archive.Read(data, size); },
+          has_control ? &control_ : nullptr);
+    }
+    return;
+  }
+  // Small text files: read here, then handed on from the copy.
+  MemberFile member = archive.Extract();
+  TextIn lines = member.Text();
+  if (to_reader) {
+    door_.qwke = true;
+    door_.areas = ReadToReader(lines);
+  } else {
+    ReadDoorId(lines, door_);
+  }
+  if (other_member) {
+    std::int64_t at = 0;
+    other_member(
+        name,
+        [&](char* data, std::size_t size) {
+          std::size_t got = member.ReadAt(data, size, at);
+          at += static_cast<std::int64_t>(got);
+          return got;
+        },
+        has_control ? &control_ : nullptr);
+  }
+}
 
 void QwkPacket::WalkMessages(ArchiveIn& archive, Walk& walk) const {
   PacketMessages messages(control_, PacketBlocks(archive));
@@ -229,7 +271,7 @@ void QwkPacket::WalkMessages(ArchiveIn& archive, Walk& walk) const {
 std::int64_t QwkPacket::Check(InputFile input, PacketControl* control) {
   Walk walk;
   // No member is copied out: no temporary file is made, and none needs a directory.
-  QwkPacket packet(std::move(input), "", nullptr, nullptr, nullptr, &walk);
+  QwkPacket packet(std::move(input), "", nullptr, nullptr, nullptr, nullptr, &walk);
   if (walk.fault) {
     throw *walk.fault;
   }
@@ -241,7 +283,8 @@ std::int64_t QwkPacket::Check(InputFile input, PacketControl* control) {
 
 QwkPacket::QwkPacket(InputFile input, const std::string& directory,
                      const NewFilesReader& read_new_files, const MessagesStart& start_messages,
-                     const NewFilesStart& start_new_files, Walk* walk)
+                     const NewFilesStart& start_new_files, const OtherMember& other_member,
+                     Walk* walk)
     : name_(input.name()) {
   // The one boundary where what the archive library found becomes the packet's cause.
   try {
@@ -322,6 +365,11 @@ QwkPacket::QwkPacket(InputFile input, const std::string& directory,
         } else {
           new_files_.emplace(archive.Extract());
         }
+      }
+      bool read = SameFolded(*member, "CONTROL.DAT") || SameFolded(*member, "MESSAGES.DAT") ||
+                  SameFolded(*member, "HEADERS.DAT") || SameFolded(*member, "NEWFILES.DAT");
+      if (!read && walk == nullptr) {
+        OtherMemberOf(archive, *member, other_member, has_control);
       }
       nested = nested || IsArchiveName(*member);
     }
@@ -514,6 +562,12 @@ bool HeaderSections::ReadSection() {
       section.subject = std::move(value);
     } else if (SameFolded(key, "Message-ID")) {
       section.message_id = std::move(value);
+    } else if (SameFolded(key, "In-Reply-To")) {
+      section.in_reply_to = std::move(value);
+    } else if (SameFolded(key, "X-FTN-MSGID")) {
+      section.ftn_msgid = std::move(value);
+    } else if (SameFolded(key, "X-FTN-REPLY")) {
+      section.ftn_reply = std::move(value);
     } else if (SameFolded(key, "Utf8")) {
       section.utf8 = SameFolded(value, "true") || SameFolded(value, "yes") || value == "1" ||
                      SameFolded(value, "on");
@@ -677,8 +731,34 @@ std::optional<MessageHeader> PacketMessages::NextMessage() {
   header.from = pick(section ? section->from : std::nullopt, text_.from(), kFrom);
   header.subject = pick(section ? section->subject : std::nullopt, text_.subject(), kSubject);
   header.conference = conference;
+  header.details = Details(header, block, section);
   Lead(header, TrimmedView(kTime.In(block)));
   return header;
+}
+
+MessageDetails PacketMessages::Details(const MessageHeader& header, std::string_view block,
+                                       const std::optional<HeaderSection>& section) const {
+  using namespace qwk_header;
+  MessageDetails details;
+  details.status = kStatus.In(block)[0];
+  details.number = Number(kNumber.In(block)).value_or(-1);
+  details.conference = header.conference;
+  details.answers = Number(kRepliedTo.In(block)).value_or(0);
+  bool utf8 = section && section->utf8;
+  auto value = [&](const std::optional<std::string> HeaderSection::*field) {
+    if (!section || !(*section.*field)) {
+      return std::string();
+    }
+    return utf8 ? Utf8ToCp437(*(*section.*field)) : *(*section.*field);
+  };
+  details.message_id = value(&HeaderSection::message_id);
+  details.in_reply_to = value(&HeaderSection::in_reply_to);
+  details.ftn_msgid = value(&HeaderSection::ftn_msgid);
+  details.ftn_reply = value(&HeaderSection::ftn_reply);
+  details.to = header.to;
+  details.from = header.from;
+  details.subject = header.subject;
+  return details;
 }
 
 void PacketMessages::Lead(const MessageHeader& header, std::string_view time) {

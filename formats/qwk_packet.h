@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/board_info.h"
 #include "formats/message_source.h"
 #include "formats/message_text.h"
 #include "formats/system_db.h"
@@ -94,22 +95,35 @@ class QwkPacket {
   // thread as it comes (its lines wait for the bytes; should the packet fail, they fail).
   using NewFilesStart =
       std::function<void(const MemberFile& new_files, const PacketControl& control)>;
+  // Gets every member the reader takes nothing from for messages or files (all but CONTROL.DAT,
+  // MESSAGES.DAT, HEADERS.DAT and NEWFILES.DAT: bulletins, screens, DOOR.ID, TOREADER.EXT,
+  // attachments, ...) as it is unpacked: its name as the archive stores it, and a read of its
+  // bytes (up to `size` more, 0 at its end) to be called until it ends. `control` is null when
+  // the member comes before CONTROL.DAT.
+  using MemberRead = std::function<std::size_t(char* data, std::size_t size)>;
+  using OtherMember = std::function<void(const std::string& name, const MemberRead& read,
+                                         const PacketControl* control)>;
 
   QwkPacket(Dos& dos, std::string name, const NewFilesReader& read_new_files = nullptr,
             const MessagesStart& start_messages = nullptr,
-            const NewFilesStart& start_new_files = nullptr);
+            const NewFilesStart& start_new_files = nullptr,
+            const OtherMember& other_member = nullptr);
   // The same for a packet already open (one received, not yet named): its temporary files go
   // into `directory`.
   QwkPacket(InputFile input, const std::string& directory,
             const NewFilesReader& read_new_files = nullptr,
             const MessagesStart& start_messages = nullptr,
-            const NewFilesStart& start_new_files = nullptr);
+            const NewFilesStart& start_new_files = nullptr,
+            const OtherMember& other_member = nullptr);
 
   const std::string& name() const { return name_; }
   const PacketControl& control() const { return control_; }
   // The board's system name: CONTROL.DAT's name, else its BBS ID.
   const std::string& board() const { return control_.Board(); }
   bool HasNewFiles() const { return has_new_files_; }
+  // What the board says of itself: CONTROL.DAT's conferences, DOOR.ID's and TOREADER.EXT's
+  // lines.
+  BoardInfo Board() const;
   // NEWFILES.DAT is kept for NewFiles.
   bool KeepsNewFiles() const { return new_files_.has_value(); }
   // The size and digest of the packet file as it was read, and which file that was.
@@ -138,7 +152,12 @@ class QwkPacket {
   };
   // With a walk, MESSAGES.DAT is walked into it and no member is kept.
   QwkPacket(InputFile input, const std::string& directory, const NewFilesReader& read_new_files,
-            const MessagesStart& start_messages, const NewFilesStart& start_new_files, Walk* walk);
+            const MessagesStart& start_messages, const NewFilesStart& start_new_files,
+            const OtherMember& other_member, Walk* walk);
+  // Hands the archive's current member to `other_member`; DOOR.ID and TOREADER.EXT are read
+  // for what the board says of itself on the way.
+  void OtherMemberOf(ArchiveIn& archive, const std::string& name, const OtherMember& other_member,
+                     bool has_control);
   // Walks the archive's current member, MESSAGES.DAT, as Verify walks the one kept.
   void WalkMessages(ArchiveIn& archive, Walk& walk) const;
 
@@ -150,6 +169,7 @@ class QwkPacket {
   std::optional<MemberFile> headers_;  // only a HEADERS.DAT in order of its sections
   std::optional<MemberFile> new_files_;
   bool has_new_files_ = false;
+  BoardInfo door_;  // of DOOR.ID and TOREADER.EXT
 };
 
 // The blocks of MESSAGES.DAT in order, read ahead in large pieces.
@@ -187,7 +207,7 @@ class PacketBlocks {
 struct HeaderSection {
   std::int64_t offset = -1;  // of the message's header block in MESSAGES.DAT
   std::optional<std::string> to, from, subject;
-  std::optional<std::string> message_id;
+  std::optional<std::string> message_id, in_reply_to, ftn_msgid, ftn_reply;
   bool utf8 = false;
 };
 
@@ -241,6 +261,9 @@ class PacketMessages {
   void SkipText();   // passes the rest of the current message's blocks
   bool FeedBlock();  // gives the message one more of its blocks
   void Lead(const MessageHeader& header, std::string_view time);  // the lines before the text
+  // What the message is beyond its record.
+  MessageDetails Details(const MessageHeader& header, std::string_view block,
+                         const std::optional<HeaderSection>& section) const;
 
   PacketControl control_;
   bool reader_lines_ = true;

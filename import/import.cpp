@@ -7,14 +7,17 @@
 #include <optional>
 #include <thread>
 
+#include "formats/board_info.h"
 #include "formats/capture.h"
 #include "formats/file_marks.h"
+#include "formats/message_details.h"
 #include "formats/new_files.h"
 #include "formats/qwk_packet.h"
 #include "formats/reply_store.h"
 #include "formats/system_db.h"
 #include "import/file_merge.h"
 #include "import/import_note.h"
+#include "import/kept_members.h"
 #include "import/message_append.h"
 #include "import/system_import.h"
 #include "platform/dos_names.h"
@@ -55,7 +58,8 @@ std::optional<Unusable> FirstUnusable(Dos& dos, const std::vector<std::string>& 
   }
   for (const std::string& name :
        {ImportNoteName(key), SystemFileName(key), FileIndexName(key), FileDetailsName(key),
-        MessageIndexName(key), MessageTextName(key)}) {
+        MessageIndexName(key), MessageTextName(key), MessageDetailsName(key),
+        MessageDetailsTextName(key), BoardInfoName(key)}) {
     FileState state = dos.Examine(name);
     if (state.link) {
       return Unusable{name, "Is a symbolic link"};
@@ -157,10 +161,12 @@ void MessageStep(Dos& dos, ImportProgress& progress, SystemImport& system, std::
   system.message_capture_read = true;
 }
 
-// Puts the new file index and the system file in place, then deletes the inputs the system's
-// import consumed, which `note` names.
+// Puts the new file index (and a board's file) and the system file in place, then gives the
+// kept members their names and deletes the inputs the system's import consumed, which `note`
+// names.
 void CommitSystem(Dos& dos, ImportProgress& progress, SystemImport& system,
-                  const SystemFile& updated, ImportNote note, std::string_view waiting = {}) {
+                  const SystemFile& updated, ImportNote note, std::string_view waiting = {},
+                  KeptMembers* kept = nullptr) {
   // The note names what the new system file stands for, so that a crash from here on can
   // neither import the inputs twice nor lose them.
   note.SetSystemFile(SystemFileBytes(updated));
@@ -169,8 +175,14 @@ void CommitSystem(Dos& dos, ImportProgress& progress, SystemImport& system,
   if (system.file_details) {
     system.file_details->Commit();
   }
+  if (kept != nullptr) {
+    note.kept = kept->Names();
+  }
   if (system.file_index) {
     system.file_index->Commit();
+  }
+  if (system.board_file) {
+    system.board_file->Commit();
   }
   WriteImportNote(dos, system.key, note);
   try {
@@ -181,6 +193,9 @@ void CommitSystem(Dos& dos, ImportProgress& progress, SystemImport& system,
     throw;
   }
   system.committed = true;
+  if (kept != nullptr) {
+    kept->Release();  // the note puts them in place
+  }
   for (const std::string& replaced : FinishImport(dos, system.key, note)) {
     progress.Note(replaced + ": replaced while it was imported, left for the next start");
   }
@@ -451,6 +466,8 @@ std::optional<Unusable> FindBoard(Dos& dos, const PacketControl& control, Packet
 // are merged.
 void StorePacket(Dos& dos, ImportProgress& progress, const std::string& entry) {
   PacketBoard board;
+  // The members taken for nothing else wait in temporary files, removed should the import fail.
+  KeptMembers kept(dos);
   // Any failure before the commit stops the helpers and puts the message files back.
   std::optional<MessageAppend<PacketMessages>> append;
   // The new files are read and sorted as the packet is read: a list too large to hold on this
@@ -476,6 +493,9 @@ void StorePacket(Dos& dos, ImportProgress& progress, const std::string& entry) {
             files_failure = std::current_exception();
           }
         });
+      },
+      [&](const std::string& name, const QwkPacket::MemberRead& read, const PacketControl*) {
+        kept.Keep(entry, name, read);
       });
   if (files_reader.joinable()) {
     files_reader.join();
@@ -493,6 +513,8 @@ void StorePacket(Dos& dos, ImportProgress& progress, const std::string& entry) {
     files = ReadBoardNewFiles(dos, packet.NewFiles(), packet.control().date);
   }
   SystemImport& system = board.system;
+  system.board_file.emplace(dos.Replace(BoardInfoName(system.key)));
+  system.board_file->Write(BoardInfoBytes(packet.Board()));
   SystemFile& updated = board.updated;
   progress.Dates(updated.Line(2), updated.Line(11));
   progress.System(packet.board());
@@ -532,7 +554,8 @@ void StorePacket(Dos& dos, ImportProgress& progress, const std::string& entry) {
   updated.Line(5) = NumericText(system.next_file_record);
   ImportNote note;
   note.inputs.push_back({entry, packet.fingerprint(), packet.identity()});
-  CommitSystem(dos, progress, system, updated, std::move(note), waiting.Line());
+  kept.BoardIs(entry, system.key);
+  CommitSystem(dos, progress, system, updated, std::move(note), waiting.Line(), &kept);
 }
 
 // The one place where a packet's failures become what the user is told: what cannot be read of

@@ -4,7 +4,10 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "formats/board_info.h"
 #include "formats/system_db.h"
+#include "import/kept_members.h"
+#include "platform/kept_file.h"
 #include "platform/runtime_error.h"
 
 namespace twk {
@@ -43,6 +46,9 @@ void WriteImportNote(Dos& dos, std::string_view key, const ImportNote& note) {
   for (const ConsumedInput& input : note.inputs) {
     out.WriteLine("INPUT " + input.name + " " + PrintText(input.print));
   }
+  for (const KeptName& kept : note.kept) {
+    out.WriteLine("KEEP " + kept.temp + " " + kept.name);
+  }
   out.Commit();
 }
 
@@ -59,6 +65,15 @@ std::optional<ImportNote> ReadImportNote(Dos& dos, std::string_view name) {
   }
   note.system_file = *print;
   while (auto line = in.NextLine()) {
+    if (line->starts_with("KEEP ")) {
+      // The temporary name has no blank; the name after it may hold some.
+      std::size_t blank = line->find(' ', 5);
+      if (blank == std::string::npos || blank == 5 || blank + 1 == line->size()) {
+        return std::nullopt;
+      }
+      note.kept.push_back({line->substr(5, blank - 5), line->substr(blank + 1)});
+      continue;
+    }
     // The name may hold blanks: the size and digest are the last two words.
     std::size_t last = line->rfind(' ');
     std::size_t blank =
@@ -72,7 +87,32 @@ std::optional<ImportNote> ReadImportNote(Dos& dos, std::string_view name) {
   return note;
 }
 
+namespace {
+
+std::string FolderOf(Dos& dos, std::string_view key) {
+  return dos.directory() + "/" + BoardFolderName(key);
+}
+
+// The kept files under their names, the folder's entries on the disk.
+void PlaceKept(Dos& dos, std::string_view key, const std::vector<KeptName>& kept) {
+  if (kept.empty()) {
+    return;
+  }
+  const std::string folder = FolderOf(dos, key);
+  for (const KeptName& file : kept) {
+    // A name taken since it was chosen (by a file put there meanwhile) becomes the next one.
+    std::string name = file.name;
+    for (int n = 2; NameIfFree(folder, file.temp, name, dos.commit_hook()) == Naming::kTaken; ++n) {
+      name = NumberedName(file.name, n);
+    }
+  }
+  SyncDirectory(folder);
+}
+
+}  // namespace
+
 std::vector<std::string> FinishImport(Dos& dos, std::string_view key, const ImportNote& note) {
+  PlaceKept(dos, key, note.kept);
   std::vector<std::string> replaced;
   for (const ConsumedInput& input : note.inputs) {
     if (input.identity && dos.IdentityOf(input.name).value_or(*input.identity) != *input.identity) {
@@ -116,7 +156,11 @@ void FinishInterruptedImports(Dos& dos) {
       note->inputs = std::move(unchanged);
       FinishImport(dos, key, *note);
     } else {
-      dos.DeleteIfPresent(name);  // the system file was never replaced: import afresh
+      // The system file was never replaced: import afresh.
+      for (const KeptName& kept : note->kept) {
+        RemoveTemporary(FolderOf(dos, key), kept.temp);
+      }
+      dos.DeleteIfPresent(name);
     }
   }
 }

@@ -45,9 +45,20 @@ struct ConsumedInput {
   }
 };
 
+// A file of the board's folder to be put in place: the temporary file that holds it, and the
+// name it is to have.
+struct KeptName {
+  std::string temp;
+  std::string name;
+  bool operator==(const KeptName&) const = default;
+};
+
 struct ImportNote {
   Fingerprint system_file;
   std::vector<ConsumedInput> inputs;
+  // The members of a packet kept in the board's folder (import/kept_members.h): given their
+  // names before the inputs are deleted.
+  std::vector<KeptName> kept;
 
   // Names an input by the bytes read through its one open (read through to the end here) and by
   // the file that was: `read` is its TextIn, or a capture reader over one.
@@ -67,11 +78,14 @@ std::string ImportNoteName(std::string_view key);
 void WriteImportNote(Dos& dos, std::string_view key, const ImportNote& note);
 // Reads a note back; nothing when it is not a note this program wrote.
 std::optional<ImportNote> ReadImportNote(Dos& dos, std::string_view name);
-// Deletes the note's inputs (one already gone is no error), then the note. An input whose name
+// Gives the kept files their names in the board's folder (one named already is no error; a name
+// another file took meanwhile becomes the next free one) and puts the folder on the disk, then
+// deletes the note's inputs (one already gone is no error), then the note. An input whose name
 // stands for another file than the one read (a download that arrived meanwhile under the same
 // name) is not deleted: its name is in the answer.
 std::vector<std::string> FinishImport(Dos& dos, std::string_view key, const ImportNote& note);
-// Settles every note in the working directory, as above.
+// Settles every note in the working directory, as above; the kept files of a stale note go with
+// it.
 void FinishInterruptedImports(Dos& dos);
 
 }  // namespace twk

@@ -1,19 +1,46 @@
 // SPDX-License-Identifier: MIT
 #include "import/message_append.h"
 
-#include <tuple>
+#include <vector>
 
 namespace twk {
 
-MessageFiles::MessageFiles(Dos& dos, const SystemImport& system)
+MessageFiles::Opened::Opened(Dos& dos, const std::string& name, std::size_t record_length)
+    : created(!dos.Examine(name).Present()),
+      file(dos.OpenRecords(name, record_length)),
+      size(file.Size()) {}
+
+MessageFiles::MessageFiles(Dos& dos, const SystemImport& system, bool board)
     : dos_(dos),
       system_(system),
-      index_created_(!dos.Examine(MessageIndexName(system.key)).Present()),
-      text_created_(!dos.Examine(MessageTextName(system.key)).Present()),
-      index_(dos.OpenRecords(MessageIndexName(system.key), kMessageRecordLength)),
-      text_(dos.OpenRecords(MessageTextName(system.key), kTextRecordLength)),
-      index_size_(index_.Size()),
-      text_size_(text_.Size()) {}
+      index_(dos, MessageIndexName(system.key), kMessageRecordLength),
+      text_(dos, MessageTextName(system.key), kTextRecordLength) {
+  if (board) {
+    details_.emplace(dos, MessageDetailsName(system.key), kMessageDetailsLength);
+    detail_values_.emplace(dos, MessageDetailsTextName(system.key), 1);
+    details_writer_.emplace(details_->file, detail_values_->file, system.message_count);
+  }
+}
+
+std::vector<MessageFiles::Opened*> MessageFiles::Files() {
+  std::vector<Opened*> files{&index_, &text_};
+  if (details_) {
+    files.insert(files.end(), {&*details_, &*detail_values_});
+  }
+  return files;
+}
+
+void MessageFiles::Sync() {
+  for (Opened* opened : Files()) {
+    opened->file.Sync();
+  }
+}
+
+void MessageFiles::StopPolling() {
+  for (Opened* opened : Files()) {
+    opened->file.StopPolling();
+  }
+}
 
 MessageFiles::~MessageFiles() {
   if (!system_.committed) {
@@ -23,12 +50,11 @@ MessageFiles::~MessageFiles() {
 
 void MessageFiles::PutBack() noexcept {
   try {
-    for (auto [file, created, size] : {std::tuple{&index_, index_created_, index_size_},
-                                       std::tuple{&text_, text_created_, text_size_}}) {
-      if (created) {
-        dos_.DeleteIfPresent(file->name());
+    for (Opened* opened : Files()) {
+      if (opened->created) {
+        dos_.DeleteIfPresent(opened->file.name());
       } else {
-        file->CutTo(size);
+        opened->file.CutTo(opened->size);
       }
     }
   } catch (const RuntimeError&) {

@@ -7,12 +7,15 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "formats/capture.h"
+#include "formats/message_details.h"
 #include "formats/message_source.h"
 #include "formats/system_db.h"
 #include "import/read_ahead.h"
@@ -31,9 +34,12 @@ inline bool IsMessageDate(std::string_view date) {
 // Writes the messages of a source beyond the counters, which it moves on; stops early when
 // asked to. `earliest` gets the earliest date (mm-dd-yy, as the views compare dates) among the
 // messages written, where one has a date.
+// With `details`, each message's details go there too (a message without any gets an entry of
+// none).
 template <MessageSource Source>
 void WriteMessages(RecordFile& index, RecordFile& text, std::int64_t& count, std::int64_t& lines,
-                   Source& messages, std::stop_token stop, std::string& earliest) {
+                   Source& messages, std::stop_token stop, std::string& earliest,
+                   MessageDetailsWriter* details = nullptr) {
   RecordWriter index_out(index, count + 1);
   RecordWriter text_out(text, lines + 1);
   MessageHeader header;  // its strings keep their room from one message to the next
@@ -42,6 +48,13 @@ void WriteMessages(RecordFile& index, RecordFile& text, std::int64_t& count, std
     PutMessageRecord(index_out.Next().data(), header.number, lines + 1, header.date, header.subject,
                      header.to, header.from);
     ++count;
+    if (details != nullptr) {
+      if (header.details) {
+        details->Add(*header.details);
+      } else {
+        details->AddNone();
+      }
+    }
     if (IsMessageDate(header.date) &&
         (earliest.empty() || YearMonthDay(header.date) < YearMonthDay(earliest))) {
       earliest = header.date;
@@ -65,33 +78,49 @@ void WriteMessages(RecordFile& index, RecordFile& text, std::int64_t& count, std
   }
   index_out.Flush();
   text_out.Flush();
+  if (details != nullptr) {
+    details->Flush();
+  }
 }
 
 // A system's message files, open for records beyond its counters. An import that stops before
 // its system file is in place puts them back as they were: what it wrote lies beyond the
 // counters and is no data, and a message file it created goes again. So a system whose import
-// fails is left byte for byte as it was.
+// fails is left byte for byte as it was. A board's files include those of its messages'
+// details (formats/message_details.h).
 class MessageFiles {
  public:
-  MessageFiles(Dos& dos, const SystemImport& system);
+  MessageFiles(Dos& dos, const SystemImport& system, bool board = false);
   MessageFiles(const MessageFiles&) = delete;
   MessageFiles& operator=(const MessageFiles&) = delete;
   ~MessageFiles();
 
-  RecordFile& index() { return index_; }
-  RecordFile& text() { return text_; }
+  RecordFile& index() { return index_.file; }
+  RecordFile& text() { return text_.file; }
+  // A board's details files, opened; null for a system of captures.
+  MessageDetailsWriter* details() { return details_writer_ ? &*details_writer_ : nullptr; }
+  // Puts every file on the disk.
+  void Sync();
+  void StopPolling();
 
  private:
+  // A file opened for records beyond its counter, and what it was.
+  struct Opened {
+    Opened(Dos& dos, const std::string& name, std::size_t record_length);
+    bool created;
+    RecordFile file;
+    std::int64_t size;
+  };
   void PutBack() noexcept;
+  std::vector<Opened*> Files();  // every file opened
 
   Dos& dos_;
   const SystemImport& system_;
-  bool index_created_;
-  bool text_created_;
-  RecordFile index_;
-  RecordFile text_;
-  std::int64_t index_size_;
-  std::int64_t text_size_;
+  Opened index_;
+  Opened text_;
+  std::optional<Opened> details_;
+  std::optional<Opened> detail_values_;
+  std::optional<MessageDetailsWriter> details_writer_;
 };
 
 // The messages of a capture or a packet, written by a helper thread while the file step runs:
@@ -102,23 +131,24 @@ class MessageFiles {
 //
 // A board's messages come once: with `once`, a message already stored (or written before by the
 // same import) is passed over; the message index is read for it once, on the helper thread.
+// They have details too, written beside them.
 template <MessageSource Source>
 class MessageAppend {
  public:
   MessageAppend(Dos& dos, const SystemImport& system, Source messages, bool once = false)
-      : files_(dos, system),
+      : files_(dos, system, once),
         count_(system.message_count),
         lines_(system.text_line_count),
         messages_(std::move(messages)) {
-    files_.index().StopPolling();
-    files_.text().StopPolling();
+    files_.StopPolling();
     worker_ = std::jthread([this, once](std::stop_token stop) {
       try {
         ReadAhead<Source> ahead(messages_);  // the source is read on a thread of its own
         if (once) {
           StoredMessages stored(files_.index(), files_.text(), count_);
           UnseenMessages<ReadAhead<Source>> unseen(ahead, stored);
-          WriteMessages(files_.index(), files_.text(), count_, lines_, unseen, stop, earliest_);
+          WriteMessages(files_.index(), files_.text(), count_, lines_, unseen, stop, earliest_,
+                        files_.details());
         } else {
           WriteMessages(files_.index(), files_.text(), count_, lines_, ahead, stop, earliest_);
         }
@@ -137,8 +167,7 @@ class MessageAppend {
     if (failure_) {
       std::rethrow_exception(failure_);
     }
-    files_.index().Sync();
-    files_.text().Sync();
+    files_.Sync();
     system.message_count = count_;
     system.text_line_count = lines_;
   }

@@ -20,6 +20,7 @@ struct SystemImport {
   std::int64_t messages_before = 0;               // the message counter before the import
   std::optional<SafeFile> file_index;             // the new index, put in place after the messages
   std::optional<FileDetailsWriter> file_details;  // a board's, put in place with the index
+  std::optional<SafeFile> board_file;  // a packet board's KEY.BRD, put in place beside it
   bool file_capture_read = false;
   bool message_capture_read = false;
   bool committed = false;  // the new system file is in place

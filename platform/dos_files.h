@@ -61,6 +61,8 @@ class Dos {
   std::string Resolve(std::string_view name) const;
   // Called before every commit step (flush to disk, rename, delete); empty in the programs.
   void SetCommitHook(CommitHook hook) { commit_hook_ = std::move(hook); }
+  // The hook, for the commit steps of files kept beside the directory's own.
+  const CommitHook* commit_hook() const { return &commit_hook_; }
   // Called before every read of a file's bytes; empty in the programs.
   void SetReadHook(ReadHook hook) { read_hook_ = std::move(hook); }
 

@@ -325,6 +325,43 @@ def fixtures():
             ("CONTROL.DAT", control_dat(name, bbs_id, USER, CONFS)),
             ("MESSAGES.DAT", messages_dat(simple(1, lines("Hello from " + name + ".")))),
         ])
+    # Every kind of member a reader takes nothing from, and messages whose details the header
+    # block, HEADERS.DAT and the kludges give; a second packet brings members of the same names.
+    members = [
+        ("BLT-0.1", crlf("Bulletin one: the node is back.")),
+        ("HELLO", b"\x1b[1;33mWelcome\x1b[0m to the board\r\n"),
+        ("NEWS", crlf("News of the week")),
+        ("DOOR.ID", crlf("DOOR = Test Door", "CONTROLNAME = TESTDOOR", "CONTROLTYPE = ADD",
+                         "CONTROLTYPE = DROP")),
+        ("TOREADER.EXT", crlf("ALIAS Lamplighter", "AREA 0 aXP", "AREA 1 pOR")),
+        ("VOTING.DAT", crlf("[poll]", "Question: yes?")),
+        ("photo.jpg", bytes(range(256)) * 4),
+        ("TOOLS.ZIP", zip_bytes([("TOOL.EXE", b"MZ tool")])),
+        ("files/readme.txt", crlf("A requested file, with a path")),
+        (".hidden", b"dot"),
+        ("bad:name?.txt", b"odd name"),
+        ("000.NDX", b"\0" * 5),
+    ]
+    detail_headers = crlf(
+        "[80]", "Message-ID: <1.0@test.example>", "X-FTN-MSGID: 21:1/100 0001",
+        "Subject: A whole subject that the header block cannot hold at all", "",
+        "[180]", "Message-ID: <2.0@test.example>", "In-Reply-To: <1.0@test.example>",
+        "X-FTN-REPLY: 21:1/100 0001")
+    detail_messages = messages_dat(
+        message(101, D, USER, "ADA QUILL", "A WHOLE SUBJECT THAT THE HEADER", lines("Private."),
+                status=b"*"),
+        message(102, D, "ADA QUILL", USER, "Re: A whole subject", lines("Read, private."),
+                status=b"+", conference=1, reply=101),
+        message(103, D, USER, "ADA QUILL", "Public", lines("To: the whole committee", "Text."),
+                status=b"-"))
+    packets["MEMBERS.QWK"] = zip_bytes(
+        [("CONTROL.DAT", control), ("HEADERS.DAT", detail_headers),
+         ("MESSAGES.DAT", detail_messages)] + members)
+    packets["MEMBERS2.QWK"] = zip_bytes([
+        ("BLT-0.1", crlf("Bulletin one, a week later.")),  # before CONTROL.DAT names the board
+        ("CONTROL.DAT", control),
+        ("hello", b"Hello again\r\n"),
+        ("MESSAGES.DAT", messages_dat(simple(104, lines("Later."))))])
     return packets
 
 

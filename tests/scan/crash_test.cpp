@@ -69,6 +69,29 @@ TEST(CrashTest, AKillAtAnyCommitStepThenARunGiveWhatOneRunGives) {
   }
 }
 
+// A board's packets whose members are kept in its folder, the second with members of the names
+// the first brought: killed at any step, the run after it keeps each member once, under the name
+// one clean run gives it.
+TEST(CrashTest, AKillAtAnyStepKeepsEveryMemberOfAPacketOnce) {
+  auto packets = [](const ScratchDir& dir) {
+    dir.Write("twk.dt1", "JOHN\r\nDOE\r\nSECRET\r\n08:00:00\r\n\r\n");
+    dir.Write("MEMBERS.QWK", test::Fixture("MEMBERS.QWK"));
+    dir.Write("MEMBERS2.QWK", test::Fixture("MEMBERS2.QWK"));
+  };
+  ScratchDir clean;
+  packets(clean);
+  const std::vector<std::string> steps = StepsOfARun(clean);
+  ASSERT_TRUE(clean.Exists("TESTBRD.FIL/BLT-0~2.1"));
+  for (std::size_t kill_at = 0; kill_at < steps.size(); ++kill_at) {
+    SCOPED_TRACE("killed before the " + steps[kill_at]);
+    ScratchDir dir;
+    packets(dir);
+    RunKilledAt(dir, kill_at);
+    RunViewerIn(dir.path());
+    ExpectSameFiles(dir, clean);
+  }
+}
+
 // Killed when ALPHA's system file is in place but its captures are not yet deleted; then the
 // dialer calls ALPHA again before the Viewer runs. The new captures are not the ones the import
 // took: they stay and are imported, and nothing of the earlier call is stored twice.

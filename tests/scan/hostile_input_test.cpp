@@ -298,7 +298,7 @@ TEST(HostileInputTest, PacketsUnderTodaysNamesAreImported) {
     t.dir.Write(names[i], Fixture(fixtures[i]));
   }
   EXPECT_EQ(Import(t.pc), std::vector<std::string>{});
-  EXPECT_EQ(t.dir.Names(), (std::vector<std::string>{"TESTBRD.001", "TESTBRD.003", "TESTBRD.004"}));
+  EXPECT_EQ(t.dir.Names(), test::BoardFiles("TESTBRD"));
   std::vector<std::string> numbers = StoredNumbers(t.dir, "TESTBRD.003");
   std::sort(numbers.begin(), numbers.end());
   EXPECT_EQ(numbers, (std::vector<std::string>{"1", "12", "13", "2"}));

@@ -76,9 +76,12 @@ TEST(PacketImportTest, APacketBecomesASystemOfItsOwn) {
                                       "7 new messages found", "Appending new messages", ""}));
   EXPECT_EQ(test::TextAt(t.pc.video, 12, 5, 31), Fixed("         Fernholm Station", 31));
   EXPECT_EQ(test::TextAt(t.pc.video, 16, 5, 27), Fixed("         December 20, 2026", 27));
-  // The packet is consumed; its board's files are named by the key the views derive.
-  EXPECT_EQ(t.dir.Names(), (std::vector<std::string>{"FERNHOLM.001", "FERNHOLM.002", "FERNHOLM.003",
-                                                     "FERNHOLM.004", "FERNHOLM.FLD"}));
+  // The packet is consumed; its board's files are named by the key the views derive, and its
+  // DOOR.ID is kept in the board's folder.
+  EXPECT_EQ(t.dir.Names(),
+            (std::vector<std::string>{"FERNHOLM.001", "FERNHOLM.002", "FERNHOLM.003",
+                                      "FERNHOLM.004", "FERNHOLM.005", "FERNHOLM.006",
+                                      "FERNHOLM.BRD", "FERNHOLM.FIL", "FERNHOLM.FLD"}));
   // All of a first packet is new: the last connect date is that of its earliest message, so
   // that "since last on" lists every message it brought.
   EXPECT_EQ(t.dir.Read("FERNHOLM.001"),
@@ -226,8 +229,12 @@ TEST(PacketImportTest, BoardsWhoseNamesBeginAlikeAreTwoSystems) {
     Viewer viewer(t.pc);
     Import(viewer);
     std::string world = stored ? "Another_" : "__WORLD";
-    std::vector<std::string> names = {"AFV3.001",     "AFV3.003",     "AFV3.004",
-                                      world + ".001", world + ".003", world + ".004"};
+    std::vector<std::string> names;
+    for (const std::string& key : {std::string("AFV3"), world}) {
+      for (const char* extension : {".001", ".003", ".004", ".005", ".006", ".BRD"}) {
+        names.push_back(key + extension);
+      }
+    }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(t.dir.Names(), names);
     EXPECT_EQ(ReadSystemFile(t.pc.dos, "AFV3.001").Line(1), "Another Fine ViSiON/3 BBS");
@@ -253,7 +260,7 @@ TEST(PacketImportTest, EveryMessageIsStoredOnce) {
   std::size_t copy = status.find("No new messages available\n", first);
   EXPECT_NE(copy, std::string::npos) << status;
   EXPECT_NE(status.find("3 new messages found\n", copy), std::string::npos) << status;
-  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"TESTBRD.001", "TESTBRD.003", "TESTBRD.004"}));
+  EXPECT_EQ(dir.Names(), test::BoardFiles("TESTBRD"));
   std::vector<std::string> stored;
   std::vector<std::string> text = Records(dir.Read("TESTBRD.004"), kTextRecordLength);
   for (const std::string& record : Records(dir.Read("TESTBRD.003"), kMessageRecordLength)) {
@@ -427,8 +434,9 @@ TEST(PacketImportTest, APacketThatCannotBeReadStaysAndTheImportGoesOn) {
     if (!fifo) {
       EXPECT_EQ(dir.Read(c.packet), bytes);
     }
-    EXPECT_EQ(dir.Names(),
-              (std::vector<std::string>{c.packet, "TESTBRD.001", "TESTBRD.003", "TESTBRD.004"}));
+    std::vector<std::string> names = test::BoardFiles("TESTBRD");
+    names.insert(names.begin(), c.packet);
+    EXPECT_EQ(dir.Names(), names);
   }
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -12,19 +14,12 @@
 #include "formats/capture.h"
 #include "formats/system_db.h"
 #include "scan/viewer.h"
+#include "tests/support/packet_fixtures.h"
 #include "tests/support/test_pc.h"
 
 namespace twk::test {
 
 inline const std::string kSeparator = std::string(79, ' ') + "\r\n";
-
-inline std::string Lines(std::initializer_list<std::string_view> lines) {
-  std::string out;
-  for (std::string_view line : lines) {
-    out += std::string(line) + "\r\n";
-  }
-  return out;
-}
 
 inline std::string UserCaptureLines(std::string_view name, std::string_view messages,
                                     std::string_view last) {
@@ -90,12 +85,32 @@ inline std::string StepName(CommitStep step, std::string_view name) {
   return kSteps[static_cast<int>(step)] + std::string(name);
 }
 
-// The same files, byte for byte, and no other.
-inline void ExpectSameFiles(const ScratchDir& dir, const ScratchDir& expected) {
-  ASSERT_EQ(dir.Names(), expected.Names());
-  for (const std::string& name : expected.Names()) {
-    std::string got = dir.Read(name);
-    std::string want = expected.Read(name);
+// The same files, byte for byte, and no other, in the folders too.
+inline void ExpectSameFilesIn(const std::string& dir, const std::string& expected) {
+  namespace fs = std::filesystem;
+  auto names = [](const std::string& path) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(path)) {
+      found.push_back(entry.path().filename().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  };
+  ASSERT_EQ(names(dir), names(expected)) << dir;
+  for (const std::string& name : names(expected)) {
+    const std::string path = dir + "/" + name;
+    if (fs::is_directory(path)) {
+      ExpectSameFilesIn(path, expected + "/" + name);
+      continue;
+    }
+    std::string got = read(path);
+    std::string want = read(expected + "/" + name);
     if (got.size() + want.size() < 8192) {
       EXPECT_EQ(got, want) << name;
     } else {
@@ -104,6 +119,10 @@ inline void ExpectSameFiles(const ScratchDir& dir, const ScratchDir& expected) {
                                << " expected";
     }
   }
+}
+
+inline void ExpectSameFiles(const ScratchDir& dir, const ScratchDir& expected) {
+  ExpectSameFilesIn(dir.path(), expected.path());
 }
 
 }  // namespace twk::test

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/archive.h"
 
@@ -58,6 +59,11 @@ inline std::string NewFilesPacket(const std::string& directory,
   std::string control = TestBoardControl();
   std::string new_files = Lines(lines);
   return ZipOf(directory, {{"CONTROL.DAT", control}, {"NEWFILES.DAT", new_files}});
+}
+
+// The files a packet board without new files or kept members has after an import, sorted.
+inline std::vector<std::string> BoardFiles(const std::string& key) {
+  return {key + ".001", key + ".003", key + ".004", key + ".005", key + ".006", key + ".BRD"};
 }
 
 }  // namespace twk::test
