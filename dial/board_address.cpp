@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "formats/config_files.h"
+#include "platform/text_field.h"
 
 namespace twk {
 
@@ -23,14 +24,6 @@ constexpr SchemeName kSchemes[] = {
     {"https://", BoardAddress::Scheme::kHttps, 443},
 };
 
-bool StartsFolded(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) ==
-                  std::tolower(static_cast<unsigned char>(b));
-         });
-}
-
 bool IsHostName(std::string_view host) {
   if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
     return host.find_first_not_of("0123456789abcdefABCDEF:.", 1) == host.size() - 1;
@@ -45,14 +38,6 @@ bool IsPathText(std::string_view path) {
   return std::all_of(path.begin(), path.end(), [](char c) {
     return c > ' ' && c < 127 && std::string_view("\"#<>\\^`{|}").find(c) == std::string_view::npos;
   });
-}
-
-std::string_view Trimmed(std::string_view text) {
-  std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) {
-    return {};
-  }
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 // HOST or HOST:PORT into the address; false when it is neither.
@@ -84,7 +69,7 @@ std::string BoardAddress::Url() const {
 }
 
 BoardAddress ParseBoardAddress(std::string_view field) {
-  std::string_view text = Trimmed(field);
+  std::string_view text = TrimmedView(field);
   BoardAddress address;
   if (IsTelephoneNumber(text)) {
     address.kind = BoardAddress::Kind::kTelephone;

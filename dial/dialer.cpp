@@ -35,8 +35,9 @@ struct BoardReport {
 
   Outcome outcome = Outcome::kFailed;
   std::string text;
-  RepliesSent replies;  // what went before the packet was fetched
-  FilesFetched files;   // the marked files fetched after it
+  RepliesSent replies;     // what went before the packet was fetched
+  FilesFetched files;      // the marked files fetched after it
+  long retry_after_s = 0;  // the wait the board asked for before another try, or 0
 };
 
 std::string Seconds(Clock::duration elapsed) {
@@ -100,13 +101,22 @@ struct BoardCall {
   const DirectoryEntry& entry;
   const BoardAddress& address;
   Login login;
+  Clock::time_point start;  // of the board's call, its first try
 };
+
+// When the board's call is over, whatever it is doing: its limit from its start.
+Clock::time_point DeadlineOf(const BoardCall& call) {
+  return call.start + std::chrono::seconds(call.options.call_limit_s);
+}
 
 TransferSettings SettingsFor(const BoardCall& call, ProgressBar& bar) {
   TransferSettings settings;
   settings.ca_file = call.options.ca_file;
   settings.connect_timeout_s = call.options.connect_timeout_s;
   settings.idle_timeout_s = call.options.idle_timeout_s;
+  settings.build_timeout_s = call.options.build_timeout_s;
+  settings.call_start = call.start;
+  settings.call_deadline = DeadlineOf(call);
   if (call.options.verbose) {
     std::FILE* err = call.err;
     settings.trace = [err](std::string_view line) {
@@ -135,8 +145,18 @@ bool AnyNameFree(Dos& dos, const std::string& key) {
                      [&](const std::string& name) { return !dos.Examine(name).Present(); });
 }
 
-// Checks the packet whole as the Viewer reads it, then gives it the first free name; the name
-// and the BBS ID of CONTROL.DAT, or a report of why it is not kept.
+// The names a packet takes when the key's own are all taken (the Viewer imports a packet of any
+// of them by its CONTROL.DAT): TWK00001.QWK, TWK00002.QWK, ...
+std::string FallbackName(int n) {
+  char name[16];
+  std::snprintf(name, sizeof name, "TWK%05d.QWK", n);
+  return name;
+}
+constexpr int kFallbackNames = 99999;
+
+// Checks the packet whole as the Viewer reads it, then gives it the first free name of the key,
+// else any free name: a packet the board let go is never thrown away. The name and the BBS ID
+// of CONTROL.DAT, or a report of why it is not kept.
 std::optional<BoardReport> Keep(Dos& dos, ReceivedFile& file, const std::string& key,
                                 std::string& stored, std::string* bbs_id = nullptr) {
   try {
@@ -155,8 +175,46 @@ std::optional<BoardReport> Keep(Dos& dos, ReceivedFile& file, const std::string&
       return std::nullopt;
     }
   }
+  for (int n = 1; n <= kFallbackNames; ++n) {
+    if (std::string name = FallbackName(n); !dos.Examine(name).Present() && file.Publish(name)) {
+      stored = name;
+      return std::nullopt;
+    }
+  }
   return BoardReport{Outcome::kFailed, "not kept: " + TakenText(key)};
 }
+
+// The bytes of a packet into its file, within the room of the disk: a packet that would leave
+// less than the reserve free is stopped.
+class PacketWriter {
+ public:
+  explicit PacketWriter(ReceivedFile& file, const std::string& directory)
+      : file_(file), directory_(directory) {}
+
+  void operator()(std::string_view bytes) {
+    if (file_.size() + static_cast<std::int64_t>(bytes.size()) >= checked_up_to_) {
+      std::int64_t free = FreeBytes(directory_);
+      if (free >= 0 && free < kReserve + kCheckEvery) {
+        throw RoomError("the disk has no room for the packet beyond " + Grouped(file_.size()) +
+                        " bytes (" + Grouped(free) + " bytes free)");
+      }
+      checked_up_to_ = file_.size() + kCheckEvery;
+    }
+    file_.Write(bytes);
+  }
+
+  // The packet stopped for the room of the disk.
+  struct RoomError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+  };
+
+ private:
+  static constexpr std::int64_t kReserve = 16 << 20;    // left free for everything else
+  static constexpr std::int64_t kCheckEvery = 4 << 20;  // the room is looked at once so often
+  ReceivedFile& file_;
+  const std::string& directory_;
+  std::int64_t checked_up_to_ = 0;
+};
 
 std::string StoredText(const std::string& name, std::int64_t size, Clock::duration elapsed) {
   return name + ", " + Grouped(size) + " bytes in " + Seconds(elapsed);
@@ -166,7 +224,21 @@ BoardReport FromTransfer(const TransferResult& result) {
   if (result.outcome == Outcome::kNothingNew) {
     return {Outcome::kNothingNew, "nothing new"};
   }
-  return {result.outcome, Printable(result.cause)};
+  BoardReport report{result.outcome, Printable(result.cause)};
+  report.retry_after_s = result.retry_after_s;
+  return report;
+}
+
+// A step that fetches the packet: whatever fails on our side (a full disk) said as its cause.
+template <typename Step>
+BoardReport PacketStep(Step step) {
+  try {
+    return step();
+  } catch (const RuntimeError& e) {
+    return {Outcome::kFailed, std::string(e.what()) + " (" + e.file() + "), nothing kept"};
+  } catch (const PacketWriter::RoomError& e) {
+    return {Outcome::kFailed, std::string(e.what()) + ", nothing kept"};
+  }
 }
 
 BoardReport FetchFtpPacket(const BoardCall& call, BoardSession& session, const std::string& offered,
@@ -196,7 +268,7 @@ BoardReport TryFtp(const BoardCall& call, BoardSession& session) {
   if (replies.kind == RepliesSent::Kind::kStopped) {
     return {Outcome::kStopped, replies.text};
   }
-  BoardReport packet = FetchFtpPacket(call, session, offered[0], key);
+  BoardReport packet = PacketStep([&] { return FetchFtpPacket(call, session, offered[0], key); });
   packet.replies = std::move(replies);
   if (packet.outcome == Outcome::kDone || packet.outcome == Outcome::kNothingNew) {
     packet.files = FetchMarkedFiles(call.dos, key, session, address.IsTls(),
@@ -218,8 +290,9 @@ BoardReport FetchFtpPacket(const BoardCall& call, BoardSession& session, const s
   }
   ReceivedFile file(call.dos.directory(), key + ".QWK");
   auto start = Clock::now();
-  TransferResult got = session.Retrieve(address.Url() + UrlEscaped(offered), address.IsTls(),
-                                        [&file](std::string_view bytes) { file.Write(bytes); });
+  PacketWriter writer(file, call.dos.directory());
+  TransferResult got =
+      session.Retrieve(address.Url() + UrlEscaped(offered), address.IsTls(), std::ref(writer));
   if (got.outcome != Outcome::kDone) {
     return FromTransfer(got);
   }
@@ -242,8 +315,8 @@ BoardReport FetchHttpPacket(const BoardCall& call, BoardSession& session) {
   ReceivedFile file(call.dos.directory(), "packet");
   std::string given_name;
   auto start = Clock::now();
-  TransferResult got = session.GetPacket(
-      url, [&file](std::string_view bytes) { file.Write(bytes); }, given_name);
+  PacketWriter writer(file, call.dos.directory());
+  TransferResult got = session.GetPacket(url, std::ref(writer), given_name);
   if (got.outcome != Outcome::kDone) {
     return FromTransfer(got);
   }
@@ -287,7 +360,7 @@ BoardReport TryHttp(const BoardCall& call, BoardSession& session) {
   if (replies.kind == RepliesSent::Kind::kStopped) {
     return {Outcome::kStopped, replies.text};
   }
-  BoardReport packet = FetchHttpPacket(call, session);
+  BoardReport packet = PacketStep([&] { return FetchHttpPacket(call, session); });
   packet.replies = std::move(replies);
   return packet;
 }
@@ -295,19 +368,24 @@ BoardReport TryHttp(const BoardCall& call, BoardSession& session) {
 // One try at the board, whatever fails on our side (a full disk) said as its cause.
 BoardReport TryBoard(const BoardCall& call) {
   ProgressBar bar(call.out, call.options.on_terminal, call.entry.name);
-  try {
+  return PacketStep([&] {
     BoardSession session(call.login, SettingsFor(call, bar));
     return call.address.IsFtp() ? TryFtp(call, session) : TryHttp(call, session);
-  } catch (const RuntimeError& e) {
-    return {Outcome::kFailed, std::string(e.what()) + " (" + e.file() + "), nothing kept"};
+  });
+}
+
+// The wait before another try: the entry's delay (1 to 99 s, as the System Manager takes it), or
+// the wait the board asked for, at most three times the delay.
+std::chrono::milliseconds RetryWait(float delay, long retry_after_s) {
+  double seconds = std::isfinite(delay) ? std::clamp(static_cast<double>(delay), 1.0, 99.0) : 1.0;
+  if (retry_after_s > 0) {
+    seconds = std::min(static_cast<double>(retry_after_s), 3 * seconds);
   }
+  return std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000));
 }
 
-double RetryDelaySeconds(float delay) {
-  return std::isfinite(delay) ? std::max(1.0, static_cast<double>(delay)) : 1.0;
-}
-
-// Calls the board up to three times while it is busy, the entry's delay apart.
+// Calls the board up to three times while it is busy, the entry's delay apart, within the time
+// of its call.
 BoardReport CallBoard(const BoardCall& call) {
   BoardReport report;
   RepliesSent replies;  // of the try that found replies waiting
@@ -320,18 +398,19 @@ BoardReport CallBoard(const BoardCall& call) {
     if (report.outcome != Outcome::kBusy || StopSignals::Caught() != 0) {
       return report;
     }
-    if (tries == kTries) {
-      report.text += " (tried " + std::to_string(kTries) + " times)";
+    auto wait = RetryWait(call.entry.delay, report.retry_after_s);
+    if (tries == kTries || Clock::now() + wait >= DeadlineOf(call)) {
+      report.text += " (tried " + std::to_string(tries) + (tries == 1 ? " time)" : " times)");
       return report;
     }
-    double delay = RetryDelaySeconds(call.entry.delay);
     if (call.options.verbose) {
-      std::fprintf(call.err, "twkdial: %s: %s; trying again in %g s\n",
-                   Printable(call.entry.name).c_str(), report.text.c_str(), delay);
+      std::fprintf(call.err, "twkdial: %s: %s; trying again in %.3g s\n",
+                   Printable(call.entry.name).c_str(), report.text.c_str(),
+                   std::chrono::duration<double>(wait).count());
     }
-    auto wait = std::chrono::duration<double, std::milli>(delay * 1000);
-    if (!SleepFor(std::chrono::duration_cast<std::chrono::milliseconds>(wait))) {
-      return {Outcome::kStopped, report.text};
+    if (!SleepFor(wait)) {
+      report.outcome = Outcome::kStopped;
+      return report;
     }
   }
 }
@@ -443,32 +522,43 @@ DialOutcome RunDialer(Dos& dos, const DialOptions& options, std::FILE* out, std:
       return {2};
     }
   }
+  NetrcFile netrc = ReadNetrcFile(options.netrc_path);
+  if (!netrc.refusal.empty()) {
+    std::fprintf(err, "twkdial: %s\n", Printable(netrc.refusal, options.utf8_terminal).c_str());
+    return {2};
+  }
   dos.RemoveStaleTemporaries();
   int status = 0;
   for (const DirectoryEntry& entry : entries) {
     BoardAddress address = ParseBoardAddress(entry.phone);
     std::optional<BoardReport> report = NotCalled(entry, address);
     if (!report) {
-      Login login = LoginFor(HostForNetrc(address.host), UserLogin(parameters), options.netrc_path);
-      report = CallBoard({dos, options, out, err, entry, address, login});
+      BoardLogin login = LoginFor(HostForNetrc(address.host), UserLogin(parameters), netrc);
+      report = CallBoard({dos, options, out, err, entry, address, login.login, Clock::now()});
+      if (login.netrc_without_password) {
+        report->text += " (no password sent: the .netrc entry for " + Printable(address.host) +
+                        " gives a login without one)";
+      }
     }
     int stop = StopSignals::Caught();
     if (report->outcome == Outcome::kStopped) {
-      std::fprintf(out, "%s: stopped by %s, nothing of this call kept\n",
-                   Printable(entry.name).c_str(), StopSignals::NameOf(stop));
-      return {1, stop};
+      report->text =
+          "stopped by " + std::string(StopSignals::NameOf(stop)) +
+          (report->replies.kind == RepliesSent::Kind::kSent ? ", no packet kept"
+                                                            : ", nothing of this call kept");
     }
     const RepliesSent& replies = report->replies;
     const FilesFetched& files = report->files;
-    std::fprintf(out, "%s: %s%s%s\n", Printable(entry.name).c_str(),
-                 replies.text.empty() ? "" : (replies.text + "; ").c_str(), report->text.c_str(),
-                 files.text.empty() ? "" : ("; " + files.text).c_str());
+    std::string line = Printable(entry.name) + ": " +
+                       (replies.text.empty() ? "" : replies.text + "; ") + report->text +
+                       (files.text.empty() ? "" : "; " + files.text);
+    std::fprintf(out, "%s\n", Printable(line, options.utf8_terminal).c_str());
     std::fflush(out);
     if ((report->outcome != Outcome::kDone && report->outcome != Outcome::kNothingNew) ||
         replies.kind == RepliesSent::Kind::kFailed || files.kind == FilesFetched::Kind::kFailed) {
       status = 1;
     }
-    if (stop != 0) {
+    if (stop != 0 || report->outcome == Outcome::kStopped) {
       return {1, stop};
     }
   }

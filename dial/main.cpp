@@ -9,6 +9,7 @@
 
 #include "dial/dialer.h"
 #include "dial/netrc.h"
+#include "dial/transfer.h"
 #include "platform/directory_lock.h"
 #include "platform/unattended.h"
 #include "platform/version.h"
@@ -73,18 +74,31 @@ std::optional<int> ReadArguments(int argc, char** argv, twk::DialOptions& option
   return std::nullopt;
 }
 
-// Takes the directory's lock; false after one line when another twkdial holds it.
+// Takes the directory's lock; false after one line when it cannot be held: twkdial never runs
+// without it.
 bool Lock(const std::optional<twk::DirectoryLock>& lock) {
-  if (lock->outcome() == twk::DirectoryLock::Outcome::kBusy) {
-    std::fprintf(stderr, "Another twkdial is running in this directory\n");
-    return false;
+  switch (lock->outcome()) {
+    case twk::DirectoryLock::Outcome::kHeld:
+      return true;
+    case twk::DirectoryLock::Outcome::kBusy:
+      if (lock->holder() != 0) {
+        std::fprintf(stderr, "Another twkdial is running in this directory (process %ld)\n",
+                     lock->holder());
+      } else {
+        std::fprintf(stderr, "Another twkdial is running in this directory\n");
+      }
+      return false;
+    case twk::DirectoryLock::Outcome::kRefused:
+      std::fprintf(stderr, "twkdial: TWKDIAL.LCK %s: remove it to start twkdial here\n",
+                   lock->refusal().c_str());
+      return false;
+    case twk::DirectoryLock::Outcome::kUnlocked:
+      break;
   }
-  if (lock->outcome() == twk::DirectoryLock::Outcome::kRefused) {
-    std::fprintf(stderr, "twkdial: TWKDIAL.LCK %s: remove it to start twkdial here\n",
-                 lock->refusal().c_str());
-    return false;
-  }
-  return true;
+  std::fprintf(stderr,
+               "twkdial: TWKDIAL.LCK cannot be made or locked in this directory: twkdial runs "
+               "only with it\n");
+  return false;
 }
 
 }  // namespace
@@ -94,6 +108,17 @@ int main(int argc, char** argv) {
   if (auto status = ReadArguments(argc, argv, options)) {
     return *status;
   }
+  // Before anything reads a password: no core file, no other process reading its memory.
+  if (!twk::ProtectSecrets()) {
+    std::fprintf(stderr, "twkdial: cannot keep its memory from a core file: not started\n");
+    return 1;
+  }
+  twk::IgnorePipeAndFileSizeSignals();
+  twk::TransferLibrary library;  // before any other thread
+  if (!library.ready()) {
+    std::fprintf(stderr, "twkdial: the transfer library could not be set up\n");
+    return 1;
+  }
   std::error_code error;
   std::string directory = std::filesystem::current_path(error).string();
   if (error) {
@@ -102,6 +127,7 @@ int main(int argc, char** argv) {
   }
   options.netrc_path = twk::UserNetrcPath();
   options.on_terminal = twk::IsTerminal(stdout);
+  options.utf8_terminal = twk::TerminalTakesUtf8();
   twk::DialOutcome outcome;
   {
     twk::StopSignals stops;

@@ -2,10 +2,12 @@
 #include "dial/netrc.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "platform/text_field.h"
 
 namespace twk {
 
@@ -50,61 +52,73 @@ class Tokens {
   std::size_t at_ = 0;
 };
 
-bool SameFolded(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 }  // namespace
 
 std::optional<NetrcEntry> FindNetrcEntry(std::string_view text, std::string_view host) {
   Tokens tokens(text);
   std::optional<NetrcEntry> found;
-  bool in_entry = false;  // the tokens read belong to the host's entry
+  std::optional<NetrcEntry> fallback;  // the default entry's
+  NetrcEntry* in_entry = nullptr;      // the entry the tokens read belong to
   while (auto token = tokens.Next()) {
     if (*token == "machine" || *token == "default") {
       if (found) {
         return found;
       }
-      std::optional<std::string> name =
-          *token == "machine" ? tokens.Next() : std::optional<std::string>();
-      in_entry = name && SameFolded(*name, host);
-      if (in_entry) {
-        found.emplace();
+      in_entry = nullptr;
+      if (*token == "default") {
+        in_entry = &fallback.emplace();
+      } else if (std::optional<std::string> name = tokens.Next(); name && SameFolded(*name, host)) {
+        in_entry = &found.emplace();
       }
     } else if (*token == "login" || *token == "password" || *token == "account") {
       std::optional<std::string> value = tokens.Next();
-      if (in_entry && value && *token == "login") {
-        found->login = *value;
-      } else if (in_entry && value && *token == "password") {
-        found->password = *value;
+      if (in_entry != nullptr && value && *token == "login") {
+        in_entry->login = *value;
+      } else if (in_entry != nullptr && value && *token == "password") {
+        in_entry->password = *value;
       }
     } else if (*token == "macdef") {
       tokens.Next();
       tokens.SkipMacro();
     }
   }
-  return found;
+  return found ? found : fallback;
 }
 
-Login LoginFor(std::string_view host, const Login& fallback, const std::string& netrc_path) {
-  Login login = fallback;
-  if (netrc_path.empty()) {
-    return login;
+NetrcFile ReadNetrcFile(const std::string& path) {
+  NetrcFile netrc;
+  if (path.empty()) {
+    return netrc;
   }
-  std::ifstream file(netrc_path, std::ios::binary);
-  if (!file) {
-    return login;
+  std::error_code error;
+  auto status = std::filesystem::status(path, error);
+  if (error || !std::filesystem::exists(status)) {
+    return netrc;
   }
+  using std::filesystem::perms;
+  constexpr perms kOthers =
+      perms::group_read | perms::group_write | perms::others_read | perms::others_write;
+  if ((status.permissions() & kOthers) != perms::none) {
+    netrc.refusal =
+        path + " may be read or written by others: it is not used (chmod 600 " + path + ")";
+    return netrc;
+  }
+  std::ifstream file(path, std::ios::binary);
   std::ostringstream text;
   text << file.rdbuf();
-  if (auto entry = FindNetrcEntry(text.str(), host)) {
-    login.user = entry->login.value_or(login.user);
-    login.password = entry->password.value_or(login.password);
+  netrc.text = text.str();
+  return netrc;
+}
+
+BoardLogin LoginFor(std::string_view host, const Login& fallback, const NetrcFile& netrc) {
+  BoardLogin board{fallback};
+  if (auto entry = FindNetrcEntry(netrc.text, host)) {
+    board.login.user = entry->login.value_or(fallback.user);
+    board.netrc_without_password = entry->login && !entry->password;
+    board.login.password =
+        entry->password.value_or(entry->login ? std::string() : fallback.password);
   }
-  return login;
+  return board;
 }
 
 std::string UserNetrcPath() {

@@ -15,18 +15,33 @@ struct Login {
   std::string password;
 };
 
-// The values a `machine` entry of a .netrc text gives for the host (matched without regard to
-// case): its login, its password, or both. The `default` entry is no entry for a host and is not
-// taken; `macdef` bodies are passed over.
+// The values the entry of a .netrc text for the host gives, as curl and ftp read them: the
+// `machine` entry whose name is the host (matched without regard to case), else the `default`
+// entry; its login, its password, or both. Tokens are separated by blanks, tabs and line ends;
+// a token in double quotes may hold them (a backslash takes the next character as it is), which
+// a login of two words needs. `macdef` bodies are passed over.
 struct NetrcEntry {
   std::optional<std::string> login;
   std::optional<std::string> password;
 };
 std::optional<NetrcEntry> FindNetrcEntry(std::string_view text, std::string_view host);
 
-// The login for the host: `fallback`, with what the entry of the .netrc file at `netrc_path`
-// gives in place of its values. A missing or unreadable file has no entry.
-Login LoginFor(std::string_view host, const Login& fallback, const std::string& netrc_path);
+// A .netrc file as the dialer reads it, once for the run: its text, or why it is refused (others
+// may read or write it, as ftp refuses such a file). A missing file is an empty text.
+struct NetrcFile {
+  std::string text;
+  std::string refusal;  // empty when the file may be used
+};
+NetrcFile ReadNetrcFile(const std::string& path);
+
+// The login for the host: `fallback`, with what the host's entry of the .netrc text gives in
+// place of its values. An entry that gives a login and no password gives no password: twk.dt1's
+// password is the user's for the boards without an entry, never for another login.
+struct BoardLogin {
+  Login login;
+  bool netrc_without_password = false;
+};
+BoardLogin LoginFor(std::string_view host, const Login& fallback, const NetrcFile& netrc);
 
 // The .netrc file of the user: $HOME/.netrc, or nothing when HOME is not set.
 std::string UserNetrcPath();

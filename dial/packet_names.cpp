@@ -2,22 +2,14 @@
 #include "dial/packet_names.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "formats/qwk_packet.h"
 #include "lib/dosfile.h"
+#include "platform/text_field.h"
 
 namespace twk {
 
 namespace {
-
-bool EndsFolded(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() &&
-         std::equal(suffix.begin(), suffix.end(), text.end() - suffix.size(), [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) ==
-                  std::tolower(static_cast<unsigned char>(b));
-         });
-}
 
 std::string KeyOf(std::string_view name) {
   std::string key = BoardKey(name);

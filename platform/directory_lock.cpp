@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -35,6 +36,22 @@ std::string RefusalOf(const struct stat& file) {
     return "is a hard link";
   }
   return {};
+}
+
+// The process ID the lock file holds, or 0.
+long HolderOf(int fd) {
+  char text[24] = {};
+  ssize_t got = pread(fd, text, sizeof text - 1, 0);
+  long pid = got > 0 ? std::strtol(text, nullptr, 10) : 0;
+  return pid > 0 ? pid : 0;
+}
+
+// Writes this process's ID into the lock file it holds; a file it may only read stays as it is.
+void NameHolder(int fd) {
+  std::string text = std::to_string(getpid()) + "\n";
+  if (ftruncate(fd, 0) == 0 && pwrite(fd, text.data(), text.size(), 0) < 0) {
+    return;  // the lock holds without the name
+  }
 }
 
 bool IsSymbolicLink(const std::string& path) {
@@ -79,6 +96,7 @@ DirectoryLock::DirectoryLock(const std::string& directory, const std::string& na
       }
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      holder_ = HolderOf(fd);
       close(fd);
       outcome_ = Outcome::kBusy;
       return;
@@ -91,6 +109,7 @@ DirectoryLock::DirectoryLock(const std::string& directory, const std::string& na
     // Readable by all whatever the umask: another user's copy in a shared directory must be
     // able to open it to find it locked.
     fchmod(fd, 0644);
+    NameHolder(fd);
     fd_ = fd;
     outcome_ = Outcome::kHeld;
     if (path_.size() < sizeof g_held_path) {

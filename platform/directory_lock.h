@@ -4,7 +4,8 @@
 // program's own, so a second copy of the program in the same directory is refused while another
 // program of the suite may run beside it. The kernel drops the lock when its process dies, so a
 // crash never leaves a stale lock; the lock file goes when the program ends, and a file left by a
-// killed process is harmless and taken over by the next run.
+// killed process is harmless and taken over by the next run. The holder writes its process ID
+// into the file, so that a copy refused can say which process holds the lock.
 
 #include <string>
 
@@ -26,6 +27,8 @@ class DirectoryLock {
   DirectoryLock& operator=(const DirectoryLock&) = delete;
 
   Outcome outcome() const { return outcome_; }
+  // kBusy: the process that holds the lock, as its lock file names it, or 0 when it names none.
+  long holder() const { return holder_; }
   // Why the lock was refused: "is a symbolic link", "is a hard link" or "is no regular file".
   const std::string& refusal() const { return refusal_; }
 
@@ -38,6 +41,7 @@ class DirectoryLock {
   int fd_ = -1;
   std::string path_;
   std::string refusal_;
+  long holder_ = 0;
 };
 
 }  // namespace twk

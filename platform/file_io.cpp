@@ -2,6 +2,7 @@
 #include "platform/file_io.h"
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,6 +40,14 @@ bool WriteFully(int fd, const char* data, std::size_t size, off_t offset) {
     done += static_cast<std::size_t>(put);
   }
   return true;
+}
+
+std::int64_t FreeBytes(const std::string& directory) {
+  struct statvfs fs {};
+  if (statvfs(directory.c_str(), &fs) != 0) {
+    return -1;
+  }
+  return static_cast<std::int64_t>(fs.f_bavail) * static_cast<std::int64_t>(fs.f_frsize);
 }
 
 void StartWriting(int fd, off_t offset, off_t length) {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -24,6 +25,9 @@ ssize_t ReadFully(int fd, char* data, std::size_t size, off_t offset);
 bool WriteFully(int fd, const char* data, std::size_t size, off_t offset);
 // Asks the system to start writing the range to the disk now, without waiting for it.
 void StartWriting(int fd, off_t offset, off_t length);
+
+// The bytes the directory's file system has free for this user, or -1 when it cannot tell.
+std::int64_t FreeBytes(const std::string& directory);
 
 // An open file descriptor, closed when the handle goes; a move leaves -1 behind.
 class UniqueFd {

@@ -8,10 +8,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <system_error>
 
 #include "platform/runtime_error.h"
 #include "platform/safe_file.h"
+#include "platform/unattended.h"
 
 namespace twk {
 
@@ -25,8 +29,10 @@ std::string ProcPath(int fd) {
 
 ReceivedFile::ReceivedFile(std::string directory, std::string display_name)
     : directory_(std::move(directory)), display_name_(std::move(display_name)) {
+  const char* by_rename = std::getenv("TWK_RECEIVED_BY_RENAME");
+  links_ = by_rename == nullptr || std::strcmp(by_rename, "1") != 0;
 #ifdef O_TMPFILE
-  if (access("/proc/self/fd", X_OK) == 0) {
+  if (links_ && access("/proc/self/fd", X_OK) == 0) {
     fd_.Reset(open(directory_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644));
   }
 #endif
@@ -41,6 +47,7 @@ ReceivedFile::ReceivedFile(std::string directory, std::string display_name)
   filling_.reserve(kPieceBytes);
   writing_.reserve(kPieceBytes);  // the two pieces change places, their room stays
   try {
+    StopSignalsBlocked blocked;  // the writer leaves them to the thread that waits for them
     writer_ = std::thread(&ReceivedFile::WriteFile, this);
   } catch (const std::system_error& e) {
     Discard();
@@ -148,6 +155,59 @@ void ReceivedFile::StopWriter() {
   }
 }
 
+namespace {
+
+// Errors of a link where the file system makes none.
+bool NoLinksHere(int error_number) {
+  return error_number == EPERM || error_number == EOPNOTSUPP || error_number == ENOSYS ||
+         error_number == EMLINK;
+}
+
+// The rename into a free name: 0, or the errno. Where the system cannot refuse a taken name
+// itself, the name is looked at first; only another program that writes the very name at that
+// instant could come between, since the receiving program holds its directory's lock.
+int RenameIntoFreeName(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return 0;
+  }
+  if (errno != EINVAL && errno != ENOSYS) {
+    return errno;
+  }
+  struct stat taken {};
+  if (lstat(to.c_str(), &taken) == 0) {
+    return EEXIST;
+  }
+  return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+bool ReceivedFile::NameTemporary(const std::string& path) {
+  if (links_) {
+    if (link(temp_path_.c_str(), path.c_str()) == 0) {
+      unlink(temp_path_.c_str());
+      temp_path_.clear();
+      return true;
+    }
+    if (errno == EEXIST) {
+      return false;
+    }
+    if (!NoLinksHere(errno)) {
+      Fail(errno);
+    }
+    links_ = false;
+  }
+  int error = RenameIntoFreeName(temp_path_, path);
+  if (error == EEXIST) {
+    return false;
+  }
+  if (error != 0) {
+    Fail(error);
+  }
+  temp_path_.clear();
+  return true;
+}
+
 InputFile ReceivedFile::ReadBack() {
   Drain();
   std::string path = temp_path_.empty() ? ProcPath(fd_.get()) : temp_path_;
@@ -163,19 +223,17 @@ bool ReceivedFile::Publish(const std::string& name) {
     synced_ = true;
   }
   std::string path = directory_ + "/" + name;
-  // A link, unlike a rename, fails where the name is taken.
-  int linked = temp_path_.empty() ? linkat(AT_FDCWD, ProcPath(fd_.get()).c_str(), AT_FDCWD,
-                                           path.c_str(), AT_SYMLINK_FOLLOW)
-                                  : link(temp_path_.c_str(), path.c_str());
-  if (linked != 0) {
-    if (errno == EEXIST) {
-      return false;
+  if (temp_path_.empty()) {
+    // A link, unlike a rename, fails where the name is taken.
+    if (linkat(AT_FDCWD, ProcPath(fd_.get()).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) !=
+        0) {
+      if (errno == EEXIST) {
+        return false;
+      }
+      Fail(errno);
     }
-    Fail(errno);
-  }
-  if (!temp_path_.empty()) {
-    unlink(temp_path_.c_str());
-    temp_path_.clear();
+  } else if (!NameTemporary(path)) {
+    return false;
   }
   SyncDirectory(directory_);
   return true;

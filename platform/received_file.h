@@ -4,6 +4,12 @@
 // complete: written without a name into the directory, read back for a check, synced, and only
 // then given a name that no file has. A file is never replaced.
 //
+// Where the file system has no files without a name and no hard links (FAT, exFAT, some network
+// file systems), the file is written under a temporary name in the directory and renamed into
+// the free name: atomically where the system can refuse a taken name, else after a look that
+// the name is free, under the directory lock of the program that receives. The environment
+// variable TWK_RECEIVED_BY_RENAME=1 takes that way on any file system (for its tests).
+//
 // A thread of the file's own writes the bytes while the next ones are received (one after the
 // other, receiving and writing a large packet took more than twice as long), and starts putting
 // them on the disk as they come, so that the sync before the name has little left to wait for.
@@ -46,7 +52,10 @@ class ReceivedFile {
   static constexpr std::int64_t kWriteBackBytes = 8 << 20;
 
   void OpenNamed();  // where the file system has no files without a name
-  void Discard();    // removes the temporary name
+  // Gives the temporary name's file the name: a link where the file system has them, else a
+  // rename that never replaces a file. False when the name is taken.
+  bool NameTemporary(const std::string& path);
+  void Discard();  // removes the temporary name
   [[noreturn]] void Fail(int error_number) const;
   // Hands the piece filled so far to the writer, once it has written the one before.
   void HandOver();
@@ -59,6 +68,7 @@ class ReceivedFile {
   std::string display_name_;
   UniqueFd fd_;
   std::string temp_path_;  // empty while the file has no name
+  bool links_ = true;      // the file system makes hard links
   std::int64_t size_ = 0;
   bool synced_ = false;
   std::string filling_;  // the bytes received after the piece being written

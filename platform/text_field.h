@@ -33,10 +33,14 @@ constexpr char UpperAscii(char c) {
 bool SameFolded(std::string_view a, std::string_view b);
 // True when the text begins with the prefix, the case of the letters a-z aside.
 bool StartsFolded(std::string_view text, std::string_view prefix);
+// True when the text ends with the suffix, the case of the letters a-z aside.
+bool EndsFolded(std::string_view text, std::string_view suffix);
 // A whole number with its digits in groups of three, as people read counts: "1,880".
 std::string Grouped(std::int64_t number);
-// A text from outside (a server's reply, a board's file name) for a line on a terminal: each
-// control code made "?", so that none reaches the terminal as such.
-std::string Printable(std::string_view text);
+// A text from outside (a server's reply, a board's file name) for a line on a terminal: UTF-8
+// where it is valid UTF-8, else read as code page 437; every control code, C0 and C1 and DEL,
+// made "?", so that none reaches the terminal as such. Where the terminal takes no UTF-8 (`utf8`
+// false), every character beyond ASCII is "?" too.
+std::string Printable(std::string_view text, bool utf8 = true);
 
 }  // namespace twk

@@ -1,21 +1,31 @@
 // SPDX-License-Identifier: MIT
 #include "platform/unattended.h"
 
+#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <clocale>
+#include <cstring>
 
 namespace twk {
 
 namespace {
 
-volatile sig_atomic_t g_caught = 0;
+// Set by the handler, read by every thread: lock-free, so safe in a signal handler.
+std::atomic<int> g_caught{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 constexpr int kStops[] = {SIGINT, SIGTERM, SIGHUP};
+// The handlers the stop signals had before StopSignals.
+struct sigaction g_replaced[std::size(kStops)];
 
 void Note(int signal_number) {
-  g_caught = signal_number;
+  g_caught.store(signal_number);
 }
 
 sigset_t StopSet() {
@@ -58,14 +68,14 @@ StopSignals::StopSignals() {
   action.sa_handler = Note;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (int stop : kStops) {
-    sigaction(stop, &action, nullptr);
+  for (std::size_t i = 0; i < std::size(kStops); ++i) {
+    sigaction(kStops[i], &action, &g_replaced[i]);
   }
 }
 
 StopSignals::~StopSignals() {
-  for (int stop : kStops) {
-    signal(stop, SIG_DFL);
+  for (std::size_t i = 0; i < std::size(kStops); ++i) {
+    sigaction(kStops[i], &g_replaced[i], nullptr);
   }
 }
 
@@ -97,6 +107,31 @@ void StopSignals::Die(int signal_number) {
   _exit(128 + signal_number);
 }
 
+StopSignalsBlocked::StopSignalsBlocked() {
+  static_assert(sizeof old_ >= sizeof(sigset_t));
+  sigset_t stops = StopSet();
+  sigset_t old;
+  pthread_sigmask(SIG_BLOCK, &stops, &old);
+  std::memcpy(old_, &old, sizeof old);
+}
+
+StopSignalsBlocked::~StopSignalsBlocked() {
+  sigset_t old;
+  std::memcpy(&old, old_, sizeof old);
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+void IgnorePipeAndFileSizeSignals() {
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+}
+
+bool ProtectSecrets() {
+  struct rlimit none {};
+  bool no_core = setrlimit(RLIMIT_CORE, &none) == 0;
+  return prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0 && no_core;
+}
+
 bool SleepUntil(std::chrono::system_clock::time_point when) {
   return SleepWhile([when] { return when - std::chrono::system_clock::now(); });
 }
@@ -108,6 +143,13 @@ bool SleepFor(std::chrono::milliseconds duration) {
 
 bool IsTerminal(std::FILE* stream) {
   return isatty(fileno(stream)) == 1;
+}
+
+bool TerminalTakesUtf8() {
+  const char* locale = std::setlocale(LC_CTYPE, "");
+  bool utf8 = locale != nullptr && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  std::setlocale(LC_CTYPE, "C");  // the programs read bytes as bytes
+  return utf8 || locale == nullptr;
 }
 
 }  // namespace twk

@@ -29,7 +29,14 @@ of stdout; what the board saw goes to --log.
   --stateful                    the board of DIR/board.json (tests/dial/board_state.py): it builds
                                 each packet when asked for one with none waiting, does what a REP
                                 asks, and serves its file areas over FTP
+  --build-delay SECONDS         FTP: the board builds the packet for so long before it answers
+                                the first SIZE or RETR of it (as Synchronet may, up to 10 min)
+  --busy N                      HTTP: the first N GETs are answered 503 "QWK packet creation
+                                already in progress" with Retry-After (--retry-after, default 60)
+  --drip                        HTTP: the packet's bytes go one a second (FTP: --rate 1)
 silent: accepts connections and never answers.
+proxy: an HTTP proxy (CONNECT and absolute URLs) that logs every request line and header it
+gets; a CONNECT is tunnelled to 127.0.0.1 only, any other request is answered 502.
 """
 
 import argparse
@@ -60,6 +67,8 @@ class Board:
         if args.stateful:
             from board_state import BoardState
             self.state = BoardState(args.root, self.log)
+        self.built = False  # FTP --build-delay: the packet was asked for once
+        self.busy_left = args.busy
 
     def keep_upload(self, name, data=None, path=None):
         """Keeps an upload that came whole, as NNN-NAME."""
@@ -151,12 +160,26 @@ def serve_ftp(board, args):
             self.push_dtp_data(listing.encode("latin-1"), isproducer=False, cmd="NLST")
             return path
 
+        def built_later(self, answer, *arguments):
+            """Answers at once once the packet is built; the first time, after the delay."""
+            if args.build_delay and not board.built:
+                board.built = True
+                board.log("BUILDING")
+                self.ioloop.call_later(args.build_delay, answer, *arguments)
+                return True
+            return False
+
         def ftp_SIZE(self, path):
             if generated_index(path) is not None:
                 self.respond("550 Size not available for dynamically generated files")
                 return
             if not path.lower().endswith(".qwk"):
                 return super().ftp_SIZE(path)
+            if self.built_later(self.answer_size, path):
+                return
+            self.answer_size(path)
+
+        def answer_size(self, path):
             packet = board.pending()
             if packet is None:
                 self.respond("213 1")  # the stand-in size the listing shows
@@ -171,6 +194,11 @@ def serve_ftp(board, args):
                 return file
             if board.state is not None and not file.lower().endswith(".qwk"):
                 return super().ftp_RETR(file)
+            if self.built_later(self.send_packet, file):
+                return file
+            return self.send_packet(file)
+
+        def send_packet(self, file):
             packet = board.pending()
             if not file.lower().endswith(".qwk") or packet is None:
                 self.respond("550 No QWK packet created (no new messages)")
@@ -272,11 +300,11 @@ def serve_http(board, args):
         def log_message(self, format, *values):
             pass
 
-        def reply(self, status, body=b"", headers=()):
-            self.send_response(status)
+        def reply(self, status, body=b"", headers=(), length=True, message=None):
+            self.send_response(status, message)
             for key, value in headers:
                 self.send_header(key, value)
-            if status != 204:
+            if status != 204 and length:
                 self.send_header("Content-Length", str(len(body)))
             self.end_headers()
             if status != 204:
@@ -286,6 +314,10 @@ def serve_http(board, args):
             url = urllib.parse.urlsplit(self.path)
             if url.path != args.path:
                 self.reply(404, b"no such page\n")
+                return None
+            if self.headers.get("Authorization") is None:
+                board.log("LOGIN FAILED")
+                self.reply(403, b"Must auth first\n", message="Must auth first")  # no challenge
                 return None
             if self.headers.get("Authorization") != expected:
                 board.log("LOGIN FAILED")
@@ -298,15 +330,28 @@ def serve_http(board, args):
             if self.allowed() is None:
                 return
             board.log("GET " + self.path)
+            if board.busy_left > 0:
+                board.busy_left -= 1
+                self.reply(503, b"QWK packet creation already in progress\n",
+                           [("Retry-After", str(args.retry_after))],
+                           message="QWK packet creation already in progress")
+                return
             packet = board.pending()
             if packet is None:
-                self.reply(204)
+                self.reply(204, message="No QWK packet created (no new messages?)")
                 return
             with open(packet, "rb") as source:
                 data = source.read()
-            self.reply(200, data, [("Content-Type", "application/octet-stream"),
-                                   ("Content-Disposition",
-                                    'attachment; filename="%s"' % args.name)])
+            headers = [("Content-Type", "application/octet-stream"),
+                       ("Content-Disposition", 'inline; filename="%s"' % args.name)]
+            if not args.drip:
+                self.reply(200, data, headers)
+                return
+            self.reply(200, b"", headers + [("Content-Length", str(len(data)))], length=False)
+            for i in range(len(data)):
+                self.wfile.write(data[i:i + 1])
+                self.wfile.flush()
+                time.sleep(1)
 
         def do_POST(self):
             query = self.allowed()
@@ -320,9 +365,12 @@ def serve_http(board, args):
             received = query.get("received", [""])[0]
             board.log("POST received=" + received)
             packet = board.pending()
-            if packet is not None and received == str(os.path.getsize(packet)) and not args.keep:
+            if packet is None or received != str(os.path.getsize(packet)):
+                self.reply(400, b"Wrong length\n")
+                return
+            if not args.keep:
                 os.remove(packet)  # confirmed: the board lets the packet go
-            self.reply(200, b"OK\n")
+            self.reply(204, message="Gotcha, QWK packet removed")
 
         def upload(self, length):
             board.log("POST upload %d" % length)
@@ -346,6 +394,64 @@ def serve_http(board, args):
     server.serve_forever()
 
 
+def serve_proxy(args):
+    """An HTTP proxy that logs what it is asked, to see what a client lets it read."""
+
+    class ProxyHandler(http.server.BaseHTTPRequestHandler):
+        protocol_version = "HTTP/1.1"
+
+        def log_message(self, format, *values):
+            pass
+
+        def record(self):
+            lines = [self.requestline] + ["%s: %s" % item for item in self.headers.items()]
+            with open(args.log, "a") as out:
+                out.write("".join(line + "\n" for line in lines))
+
+        def do_CONNECT(self):
+            self.record()
+            host, _, port = self.path.rpartition(":")
+            if host != "127.0.0.1":
+                self.send_error(502)
+                return
+            upstream = socket.create_connection((host, int(port)))
+            self.send_response(200, "Connection established")
+            self.end_headers()
+            self.wfile.flush()
+            pipe(self.connection, upstream)
+
+        def refuse(self):
+            self.record()
+            self.send_error(502, "the recording proxy forwards nothing but tunnels")
+
+        do_GET = do_POST = do_PUT = do_HEAD = refuse
+
+    def pipe(a, b):
+        def copy(source, target):
+            try:
+                while True:
+                    data = source.recv(65536)
+                    if not data:
+                        break
+                    target.sendall(data)
+            except OSError:
+                pass
+            for end in (source, target):
+                try:
+                    end.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+        other = threading.Thread(target=copy, args=(b, a), daemon=True)
+        other.start()
+        copy(a, b)
+        other.join()
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), ProxyHandler)
+    server.daemon_threads = True
+    announce(server.server_address[1])
+    server.serve_forever()
+
+
 def serve_silent(args):
     listener = socket.socket()
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -365,7 +471,7 @@ def announce(port):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("kind", choices=["ftp", "http", "silent"])
+    parser.add_argument("kind", choices=["ftp", "http", "silent", "proxy"])
     parser.add_argument("--root", required=True)
     parser.add_argument("--user", default="DORIAN VALECOURT")
     parser.add_argument("--password", default="SECRET")
@@ -381,11 +487,17 @@ def main():
     parser.add_argument("--cut-uploads", type=int, default=0)
     parser.add_argument("--upload-rate", type=int, default=0)
     parser.add_argument("--stateful", action="store_true")
+    parser.add_argument("--build-delay", type=float, default=0)
+    parser.add_argument("--busy", type=int, default=0)
+    parser.add_argument("--retry-after", type=int, default=60)
+    parser.add_argument("--drip", action="store_true")
     parser.add_argument("--log")
     args = parser.parse_args()
     args.list = args.list or ["HISPAMSX.qwk"]
     if args.kind == "silent":
         serve_silent(args)
+    if args.kind == "proxy":
+        serve_proxy(args)
     board = Board(args)
     if args.kind == "ftp":
         import logging

@@ -78,6 +78,8 @@ TEST_F(DialTest, RefusedLoginIsNotRetriedAndNetrcGivesTheBoardsOwn) {
              "machine other.example login x password y\n"
              "machine 127.0.0.1\n  login dorian\n  password \"board-own\"\n"
              "default login anonymous password guest\n");
+  std::filesystem::permissions(home.PathOf(".netrc"), std::filesystem::perms::owner_read |
+                                                          std::filesystem::perms::owner_write);
   DialOptions options = Options();
   options.netrc_path = home.PathOf(".netrc");
   EXPECT_EQ(Dial(options).status, 0);
@@ -167,7 +169,8 @@ TEST(Dial, FaultsLeaveNoPacketButAWholeOne) {
        {"HISPAMSX.QWK"},
        2,
        1.0},
-      {"never answers", {"silent"}, "", {}, 0, ".*tim.*\\(tried 3 times\\)", {}, 0, 8.0},
+      // Given up after the connect limit, not tried again: the boards after it are called.
+      {"never answers", {"silent"}, "", {}, 0, "the board did not answer within 2 s", {}, 0, 2.0},
       {"damaged packet",
        {"ftp"},
        test::FixturePacketPath("DAMAGED.QWK"),

@@ -66,7 +66,12 @@ TEST(Netrc, TheHostsEntryGivesWhatItHolds) {
   ASSERT_TRUE(half);
   EXPECT_EQ(half->login, "only");
   EXPECT_FALSE(half->password);
-  EXPECT_FALSE(FindNetrcEntry(text, "elsewhere.example"));  // default is no entry for a host
+  // Any other host has the default entry, as curl and ftp read it.
+  auto other = FindNetrcEntry(text, "elsewhere.example");
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->login, "anonymous");
+  EXPECT_EQ(other->password, "guest");
+  EXPECT_FALSE(FindNetrcEntry("machine a login b\n", "elsewhere.example"));
 }
 
 TEST(PacketNames, ALocalNameWhateverTheBoardLists) {

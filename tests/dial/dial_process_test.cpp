@@ -5,13 +5,23 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <regex>
 #include <set>
 #include <thread>
 
 #include "formats/file_marks.h"
+#include "formats/qwk_packet.h"
+#include "formats/qwk_reply.h"
 #include "formats/reply_store.h"
+#include "platform/unattended.h"
 #include "tests/dial/board_json.h"
 #include "tests/dial/stand_in_board.h"
 #include "tests/support/reply_print.h"
@@ -25,11 +35,19 @@ using test::StandInBoard;
 // A run of the built program in a directory, its output in files there.
 class Dialer {
  public:
-  Dialer(const test::ScratchDir& dir, std::vector<std::string> args) {
+  // `in_child` runs in the new process before twkdial starts (limits, the environment).
+  Dialer(const test::ScratchDir& dir, std::vector<std::string> args,
+         const std::function<void()>& in_child = {})
+      : Dialer(dir.path(), std::move(args), in_child) {}
+  Dialer(const std::string& directory, std::vector<std::string> args,
+         const std::function<void()>& in_child = {}) {
     pid_ = fork();
     if (pid_ == 0) {
-      if (chdir(dir.path().c_str()) != 0) {
+      if (chdir(directory.c_str()) != 0) {
         _exit(126);
+      }
+      if (in_child) {
+        in_child();
       }
       int out = open((output_.path() + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       int err = open((output_.path() + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -109,7 +127,9 @@ TEST(DialProcess, WaitsForTheDialingTimeAloneInItsDirectory) {
   ASSERT_TRUE(Eventually([&] { return dir.Exists("TWKDIAL.LCK"); }));
   Dialer second(dir, {"--now"});
   EXPECT_EQ(second.Wait(), 1 << 8);
-  EXPECT_EQ(second.Err(), "Another twkdial is running in this directory\n");
+  // It says which process holds the lock.
+  EXPECT_EQ(second.Err(), "Another twkdial is running in this directory (process " +
+                              std::to_string(waiting.pid()) + ")\n");
   EXPECT_EQ(board.Count("LOGIN"), 0);
 
   EXPECT_EQ(waiting.Wait(), 0);
@@ -217,6 +237,112 @@ TEST(DialProcess, RepliesOutliveAKillAndThoseWrittenMeanwhileWait) {
   EXPECT_TRUE(got.replies == sent) << "the board got other replies than those waiting";
 }
 
+std::vector<std::string> ReceivedBy(const std::vector<std::unique_ptr<StandInBoard>>& boards) {
+  std::vector<std::string> paths;
+  for (const auto& board : boards) {
+    std::vector<std::string> received = board->Received();
+    paths.insert(paths.end(), received.begin(), received.end());
+  }
+  return paths;
+}
+
+// Kills at random moments of a call that sends a reply and fetches a packet, on the normal path
+// and on the path of disks without hard links: never a half packet, a lost reply or, once the
+// next run has tidied, a temporary file. A packet the board let go is kept.
+TEST(DialProcess, RandomKillsLeaveNothingHalfAndLoseNothing) {
+  constexpr int kRunsEach = 300;  // of each signal on each path
+  constexpr int kParallel = 8;
+  // A board for each worker: each takes one upload at a time, as a board takes its caller's.
+  std::vector<std::unique_ptr<StandInBoard>> boards;
+  for (int w = 0; w < kParallel; ++w) {
+    boards.push_back(std::make_unique<StandInBoard>(
+        std::vector<std::string>{"ftp", "--keep"},
+        std::vector<std::string>{test::FixturePacketPath("BLANKS.QWK")}));
+  }
+  const std::string packet = test::ReadText(test::FixturePacketPath("BLANKS.QWK"));
+  const Reply reply = LongReply(7);
+  std::atomic<int> kept{0};
+  std::atomic<int> sent{0};
+  std::mutex failing;
+  std::vector<std::string> failures;
+  auto run = [&](const StandInBoard& board, int n, bool by_rename, int signal_number) {
+    test::ScratchDir dir;
+    Dos dos(dir.path());
+    test::WriteConfiguration(dos, {Board(board.Address())});
+    KeepReply(dos, "HISPAMSX", reply);
+    std::mt19937 random(static_cast<unsigned>(n));
+    auto when = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 400000)(random));
+    Dialer dialer(dir, {"--now"}, [by_rename] {
+      if (by_rename) {
+        setenv("TWK_RECEIVED_BY_RENAME", "1", 1);
+      }
+    });
+    std::this_thread::sleep_for(when);
+    kill(dialer.pid(), signal_number);
+    dialer.Wait();
+    dos.RemoveStaleTemporaries();  // what the next run of any program of the suite does first
+    std::set<std::string> left = Names(dir);
+    std::string fault;
+    for (const std::string& name : left) {
+      if (name == "HISPAMSX.QWK") {
+        kept += 1;
+        if (dir.Read(name) != packet) {
+          fault = "half a packet";
+        }
+      } else if (name != "twk.dt1" && name != "twk.dt2" && name != "TWKDIAL.LCK" &&
+                 name != ReplyStoreName("HISPAMSX")) {
+        fault = "left: " + name;
+      }
+    }
+    if (signal_number == SIGTERM && left.count("TWKDIAL.LCK") > 0) {
+      fault = "a stop left the lock file";
+    }
+    if (WaitingReplies(dos, "HISPAMSX").empty()) {
+      sent += 1;  // the board took it whole: the next check counts what it holds
+    }
+    if (!fault.empty()) {
+      std::lock_guard lock(failing);
+      failures.push_back(std::to_string(n) + (by_rename ? " rename " : " link ") +
+                         StopSignals::NameOf(signal_number) + " at " +
+                         std::to_string(when.count()) + " us: " + fault);
+    }
+  };
+  std::vector<std::thread> workers;
+  std::atomic<int> next{0};
+  const int total = kRunsEach * 4;
+  for (int w = 0; w < kParallel; ++w) {
+    workers.emplace_back([&, w] {
+      for (int n; (n = next++) < total;) {
+        run(*boards[static_cast<std::size_t>(w)], n, (n / 2) % 2 == 1,
+            n % 2 == 0 ? SIGKILL : SIGTERM);
+      }
+    });
+  }
+  for (std::thread& worker : workers) {
+    worker.join();
+  }
+  EXPECT_TRUE(failures.empty()) << failures.size() << " runs, the first: " << failures.front();
+  // Every reply taken away was taken whole by the board: none lost.
+  std::size_t received = 0;
+  test::ScratchDir scratch;
+  for (const std::string& path : ReceivedBy(boards)) {
+    // A killed client's upload may reach the board cut, as a file it cannot read: no reply
+    // was taken away for it.
+    try {
+      Dos holder(DirectoryOf(path));
+      received += ReadReplyPacket(holder.OpenFile(path.substr(path.rfind('/') + 1)), scratch.path())
+                      .replies.size();
+    } catch (const PacketError&) {
+    }
+  }
+  EXPECT_GE(received, static_cast<std::size_t>(sent.load()));
+  // The kills fell into every part of the call: some before the packet, some after.
+  EXPECT_GT(kept.load(), 0);
+  EXPECT_LT(kept.load(), total);
+  std::cout << kept.load() << " of " << total << " runs kept the packet, " << sent.load()
+            << " sent the reply\n";
+}
+
 // --verbose shows the exchange, never the password: not on the FTP login, not in the HTTP
 // Authorization header, not in a refusal.
 TEST(DialProcess, VerboseMasksThePassword) {
@@ -239,6 +365,34 @@ TEST(DialProcess, VerboseMasksThePassword) {
   Dialer refused(dir, {"--now", "--verbose"});
   EXPECT_EQ(refused.Wait(), 1 << 8);
   EXPECT_EQ((refused.Out() + refused.Err()).find("Sesame-43"), std::string::npos);
+}
+
+// Under a limit of the file size (ulimit -f) a packet past it is a full disk, said in its line,
+// not the end of twkdial by SIGXFSZ. The core size is 0 before any password is read.
+TEST(DialProcess, AFileSizeLimitIsAFullDiskAndNoCoreIsWritten) {
+  StandInBoard board({"ftp"}, {test::FixturePacketPath("BLANKS.QWK")});
+  test::ScratchDir dir;
+  Dos dos(dir.path());
+  test::WriteConfiguration(dos, {Board(board.Address())});
+  Dialer limited(dir, {"--now"}, [] {
+    struct rlimit small {
+      50000, 50000
+    };
+    setrlimit(RLIMIT_FSIZE, &small);
+  });
+  EXPECT_EQ(limited.Wait(), 1 << 8);
+  EXPECT_EQ(limited.Out(), "HispaMSX BBS: Disk full (HISPAMSX.QWK), nothing kept\n");
+
+  test::WriteConfiguration(dos, {Board(board.Address())}, "SECRET", InSeconds(30));
+  Dialer waiting(dir, {}, [] {
+    struct rlimit any {
+      RLIM_INFINITY, RLIM_INFINITY
+    };
+    setrlimit(RLIMIT_CORE, &any);
+  });
+  ASSERT_TRUE(Eventually([&] { return dir.Exists("TWKDIAL.LCK"); }));
+  std::string limits = test::ReadText("/proc/" + std::to_string(waiting.pid()) + "/limits");
+  EXPECT_TRUE(std::regex_search(limits, std::regex("Max core file size +0 +"))) << limits;
 }
 
 // A missing or unreadable configuration file: its cause, exit status 2, nothing called.
