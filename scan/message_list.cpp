@@ -8,6 +8,7 @@
 #include "formats/conferences.h"
 #include "formats/system_db.h"
 #include "formats/system_records.h"
+#include "formats/threads.h"
 #include "lib/screen.h"
 #include "platform/text_field.h"
 #include "scan/viewer.h"
@@ -25,11 +26,22 @@ std::string MonthSlashDay(std::string_view date) {
   return std::string(part(0)) + "/" + std::string(part(3));
 }
 
+// The deepest level of a thread that moves the subject on: 16 columns.
+constexpr int kDeepestIndent = 8;
+
 // The line of a message in the list, with its number as the list shows it and the sign before
-// it (a blank, or the unread sign).
-std::string EntryLine(char sign, std::string_view number, const MessageRecord& m) {
+// it (a blank, or the unread sign); in thread order the subject is indented two columns a level.
+std::string EntryLine(char sign, std::string_view number, const MessageRecord& m,
+                      std::optional<int> depth = std::nullopt) {
+  std::string subject =
+      depth
+          ? Fixed(std::string(2 * static_cast<std::size_t>(std::min(*depth, kDeepestIndent)), ' ') +
+                      m.subject,
+                  23) +
+                " "
+          : Padded(m.subject, 24);
   return std::string(1, sign) + Padded(number, 7) + Padded(m.from, 20) + Padded(m.to, 20) +
-         Padded(m.subject, 24) + MonthSlashDay(m.date) + " ";
+         subject + MonthSlashDay(m.date) + " ";
 }
 
 bool IsPageKey(PcKey k) {
@@ -167,10 +179,90 @@ class MessageList {
   std::int64_t ViewRecord(std::int64_t n) const {
     return option_ == 6 ? n : table_[static_cast<std::size_t>(n - 1)];
   }
-  // The record of entry n of the list: of the view, or of the messages of the conference it is
-  // limited to.
-  std::int64_t RecordOf(std::int64_t n) const {
+  // The record of entry n of the list in the order of the index: of the view, or of the
+  // messages of the conference it is limited to.
+  std::int64_t PlainRecordOf(std::int64_t n) const {
     return limit_ == kNoConference ? ViewRecord(n) : limited_[static_cast<std::size_t>(n - 1)];
+  }
+  // The list takes every message of the board in the index's order: thread order is the board's.
+  bool AllOfTheBoard() const { return option_ == 6 && limit_ == kNoConference; }
+  // The record of entry n as the list shows it, in the index's order or in thread order.
+  std::int64_t RecordOf(std::int64_t n) const {
+    if (!threaded_) {
+      return PlainRecordOf(n);
+    }
+    return AllOfTheBoard() ? threads_->At(n).record
+                           : thread_records_[static_cast<std::size_t>(n - 1)];
+  }
+  // The depth of entry n in thread order; nothing in the index's order.
+  std::optional<int> DepthOf(std::int64_t n) const {
+    if (!threaded_) {
+      return std::nullopt;
+    }
+    return AllOfTheBoard() ? threads_->At(n).depth
+                           : static_cast<int>(thread_depths_[static_cast<std::size_t>(n - 1)]);
+  }
+  // The entry that shows the record, 0 for none.
+  std::int64_t EntryOf(std::int64_t record) const {
+    if (threaded_) {
+      if (AllOfTheBoard()) {
+        return threads_->PlaceOf(record);
+      }
+      auto at = std::find(thread_records_.begin(), thread_records_.end(), record);
+      return at == thread_records_.end() ? 0 : at - thread_records_.begin() + 1;
+    }
+    if (AllOfTheBoard()) {
+      return record;
+    }
+    const std::vector<std::uint32_t>& records = limit_ == kNoConference ? table_ : limited_;
+    auto at = std::lower_bound(records.begin(), records.end(), record);
+    return at == records.end() || *at != record ? 0 : at - records.begin() + 1;
+  }
+
+  // The list's entries in thread order, where it shows part of the board: the board's thread
+  // order, passed over for the messages the list holds.
+  void OrderThreads() {
+    thread_records_.clear();
+    thread_depths_.clear();
+    if (AllOfTheBoard()) {
+      return;
+    }
+    std::vector<bool> listed(static_cast<std::size_t>(total_) + 1, false);
+    for (std::int64_t n = 1; n <= count_; ++n) {
+      auto record = static_cast<std::size_t>(PlainRecordOf(n));
+      if (record < listed.size()) {
+        listed[record] = true;
+      }
+    }
+    for (std::int64_t place = 1; place <= threads_->count(); ++place) {
+      ThreadPlace at = threads_->At(place);
+      if (static_cast<std::size_t>(at.record) < listed.size() &&
+          listed[static_cast<std::size_t>(at.record)]) {
+        thread_records_.push_back(static_cast<std::uint32_t>(at.record));
+        thread_depths_.push_back(static_cast<std::uint16_t>(std::min(at.depth, 0xFFFF)));
+      }
+    }
+  }
+
+  // "T": thread order, or the index's order again; the bar stays on its message, at its row as
+  // far as the ends of the list allow.
+  void ToggleThreads() {
+    if (marks_ == nullptr) {
+      return;  // a system of captures has no threads
+    }
+    const std::int64_t record = RecordOf(selected_);
+    threaded_ = !threaded_;
+    if (threaded_) {
+      if (!threads_) {
+        threads_.emplace(pc_.dos, SystemKey(CurrentSystem(viewer_)), total_);
+      }
+      OrderThreads();
+    }
+    found_entry_ = 0;
+    PlaceBar(std::max<std::int64_t>(1, EntryOf(record)));
+    title_ = MessagesTitle();
+    DrawFrame(title_, kTextColor);
+    RedrawRows();
   }
   // Entry n of the list, read into the read buffer.
   const MessageRecord& Entry(std::int64_t n) {
@@ -212,7 +304,7 @@ class MessageList {
   // The line of entry n, whose record `m` holds.
   void WriteEntryLine(const MessageRecord& m, std::int64_t n, int row) {
     pc_.console.Locate(row, 2);
-    pc_.console.PrintGlyphs(EntryLine(Sign(n), ShownNumber(m), m));
+    pc_.console.PrintGlyphs(EntryLine(Sign(n), ShownNumber(m), m, DepthOf(n)));
   }
   void WriteEntryLine(std::int64_t n, int row) { WriteEntryLine(Entry(n), n, row); }
 
@@ -220,10 +312,11 @@ class MessageList {
   // limited to.
   std::string MessagesTitle() const {
     const std::string name = CurrentSystem(viewer_).name;
+    const std::string what = threaded_ ? " Threads of " : " Messages for ";
     if (limit_ == kNoConference) {
-      return " Messages for " + name + " ";
+      return what + name + " ";
     }
-    std::string title = " Messages for " + name + " - ";
+    std::string title = what + name + " - ";
     std::size_t room = kTitleLength - std::min(kTitleLength, title.size() + 1);
     return title + ConferenceName(static_cast<std::size_t>(limit_)).substr(0, room) + " ";
   }
@@ -276,8 +369,9 @@ class MessageList {
       if (marks_ != nullptr) {
         marks_->Mark(RecordOf(selected_));
       }
-      ReaderOptions options{selected_ > 1, selected_ < count_, found_here ? &*finder_ : nullptr,
-                            limit_ != kNoConference, UnreadQuestion()};
+      ReaderOptions options{
+          selected_ > 1,           selected_ < count_, found_here ? &*finder_ : nullptr,
+          limit_ != kNoConference, UnreadQuestion(),   RecordOf(selected_)};
       const MessageRecord message = buffer_;  // a resize redraws the list through the buffer
       ReaderExit exit = ReadMessage(viewer_, message, option_, options);
       if (exit == ReaderExit::kList) {
@@ -427,6 +521,9 @@ class MessageList {
     count_ = limit_ == kNoConference ? view_count_ : static_cast<std::int64_t>(limited_.size());
     count_field_ =
         limit_ == kNoConference ? view_count_field_ : CountField(" " + std::to_string(count_));
+    if (threaded_) {
+      OrderThreads();
+    }
     found_entry_ = 0;
     title_ = MessagesTitle();
     DrawFrame(title_, kTextColor);
@@ -441,8 +538,9 @@ class MessageList {
                               {"C", "the messages of a conference"},
                               {"/", "find a text; empty: the next"}};
     if (marks_ != nullptr) {
-      keys.insert(keys.end(),
-                  {{"N", "the next unread message"}, {"M, then Y", "mark all of them read"}});
+      keys.insert(keys.end(), {{"T", "thread order, or back"},
+                               {"N", "the next unread message"},
+                               {"M, then Y", "mark all of them read"}});
     }
     if (IsPacketBoard(viewer_)) {
       keys.insert(keys.end(), {{"E", "write a new message"}, {"O", "the replies waiting"}});
@@ -498,6 +596,10 @@ class MessageList {
         GoToUnread();
         continue;
       }
+      if (k == PcKey::Char('T') || k == PcKey::Char('t')) {
+        ToggleThreads();
+        continue;
+      }
       if (k == PcKey::Char('M') || k == PcKey::Char('m')) {
         MarkAllRead();
         continue;
@@ -541,7 +643,13 @@ class MessageList {
   Pc& pc_;
   int option_;
   MessageIndex index_;
-  ReadMarks* marks_ = nullptr;        // of a board; none for a system of captures
+  ReadMarks* marks_ = nullptr;  // of a board; none for a system of captures
+  // Thread order: the board's threads, read at the first "T"; of a list that shows part of the
+  // board, its entries in that order and their depths.
+  bool threaded_ = false;
+  std::optional<ThreadIndex> threads_;
+  std::vector<std::uint32_t> thread_records_;
+  std::vector<std::uint16_t> thread_depths_;
   std::vector<std::uint32_t> table_;  // options 3-5: the record numbers of the listed messages
   std::string cut_off_;               // option 5: the last connect date as yymmdd
   MessageRecord buffer_;

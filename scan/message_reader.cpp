@@ -3,12 +3,14 @@
 // lines at a time inside the message list's frame.
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <tuple>
 
 #include "formats/system_db.h"
 #include "formats/system_records.h"
+#include "formats/threads.h"
 #include "lib/screen.h"
 #include "platform/text_field.h"
 #include "scan/viewer.h"
@@ -92,10 +94,25 @@ std::optional<FoundPlace> FindShown(const MessageLines& message, std::int64_t la
   return std::nullopt;
 }
 
-}  // namespace
+// P, ] and [ on a board: the message each opens from the one shown, 0 for none; the key that
+// opened one, and its record.
+struct ThreadKeys {
+  std::function<std::int64_t(char)> target;
+  char key = 0;
+  std::int64_t record = 0;
+};
 
-ReaderExit ReadMessage(Viewer& viewer, const MessageRecord& message, int option,
-                       const ReaderOptions& options) {
+// What a thread key says when there is no message for it.
+std::string_view NoneFor(char key) {
+  return key == 'P'   ? "Parent not stored"
+         : key == ']' ? "No later message in this thread"
+                      : "No earlier message in this thread";
+}
+
+// Shows the message until a key leaves it: for the list, or with `thread` for the message a
+// thread key opens.
+ReaderExit ShowMessage(Viewer& viewer, const MessageRecord& message, int option,
+                       const ReaderOptions& options, ThreadKeys* thread) {
   Pc& pc = viewer.pc;
   const MessageLines loaded = LoadMessage(viewer, message);
   const std::vector<std::string>& lines = loaded.lines;
@@ -194,12 +211,27 @@ ReaderExit ReadMessage(Viewer& viewer, const MessageRecord& message, int option,
       if (options.has_unread) {
         keys.push_back({"N", "the next unread message"});
       }
+      if (thread != nullptr) {
+        keys.insert(keys.end(), {{"P", "the message it answers"},
+                                 {"], [", "the next, previous in its thread"}});
+      }
       if (IsPacketBoard(viewer)) {
         keys.push_back({"R", "answer the message"});
       }
       keys.push_back({"S", "save it to a file"});
       keys.insert(keys.end(), {{"?, F1", "these keys"}, {"Esc", "back to the list"}});
       ShowKeys(pc, keys);
+      continue;
+    }
+    if (thread != nullptr && (k == PcKey::Char('P') || k == PcKey::Char('p') ||
+                              k == PcKey::Char(']') || k == PcKey::Char('['))) {
+      const char wanted = k.ch == 'p' ? 'P' : static_cast<char>(k.ch);
+      if (std::int64_t record = thread->target(wanted); record > 0) {
+        thread->key = wanted;
+        thread->record = record;
+        return ReaderExit::kList;
+      }
+      ShowStatusLine(viewer, NoneFor(wanted));
       continue;
     }
     if (k == PcKey::Char('S') || k == PcKey::Char('s')) {
@@ -250,6 +282,67 @@ ReaderExit ReadMessage(Viewer& viewer, const MessageRecord& message, int option,
       ScrollUp(pc, 1, kTextTop, 80, TextBottom(pc), 1);
       pc.console.Locate(TextBottom(pc), 1);
       pc.console.PrintGlyphs(line(top + TextRows(pc) - 1));
+    }
+  }
+}
+
+}  // namespace
+
+ReaderExit ReadMessage(Viewer& viewer, const MessageRecord& message, int option,
+                       const ReaderOptions& options) {
+  const SystemEntry& system = CurrentSystem(viewer);
+  ReadMarks* marks = MarksOf(viewer, system);
+  if (marks == nullptr || options.record < 1) {
+    return ShowMessage(viewer, message, option, options, nullptr);
+  }
+  // The messages opened from the list's: P opens one more, ] and [ open another in the place of
+  // the one shown, Esc goes back to the one before.
+  struct Opened {
+    std::int64_t record;
+    MessageRecord message;
+  };
+  std::vector<Opened> opened{{options.record, message}};
+  std::optional<ThreadIndex> threads;
+  MessageIndex index;
+  ThreadKeys keys;
+  keys.target = [&](char key) -> std::int64_t {
+    if (!threads) {
+      threads.emplace(viewer.pc.dos, SystemKey(system), system.messages);
+    }
+    const std::int64_t record = opened.back().record;
+    if (key == 'P') {
+      return threads->Parent(record);
+    }
+    const std::int64_t place = threads->PlaceOf(record);
+    if (key == ']') {
+      ThreadPlace next = threads->At(place + 1);
+      return next.depth > 0 ? next.record : 0;
+    }
+    return threads->At(place).depth > 0 ? threads->At(place - 1).record : 0;
+  };
+  for (;;) {
+    ReaderOptions shown = options;
+    if (opened.size() > 1 || opened.back().record != options.record) {
+      shown.found = nullptr;  // the text a search found is in the list's message
+    }
+    keys.key = 0;
+    ReaderExit exit = ShowMessage(viewer, opened.back().message, option, shown, &keys);
+    if (exit != ReaderExit::kList || (keys.key == 0 && opened.size() == 1)) {
+      return exit;
+    }
+    if (keys.key == 0) {
+      opened.pop_back();
+      continue;
+    }
+    if (!index.present()) {
+      index = CurrentRecords(viewer).OpenMessageIndex();
+    }
+    Opened next{keys.record, index.Get(keys.record)};
+    marks->Mark(keys.record);
+    if (keys.key == 'P') {
+      opened.push_back(std::move(next));
+    } else {
+      opened.back() = std::move(next);
     }
   }
 }

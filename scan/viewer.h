@@ -140,6 +140,9 @@ struct ReaderOptions {
   bool whole_top_line = false;
   // True when the list holds an unread message for N to open; N does nothing without it.
   std::function<bool()> has_unread;
+  // The message's record in the index, for P, ] and [ on a board: the message it answers, the
+  // next and the previous message of its thread.
+  std::int64_t record = 0;
 };
 // "S" in the reader: the message's lines (the reader's line table) written in UTF-8 to a new
 // file in the folder the user named at the first "S" (kept in twk.sav; "saved" in the working

@@ -3,10 +3,13 @@
 // Small system databases for the tests of the Viewer's views, in-process and in a terminal,
 // written with the database's own encoders.
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "formats/message_details.h"
 #include "formats/system_db.h"
 #include "platform/dos_files.h"
 
@@ -19,6 +22,8 @@ struct FixtureMessage {
   std::string to = "JOHN DOE";
   std::string from = "SYSOP";
   std::vector<std::string> text = {"Text line"};
+  // What a packet board keeps of it beyond the records (KEY.005, KEY.006), if anything.
+  std::optional<MessageDetails> details = std::nullopt;
 };
 
 struct FixtureSystem {
@@ -71,6 +76,20 @@ inline void WriteSystem(Dos& dos, const FixtureSystem& s) {
                  TextRecord{m.text[i], i + 1 < m.text.size() ? text_lines + 1 : 0}.Encode());
       }
     }
+  }
+  if (std::any_of(s.messages.begin(), s.messages.end(),
+                  [](const FixtureMessage& m) { return m.details.has_value(); })) {
+    RecordFile records = dos.OpenRecords(MessageDetailsName(key), kMessageDetailsLength);
+    RecordFile values = dos.OpenRecords(MessageDetailsTextName(key), 1);
+    MessageDetailsWriter details(records, values, 0);
+    for (const FixtureMessage& m : s.messages) {
+      if (m.details) {
+        details.Add(*m.details);
+      } else {
+        details.AddNone();
+      }
+    }
+    details.Flush();
   }
   if (s.file_index) {
     RecordFile index = dos.OpenRecords(FileIndexName(key), kFileRecordLength);
