@@ -15,6 +15,7 @@
 #include "formats/qwk_packet.h"
 #include "formats/reply_store.h"
 #include "formats/system_db.h"
+#include "formats/threads.h"
 #include "import/file_merge.h"
 #include "import/import_note.h"
 #include "import/kept_members.h"
@@ -59,7 +60,7 @@ std::optional<Unusable> FirstUnusable(Dos& dos, const std::vector<std::string>& 
   for (const std::string& name :
        {ImportNoteName(key), SystemFileName(key), FileIndexName(key), FileDetailsName(key),
         MessageIndexName(key), MessageTextName(key), MessageDetailsName(key),
-        MessageDetailsTextName(key), BoardInfoName(key)}) {
+        MessageDetailsTextName(key), BoardInfoName(key), ThreadIndexName(key)}) {
     FileState state = dos.Examine(name);
     if (state.link) {
       return Unusable{name, "Is a symbolic link"};
@@ -161,6 +162,20 @@ void MessageStep(Dos& dos, ImportProgress& progress, SystemImport& system, std::
   system.message_capture_read = true;
 }
 
+// A board's threads, made again over every message it holds once new ones came, and put in
+// place before the system file: an index that does not match the system file's count of
+// messages (a crash between the two) is made again by its reader.
+void CommitThreads(Dos& dos, const SystemImport& system) {
+  if (system.message_count == system.messages_before ||
+      !dos.Examine(MessageDetailsName(system.key)).Present()) {
+    return;
+  }
+  SafeFile threads = dos.Replace(ThreadIndexName(system.key));
+  threads.Write(
+      EncodeThreadIndex(BuildThreads(ReadLinkFacts(dos, system.key, system.message_count))));
+  threads.Commit();
+}
+
 // Puts the new file index (and a board's file) and the system file in place, then gives the
 // kept members their names and deletes the inputs the system's import consumed, which `note`
 // names.
@@ -184,6 +199,7 @@ void CommitSystem(Dos& dos, ImportProgress& progress, SystemImport& system,
   if (system.board_file) {
     system.board_file->Commit();
   }
+  CommitThreads(dos, system);
   WriteImportNote(dos, system.key, note);
   try {
     WriteSystemFile(dos, SystemFileName(system.key), updated);

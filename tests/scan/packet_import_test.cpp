@@ -79,9 +79,9 @@ TEST(PacketImportTest, APacketBecomesASystemOfItsOwn) {
   // The packet is consumed; its board's files are named by the key the views derive, and its
   // DOOR.ID is kept in the board's folder.
   EXPECT_EQ(t.dir.Names(),
-            (std::vector<std::string>{"FERNHOLM.001", "FERNHOLM.002", "FERNHOLM.003",
-                                      "FERNHOLM.004", "FERNHOLM.005", "FERNHOLM.006",
-                                      "FERNHOLM.BRD", "FERNHOLM.FIL", "FERNHOLM.FLD"}));
+            (std::vector<std::string>{
+                "FERNHOLM.001", "FERNHOLM.002", "FERNHOLM.003", "FERNHOLM.004", "FERNHOLM.005",
+                "FERNHOLM.006", "FERNHOLM.BRD", "FERNHOLM.FIL", "FERNHOLM.FLD", "FERNHOLM.THR"}));
   // All of a first packet is new: the last connect date is that of its earliest message, so
   // that "since last on" lists every message it brought.
   EXPECT_EQ(t.dir.Read("FERNHOLM.001"),
@@ -231,7 +231,7 @@ TEST(PacketImportTest, BoardsWhoseNamesBeginAlikeAreTwoSystems) {
     std::string world = stored ? "Another_" : "__WORLD";
     std::vector<std::string> names;
     for (const std::string& key : {std::string("AFV3"), world}) {
-      for (const char* extension : {".001", ".003", ".004", ".005", ".006", ".BRD"}) {
+      for (const char* extension : {".001", ".003", ".004", ".005", ".006", ".BRD", ".THR"}) {
         names.push_back(key + extension);
       }
     }

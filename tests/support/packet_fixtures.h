@@ -63,7 +63,8 @@ inline std::string NewFilesPacket(const std::string& directory,
 
 // The files a packet board without new files or kept members has after an import, sorted.
 inline std::vector<std::string> BoardFiles(const std::string& key) {
-  return {key + ".001", key + ".003", key + ".004", key + ".005", key + ".006", key + ".BRD"};
+  return {key + ".001", key + ".003", key + ".004", key + ".005",
+          key + ".006", key + ".BRD", key + ".THR"};
 }
 
 }  // namespace twk::test
