@@ -118,17 +118,13 @@ std::optional<Conference> ParseConferenceLine(std::string_view line) {
 }
 
 std::optional<std::string> ReadableDate(std::string_view date, int packet_year) {
-  auto two = [&](std::size_t at) -> int {
-    bool digits = date.size() >= at + 2 && date[at] >= '0' && date[at] <= '9' &&
-                  date[at + 1] >= '0' && date[at + 1] <= '9';
-    return digits ? (date[at] - '0') * 10 + (date[at + 1] - '0') : -1;
-  };
-  const int month = two(0);
-  const int day = two(3);
-  const int yy = two(6);
-  if (date.size() != 8 || month < 1 || month > 12 || day < 1 || yy < 0) {
+  std::optional<DateDigits> digits = DigitsOfDate(date);
+  if (!digits || digits->month < 1 || digits->month > 12 || digits->day < 1) {
     return std::nullopt;
   }
+  const int month = digits->month;
+  const int day = digits->day;
+  const int yy = digits->year;
   const int base = packet_year > 0 ? packet_year : 2078;  // 1980-2079 without a packet year
   int year = base - base % 100 + yy;
   if (year > base + 1) {
@@ -150,7 +146,7 @@ std::optional<std::string> ReadableDate(std::string_view date, int packet_year) 
   const long days = static_cast<long>(era) * 146097 + of_cycle - 719468;
   static constexpr const char* kWeekdays[] = {"Thu", "Fri", "Sat", "Sun", "Mon", "Tue", "Wed"};
   const long of_week = ((days % 7) + 7) % 7;
-  char text[24];
+  char text[40];
   std::snprintf(text, sizeof text, "%s %04d-%02d-%02d", kWeekdays[of_week], year, month, day);
   return std::string(text);
 }

@@ -188,4 +188,19 @@ std::string YearMonthDay(std::string_view date) {
   return part(6) + part(0) + part(3);
 }
 
+std::optional<DateDigits> DigitsOfDate(std::string_view date) {
+  auto two = [&](std::size_t at) -> int {
+    bool digits = date[at] >= '0' && date[at] <= '9' && date[at + 1] >= '0' && date[at + 1] <= '9';
+    return digits ? (date[at] - '0') * 10 + (date[at + 1] - '0') : -1;
+  };
+  if (date.size() != 8) {
+    return std::nullopt;
+  }
+  DateDigits digits{two(0), two(3), two(6)};
+  if (digits.month < 0 || digits.day < 0 || digits.year < 0) {
+    return std::nullopt;
+  }
+  return digits;
+}
+
 }  // namespace twk

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -140,6 +141,14 @@ struct TextRecord {
   std::string Encode() const;
   static TextRecord Decode(std::string_view record);
 };
+
+// The numbers of a mm-dd-yy date written in digits (the year's two); nothing for another text.
+struct DateDigits {
+  int month;
+  int day;
+  int year;
+};
+std::optional<DateDigits> DigitsOfDate(std::string_view date);
 
 // A mm-dd-yy date as the yymmdd text it is compared by (characters 7-8, 1-2, 4-5).
 std::string YearMonthDay(std::string_view date);

@@ -152,19 +152,12 @@ std::uint64_t IdHash(std::string_view id) {
 }
 
 std::uint32_t WrittenDay(std::string_view date) {
-  auto two = [&](std::size_t at) -> int {
-    bool digits = date.size() >= at + 2 && date[at] >= '0' && date[at] <= '9' &&
-                  date[at + 1] >= '0' && date[at + 1] <= '9';
-    return digits ? (date[at] - '0') * 10 + (date[at + 1] - '0') : -1;
-  };
-  const int month = two(0);
-  const int day = two(3);
-  const int yy = two(6);
-  if (month < 0 || day < 0 || yy < 0) {
+  std::optional<DateDigits> digits = DigitsOfDate(date);
+  if (!digits) {
     return 0;
   }
-  const int year = yy < 80 ? 2000 + yy : 1900 + yy;
-  return static_cast<std::uint32_t>(year * 10000 + month * 100 + day);
+  const int year = digits->year < 80 ? 2000 + digits->year : 1900 + digits->year;
+  return static_cast<std::uint32_t>(year * 10000 + digits->month * 100 + digits->day);
 }
 
 Threads BuildThreads(std::span<const LinkFacts> facts) {
