@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 # A 200 MB packet from the stand-in FTP board on 127.0.0.1: twkdial --now against curl fetching
 # the same file into the same directory, in the same run, alternating; the median of RUNS each,
-# and twkdial's peak memory. twkdial's time includes what curl does not do: the check of the
-# whole packet as the Viewer reads it and the sync to the disk before it is named.
+# and twkdial's peak memory, on both ways of putting a packet in place. twkdial's time includes
+# what curl does not do: the check of the whole packet as the Viewer reads it and the sync to the
+# disk before it is named.
 #
 #   bash bench/dial_bench.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
@@ -44,19 +45,25 @@ printf 'Bench Board\r\n127.0.0.1:%s\r\n 1 \r\n2400\r\n' "$port" >twk.dt2
 echo "packet: $size bytes"
 ms() { local start end; start=$(date +%s%N); "$@" >/dev/null; end=$(date +%s%N); echo $(((end - start) / 1000000)); }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-: >"$work/twkdial.ms"
-: >"$work/curl.ms"
-for _ in $(seq "$runs"); do
-  rm -f BENCH.QWK CURL.QWK
-  ms "$build/twkdial" --now >>"$work/twkdial.ms"
-  ms curl -s -u 'DORIAN VALECOURT:SECRET' -o CURL.QWK "ftp://127.0.0.1:$port/BENCH.qwk" >>"$work/curl.ms"
+# Both ways a received file is put in place: the unnamed file linked into its name, and the
+# temporary name renamed, as on a disk without hard links (FAT).
+for path in link rename; do
+  by_rename=0
+  [ "$path" = rename ] && by_rename=1
+  : >"$work/twkdial.ms"
+  : >"$work/curl.ms"
+  for _ in $(seq "$runs"); do
+    rm -f BENCH.QWK CURL.QWK
+    TWK_RECEIVED_BY_RENAME=$by_rename ms "$build/twkdial" --now >>"$work/twkdial.ms"
+    ms curl -s -u 'DORIAN VALECOURT:SECRET' -o CURL.QWK "ftp://127.0.0.1:$port/BENCH.qwk" >>"$work/curl.ms"
+  done
+  cmp -s BENCH.QWK CURL.QWK || { echo "the two copies differ"; exit 1; }
+  t=$(median <"$work/twkdial.ms")
+  c=$(median <"$work/curl.ms")
+  echo "$path: twkdial --now: $t ms, curl: $c ms (medians of $runs)"
+  awk -v p="$path" -v t="$t" -v c="$c" 'BEGIN { printf "%s: ratio %.2f\n", p, t / c }'
+  rm -f BENCH.QWK
+  peak=$(TWK_RECEIVED_BY_RENAME=$by_rename /usr/bin/time -f %M "$build/twkdial" --now 2>&1 >/dev/null | tail -1)
+  echo "$path: twkdial peak memory: $peak KiB"
+  rm -f BENCH.QWK
 done
-cmp -s BENCH.QWK CURL.QWK || { echo "the two copies differ"; exit 1; }
-t=$(median <"$work/twkdial.ms")
-c=$(median <"$work/curl.ms")
-echo "twkdial --now: $t ms (median of $runs)"
-echo "curl:          $c ms (median of $runs)"
-awk -v t="$t" -v c="$c" 'BEGIN { printf "ratio:         %.2f\n", t / c }'
-rm -f BENCH.QWK
-peak=$(/usr/bin/time -f %M "$build/twkdial" --now 2>&1 >/dev/null | tail -1)
-echo "twkdial peak memory: $peak KiB"

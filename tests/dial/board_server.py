@@ -41,6 +41,7 @@ gets; a CONNECT is tunnelled to 127.0.0.1 only, any other request is answered 50
 
 import argparse
 import base64
+import errno
 import http.server
 import os
 import socket
@@ -494,6 +495,19 @@ def main():
     parser.add_argument("--log")
     args = parser.parse_args()
     args.list = args.list or ["HISPAMSX.qwk"]
+    try:
+        serve(args)
+    except OSError as e:
+        # pyftpdlib wraps the bind's error in another.
+        cause = e.args[0] if e.errno is None and e.args and isinstance(e.args[0], OSError) else e
+        if cause.errno != errno.EADDRINUSE:
+            raise
+        sys.stderr.write("board_server.py: port %d is taken (%s): start it on another\n"
+                         % (args.port, cause.strerror))
+        sys.exit(1)
+
+
+def serve(args):
     if args.kind == "silent":
         serve_silent(args)
     if args.kind == "proxy":
