@@ -42,7 +42,9 @@ std::optional<std::string> LabelledLines::Value(std::string_view label) {
 
 long long WholeNumber(const std::optional<std::string>& text) {
   long long value = 0;
-  if (!text || text->empty() || (text->size() > 1 && text->front() == '0')) {
+  // Digits alone: from_chars would take a sign too, and "-0" would read as 0, written back "0".
+  if (!text || text->empty() || (text->size() > 1 && text->front() == '0') || text->front() < '0' ||
+      text->front() > '9') {
     return -1;
   }
   auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);

@@ -59,6 +59,11 @@ TEST(ReplyStore, HoldsAnyBytesAndRefusesWhatIsNotWhole) {
       {"a conference that is no number",
        "Reply: x\r\nConference: one\r\n" + whole.substr(whole.find("To: "))},
       {"a line end that is LF alone", "Reply: x\nConference: 1\n"},
+      // A sign would read as a number that writes back otherwise: -0 as 0.
+      {"a count of -0",
+       whole.substr(0, whole.find("Lines: 2")) + "Lines: -0" + whole.substr(whole.find("\r\none"))},
+      {"a conference of -0", "Reply: x\r\nConference: -0\r\n" + whole.substr(whole.find("To: "))},
+      {"a conference of +1", "Reply: x\r\nConference: +1\r\n" + whole.substr(whole.find("To: "))},
   };
   for (const Case& c : damaged) {
     SCOPED_TRACE(c.what);
