@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -30,7 +31,7 @@ bool IsTempName(std::string_view name) {
 std::string TempPathIn(const std::string& directory) {
   static constexpr char kLetters[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  static std::uint64_t counter = 0;
+  static std::atomic<std::uint64_t> counter{0};  // threads of a test may ask at once
   std::uint64_t seed = static_cast<std::uint64_t>(getpid()) * 0x9E3779B97F4A7C15ULL ^
                        static_cast<std::uint64_t>(std::time(nullptr)) ^ (++counter << 20);
   std::string path = directory + "/" + std::string(kTempPrefix);
