@@ -40,6 +40,9 @@ class MarkedFetch {
       : dos_(dos), session_(session), tls_(tls), url_of_(url_of) {}
 
   Fetched Fetch(const MarkedFile& mark) {
+    if (mark.library.empty()) {
+      return {Fetched::Kind::kNotThere, {}};  // a file the listing gave no area: no path
+    }
     const std::string library = LibraryFolder(mark.library);
     std::optional<std::string> directory = Directory(library, mark.directory);
     if (!directory) {

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <functional>
 #include <iomanip>
+#include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include "formats/file_details.h"
+#include "formats/file_marks.h"
 #include "formats/system_db.h"
 #include "formats/system_records.h"
 #include "formats/text_search.h"
@@ -43,12 +46,17 @@ void WriteCounter(Pc& pc, std::int64_t count) {
   pc.console.Print(out.str());
 }
 
-// The box, its headings and the counter, as a resize draws them again.
-ScreenLayer ListingLayer(Pc& pc, std::string title, std::int64_t count) {
-  return ScreenLayer(pc, [&pc, title = std::move(title), count] {
+// Draws the box, its headings and the counter again.
+std::function<void()> FrameDrawer(Pc& pc, std::string title, std::int64_t count) {
+  return [&pc, title = std::move(title), count] {
     DrawListingBox(pc, title);
     WriteCounter(pc, count);
-  });
+  };
+}
+
+// The box, its headings and the counter, as a resize draws them again.
+ScreenLayer ListingLayer(Pc& pc, std::string title, std::int64_t count) {
+  return ScreenLayer(pc, FrameDrawer(pc, std::move(title), count));
 }
 
 void WriteFileLine(Pc& pc, const FileRecord& file, int row) {
@@ -64,14 +72,88 @@ void WriteFileLine(Pc& pc, const FileRecord& file, int row) {
                          file.date.substr(0, 2));
 }
 
+// The marks of a packet board's files for download: the file's whole name and area from the
+// details of the board's file index, the marks from the board's file of them.
+class ListingMarks {
+ public:
+  explicit ListingMarks(Viewer& viewer)
+      : viewer_(viewer),
+        key_(ReplyKey(viewer)),
+        details_(FileDetailsFile::Open(viewer.pc.dos, SystemKey(CurrentSystem(viewer)))) {
+    Load();
+  }
+
+  bool Marked(const FileRecord& file) const {
+    MarkedFile mark = MarkOf(file);
+    return marked_.contains({mark.area, mark.name});
+  }
+
+  // D: the file marked, or its mark taken away, as the status line says.
+  void Toggle(const FileRecord& file) {
+    MarkedFile mark = MarkOf(file);
+    try {
+      bool marked = ToggleMark(viewer_.pc.dos, key_, mark);
+      Load();
+      std::size_t count = marked_.size();
+      ShowStatusLine(viewer_, mark.name + (marked ? " marked for twkdial; " : " unmarked; ") +
+                                  std::to_string(count) +
+                                  (count == 1 ? " file marked" : " files marked"));
+    } catch (const std::runtime_error& e) {
+      ShowStatusLine(viewer_, std::string(e.what()) + ": nothing marked");
+    }
+  }
+
+  // A key was taken: the status line goes.
+  void KeyTaken() { TakeStatusLine(viewer_); }
+
+  // Q: the list of the marked files; the caller draws the listing again.
+  void List() {
+    ListMarkedFiles(viewer_);
+    Load();
+  }
+
+ private:
+  MarkedFile MarkOf(const FileRecord& file) const {
+    FileDetails details = details_.Of(file.name);
+    MarkedFile mark;
+    mark.name = details.name;
+    if (const FileArea* area = details_.AreaOf(details)) {
+      mark.area = area->heading;
+      mark.library = area->library;
+      mark.directory = area->directory;
+    }
+    mark.size = TrimmedView(file.size);
+    return mark;
+  }
+
+  void Load() {
+    marked_.clear();
+    try {
+      for (const MarkedFile& mark : MarkedFiles(viewer_.pc.dos, key_)) {
+        marked_.insert({mark.area, mark.name});
+      }
+    } catch (const std::runtime_error&) {
+      // D says why when it cannot mark
+    }
+  }
+
+  Viewer& viewer_;
+  std::string key_;
+  FileDetailsFile details_;
+  std::set<std::pair<std::string, std::string>> marked_;  // area, name
+};
+
 // The 13-line window over lines 1 to count of a listing: moved one line per arrow, a window on
 // per page key; "/" searches. `line(n)` gives line n, 1 <= n <= count, and `record(n)` the
 // number of its record in the file index.
 class FileWindow {
  public:
   FileWindow(Pc& pc, std::string key, const FileIndex& index, std::int64_t records,
-             std::int64_t count, std::function<std::int64_t(std::int64_t)> record)
-      : pc_(pc),
+             std::int64_t count, std::function<std::int64_t(std::int64_t)> record,
+             ListingMarks* marks = nullptr, std::function<void()> redraw_frame = nullptr)
+      : marks_(marks),
+        redraw_frame_(std::move(redraw_frame)),
+        pc_(pc),
         key_(std::move(key)),
         index_(index),
         records_(records),
@@ -88,8 +170,12 @@ class FileWindow {
     for (;;) {
       bool more_below = top_ + (Lines() - 1) < count_;
       WriteScrollMarks(pc_, top_ > 1, more_below);
+      WriteSigns();
       PcKey k = pc_.keyboard.WaitKey();
       search_.KeyTaken();
+      if (marks_ != nullptr) {
+        marks_->KeyTaken();
+      }
       if (k == PcKey::Char(key::kEsc)) {
         return;
       }
@@ -98,13 +184,19 @@ class FileWindow {
         continue;
       }
       if (IsHelpKey(k)) {
-        static constexpr KeyHelp kKeys[] = {{"Up, Down", "a line up or down"},
-                                            {"PgUp, PgDn", "a page up or down"},
-                                            {"Home, End", "the first or the last page"},
-                                            {"/", "find a text; empty: the next"},
-                                            {"?, F1", "these keys"},
-                                            {"Esc", "back to the menu"}};
-        ShowKeys(pc_, kKeys);
+        ShowListingKeys();
+        continue;
+      }
+      if (marks_ != nullptr && (k == PcKey::Char('D') || k == PcKey::Char('d'))) {
+        marks_->Toggle(Line(marked_ != 0 ? marked_ : top_));
+        continue;
+      }
+      if (marks_ != nullptr && (k == PcKey::Char('Q') || k == PcKey::Char('q'))) {
+        marks_->List();
+        if (redraw_frame_) {
+          redraw_frame_();
+        }
+        Resized();
         continue;
       }
       if (count_ < Lines() || !k.IsExtended()) {
@@ -134,6 +226,31 @@ class FileWindow {
 
  private:
   FileRecord Line(std::int64_t n) const { return index_.Get(record_(n)); }
+
+  // The sign of a marked file before its name, in the frame's blank column 2, for each line in
+  // view.
+  void WriteSigns() {
+    if (marks_ == nullptr) {
+      return;
+    }
+    const std::uint8_t text = AttributeOf(kEmphasisColor.foreground, kEmphasisColor.background);
+    for (int row = kWindowTop; row <= Bottom(); ++row) {
+      std::int64_t n = top_ + (row - kWindowTop);
+      WriteAt(pc_, n <= count_ && marks_->Marked(Line(n)) ? "\xFB" : " ", row, 2, text);
+    }
+  }
+
+  void ShowListingKeys() {
+    std::vector<KeyHelp> keys{{"Up, Down", "a line up or down"},
+                              {"PgUp, PgDn", "a page up or down"},
+                              {"Home, End", "the first or the last page"},
+                              {"/", "find a text; empty: the next"}};
+    if (marks_ != nullptr) {
+      keys.insert(keys.end(), {{"D", "mark the file for twkdial"}, {"Q", "the files marked"}});
+    }
+    keys.insert(keys.end(), {{"?, F1", "these keys"}, {"Esc", "back to the menu"}});
+    ShowKeys(pc_, keys);
+  }
   // The window's last row and its lines: 23 and 13 at 80x25.
   int Bottom() const { return ListingBottom(pc_); }
   int Lines() const { return Bottom() - kWindowTop + 1; }
@@ -214,6 +331,8 @@ class FileWindow {
     }
   }
 
+  ListingMarks* marks_;  // null where the system is no packet board
+  std::function<void()> redraw_frame_;
   Pc& pc_;
   std::string key_;  // of the system, which names its details file
   const FileIndex& index_;
@@ -225,6 +344,11 @@ class FileWindow {
   // The line the last search found, shown marked while the window stays; 0 for none.
   std::int64_t marked_ = 0;
 };
+
+// The marks of the current system's files, where it is a packet board.
+std::unique_ptr<ListingMarks> MarksOf(Viewer& viewer) {
+  return IsPacketBoard(viewer) ? std::make_unique<ListingMarks>(viewer) : nullptr;
+}
 
 // The test of a record's yymmdd date against the cut-off date (yymmdd, or shorter when the last
 // connect date is): cut-off <= date, byte by byte. A full cut-off is compared as one number.
@@ -271,14 +395,18 @@ void ListNewFiles(Viewer& viewer) {
   });
   auto count = static_cast<std::int64_t>(new_files.size());
   WriteCounter(pc, count);
-  ScreenLayer layer = ListingLayer(pc, " New Files for " + system.name + " ", count);
+  const std::string title = " New Files for " + system.name + " ";
+  ScreenLayer layer = ListingLayer(pc, title, count);
   if (count == 0) {
     ShowNothingAvailable(pc, "No Files Available", 32);
     return;
   }
-  FileWindow(pc, SystemKey(system), index, next - 1, count, [&](std::int64_t n) {
-    return new_files[static_cast<std::size_t>(n - 1)];
-  }).Run();
+  std::unique_ptr<ListingMarks> marks = MarksOf(viewer);
+  FileWindow(
+      pc, SystemKey(system), index, next - 1, count,
+      [&](std::int64_t n) { return new_files[static_cast<std::size_t>(n - 1)]; }, marks.get(),
+      FrameDrawer(pc, title, count))
+      .Run();
 }
 
 void ListAllFiles(Viewer& viewer) {
@@ -289,12 +417,17 @@ void ListAllFiles(Viewer& viewer) {
   // Only the records the index holds can be shown, whatever the system file promises.
   std::int64_t count = next > 0 ? std::min(next - 1, index.Count()) : 0;
   WriteCounter(pc, count);
-  ScreenLayer layer = ListingLayer(pc, " Files for " + system.name + " ", count);
+  const std::string title = " Files for " + system.name + " ";
+  ScreenLayer layer = ListingLayer(pc, title, count);
   if (next == 0) {
     ShowNothingAvailable(pc, "No Files Available", 32);
     return;
   }
-  FileWindow(pc, SystemKey(system), index, count, count, [](std::int64_t n) { return n; }).Run();
+  std::unique_ptr<ListingMarks> marks = MarksOf(viewer);
+  FileWindow(
+      pc, SystemKey(system), index, count, count, [](std::int64_t n) { return n; }, marks.get(),
+      FrameDrawer(pc, title, count))
+      .Run();
 }
 
 }  // namespace twk

@@ -278,6 +278,10 @@ bool AnswerMessage(Viewer& viewer, const MessageRecord& message, std::span<const
 bool WriteNewMessage(Viewer& viewer, const MessageRecord& beside);
 // The list of waiting replies over the message list's frame, until Esc: the caller redraws.
 bool ListWaitingReplies(Viewer& viewer);
+// The files of the current board marked for twkdial (D in the file listings), over the
+// listing's frame until Esc: area, name and size, a bar over them; Enter unmarks the one under
+// it. The caller redraws.
+void ListMarkedFiles(Viewer& viewer);
 // True when the current system is a board of packets, whose messages can be answered.
 bool IsPacketBoard(Viewer& viewer);
 // The key under which what goes to the current board waits: replies, conference changes,
