@@ -168,6 +168,67 @@ void ShowKeys(Pc& pc, std::span<const KeyHelp> keys) {
   ShowKeys(pc, keys, {kFrameColor, kEmphasisColor, kTextColor});
 }
 
+int BarList::Rows() const {
+  return ListingBottom(pc_) - kListTop + 1;
+}
+
+void BarList::DrawList(const std::string& title, int count_column, std::string_view counted,
+                       std::span<const Heading> headings) {
+  DrawListingFrame(pc_, title);
+  pc_.console.Color(kTextColor);
+  pc_.console.Locate(8, count_column);
+  std::string count = "      " + std::to_string(Count());
+  pc_.console.Print("[ " + count.substr(count.size() - 6) + " ] " + std::string(counted));
+  WriteHeadings(pc_, headings);
+  DrawRows();
+}
+
+void BarList::DrawRows() {
+  const std::uint8_t text = AttributeOf(kTextColor.foreground, kTextColor.background);
+  const std::uint8_t bar = AttributeOf(kBarColor.foreground, kBarColor.background);
+  for (int row = kListTop; row <= ListingBottom(pc_); ++row) {
+    std::int64_t n = at_.top + (row - kListTop);
+    WriteAt(pc_, n <= Count() ? EntryLine(n) : std::string(78, ' '), row, 2,
+            n == at_.selected ? bar : text);
+  }
+  WriteScrollMarks(pc_, at_.top > 1, at_.top + Rows() - 1 < Count());
+}
+
+bool BarList::Refit() {
+  if (Count() == 0) {
+    return false;
+  }
+  const bool status = viewer_.status_shown;
+  at_.selected = std::min(at_.selected, Count());
+  at_ = FittedBar(at_, Count(), Rows());
+  Draw();
+  viewer_.status_shown = status;
+  return true;
+}
+
+void BarList::RunKeys(std::span<const KeyHelp> help) {
+  Draw();
+  ScreenLayer layer(pc_, [&] {
+    at_ = FittedBar(at_, Count(), Rows());
+    Draw();
+  });
+  for (;;) {
+    PcKey k = pc_.keyboard.WaitKey();
+    TakeStatusLine(viewer_);
+    if (k == PcKey::Char(key::kEsc)) {
+      return;
+    }
+    if (IsHelpKey(k)) {
+      ShowKeys(pc_, help);
+    } else if (std::optional<BarPlace> moved = MovedBar(at_, k, Count(), Rows())) {
+      at_ = *moved;
+      DrawRows();
+    } else if (!Take(k)) {
+      return;
+    }
+  }
+}
+
 void ShowStatusLine(Viewer& viewer, std::string_view text) {
   viewer.status_text = text.substr(0, 78);
   viewer.status_shown = true;

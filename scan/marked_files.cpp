@@ -13,11 +13,9 @@ namespace twk {
 
 namespace {
 
-constexpr int kListTop = 11;
-
-class MarkedList {
+class MarkedList : public BarList {
  public:
-  explicit MarkedList(Viewer& viewer) : viewer_(viewer), pc_(viewer.pc), key_(ReplyKey(viewer)) {}
+  explicit MarkedList(Viewer& viewer) : BarList(viewer), key_(ReplyKey(viewer)) {}
 
   void Run() {
     if (!Load()) {
@@ -27,36 +25,17 @@ class MarkedList {
       ShowNothingAvailable(pc_, "No Files Marked", 32);
       return;
     }
-    ScreenLayer layer(pc_, [&] {
-      at_ = FittedBar(at_, Count(), Rows());
-      Draw();
-    });
-    Draw();
-    for (;;) {
-      PcKey k = pc_.keyboard.WaitKey();
-      TakeStatusLine(viewer_);
-      if (k == PcKey::Char(key::kEsc)) {
-        return;
-      }
-      if (IsHelpKey(k)) {
-        static constexpr KeyHelp kKeys[] = {{"Up, Down, PgUp,", "move the bar"},
-                                            {"PgDn, Home, End", ""},
-                                            {"Enter", "unmark the file"},
-                                            {"?, F1", "these keys"},
-                                            {"Esc", "back to the files"}};
-        ShowKeys(pc_, kKeys);
-      } else if (std::optional<BarPlace> moved = MovedBar(at_, k, Count(), Rows())) {
-        at_ = *moved;
-        DrawRows();
-      } else if (k == PcKey::Char(key::kEnter) && !Unmark()) {
-        return;
-      }
-    }
+    static constexpr KeyHelp kKeys[] = {{"Up, Down, PgUp,", "move the bar"},
+                                        {"PgDn, Home, End", ""},
+                                        {"Enter", "unmark the file"},
+                                        {"?, F1", "these keys"},
+                                        {"Esc", "back to the files"}};
+    RunKeys(kKeys);
   }
 
  private:
-  std::int64_t Count() const { return static_cast<std::int64_t>(marks_.size()); }
-  int Rows() const { return ListingBottom(pc_) - kListTop + 1; }
+  std::int64_t Count() const override { return static_cast<std::int64_t>(marks_.size()); }
+  bool Take(PcKey k) override { return k != PcKey::Char(key::kEnter) || Unmark(); }
 
   bool Load() {
     try {
@@ -88,38 +67,19 @@ class MarkedList {
     return true;
   }
 
-  void Draw() {
-    DrawListingFrame(pc_, " Files marked on " + CurrentSystem(viewer_).name + " ");
-    pc_.console.Color(kTextColor);
-    pc_.console.Locate(8, 49);
-    std::string count = "      " + std::to_string(marks_.size());
-    pc_.console.Print("[ " + count.substr(count.size() - 6) + " ] Marked Files");
+  void Draw() override {
     const Heading headings[] = {{3, "Filename"}, {29, "Area"}, {70, "Size"}};
-    WriteHeadings(pc_, headings);
-    DrawRows();
+    DrawList(" Files marked on " + CurrentSystem(viewer_).name + " ", 49, "Marked Files", headings);
   }
 
-  void DrawRows() {
-    const std::uint8_t text = AttributeOf(kTextColor.foreground, kTextColor.background);
-    const std::uint8_t bar = AttributeOf(kBarColor.foreground, kBarColor.background);
-    for (int row = kListTop; row <= ListingBottom(pc_); ++row) {
-      std::int64_t n = at_.top + (row - kListTop);
-      std::string line(78, ' ');
-      if (n <= Count()) {
-        const MarkedFile& mark = marks_[static_cast<std::size_t>(n - 1)];
-        line = " " + Fixed(mark.name, 25) + " " + Fixed(mark.area, 40) + " " +
-               Fixed(mark.size, 10) + " ";
-      }
-      WriteAt(pc_, line, row, 2, n == at_.selected ? bar : text);
-    }
-    WriteScrollMarks(pc_, at_.top > 1, at_.top + Rows() - 1 < Count());
+  std::string EntryLine(std::int64_t n) const override {
+    const MarkedFile& mark = marks_[static_cast<std::size_t>(n - 1)];
+    return " " + Fixed(mark.name, 25) + " " + Fixed(mark.area, 40) + " " + Fixed(mark.size, 10) +
+           " ";
   }
 
-  Viewer& viewer_;
-  Pc& pc_;
   std::string key_;
   std::vector<MarkedFile> marks_;
-  BarPlace at_{1, 1};
 };
 
 }  // namespace

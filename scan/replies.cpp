@@ -19,8 +19,6 @@ namespace twk {
 
 namespace {
 
-constexpr int kListTop = 11;
-
 // The board's name for the caller, which a reply goes from; empty for a system of captures.
 std::string BoardCaller(Viewer& viewer) {
   return ReadSystemFile(viewer.pc.dos, CurrentSystem(viewer).file_name).caller;
@@ -90,9 +88,9 @@ void Edit(Viewer& viewer, const Reply& draft, std::string_view conference_name,
 }
 
 // The waiting replies as a list in the message views' frame, a bar over them.
-class WaitingList {
+class WaitingList : public BarList {
  public:
-  explicit WaitingList(Viewer& viewer) : viewer_(viewer), pc_(viewer.pc), key_(ReplyKey(viewer)) {}
+  explicit WaitingList(Viewer& viewer) : BarList(viewer), key_(ReplyKey(viewer)) {}
 
   void Run() {
     if (!Load()) {
@@ -102,50 +100,32 @@ class WaitingList {
       ShowNothingAvailable(pc_, "No Replies Waiting", 31);
       return;
     }
-    Draw();
-    ScreenLayer layer(pc_, [&] {
-      at_ = FittedBar(at_, Count(), ListRows());
-      Draw();
-    });
-    for (;;) {
-      PcKey k = pc_.keyboard.WaitKey();
-      TakeStatusLine(viewer_);
-      if (k == PcKey::Char(key::kEsc)) {
-        return;
-      }
-      if (IsHelpKey(k)) {
-        static constexpr KeyHelp kKeys[] = {{"Up, Down, PgUp,", "move the bar"},
-                                            {"PgDn, Home, End", ""},
-                                            {"Enter", "open the reply again"},
-                                            {"D, then Y", "delete the reply or change"},
-                                            {"?, F1", "these keys"},
-                                            {"Esc", "back to the messages"}};
-        ShowKeys(pc_, kKeys);
-        continue;
-      }
-      if (std::optional<BarPlace> moved = MovedBar(at_, k, Count(), ListRows())) {
-        at_ = *moved;
-        DrawRows();
-      } else if (k == PcKey::Char(key::kEnter) && CurrentChange() != nullptr) {
-        ShowStatusLine(viewer_, "A change of the conferences: D deletes it");
-      } else if (k == PcKey::Char(key::kEnter)) {
-        const Reply& reply = Current();
-        Edit(viewer_, reply, "", reply.id);
-        if (!Reload()) {
-          return;
-        }
-      } else if (k == PcKey::Char('D') || k == PcKey::Char('d')) {
-        Delete();
-        if (!Reload()) {
-          return;
-        }
-      }
-    }
+    static constexpr KeyHelp kKeys[] = {{"Up, Down, PgUp,", "move the bar"},
+                                        {"PgDn, Home, End", ""},
+                                        {"Enter", "open the reply again"},
+                                        {"D, then Y", "delete the reply or change"},
+                                        {"?, F1", "these keys"},
+                                        {"Esc", "back to the messages"}};
+    RunKeys(kKeys);
   }
 
  private:
+  bool Take(PcKey k) override {
+    if (k == PcKey::Char(key::kEnter) && CurrentChange() != nullptr) {
+      ShowStatusLine(viewer_, "A change of the conferences: D deletes it");
+    } else if (k == PcKey::Char(key::kEnter)) {
+      const Reply& reply = Current();
+      Edit(viewer_, reply, "", reply.id);
+      return Reload();
+    } else if (k == PcKey::Char('D') || k == PcKey::Char('d')) {
+      Delete();
+      return Reload();
+    }
+    return true;
+  }
+
   // The replies, then the changes of the conferences, each on a line of its own.
-  std::int64_t Count() const {
+  std::int64_t Count() const override {
     return static_cast<std::int64_t>(waiting_.replies.size() + waiting_.changes.size());
   }
   const Reply& Current() const {
@@ -153,8 +133,6 @@ class WaitingList {
   }
   // The change under the bar, or null for a reply.
   const ConferenceChange* CurrentChange() const { return ChangeOf(at_.selected); }
-  // The rows of the list: 13 at 80x25, more in a taller terminal.
-  int ListRows() const { return ListingBottom(pc_) - kListTop + 1; }
   const ConferenceChange* ChangeOf(std::int64_t n) const {
     auto at = static_cast<std::size_t>(n - 1);
     return at < waiting_.replies.size() ? nullptr : &waiting_.changes[at - waiting_.replies.size()];
@@ -176,48 +154,22 @@ class WaitingList {
 
   // After a change: the list again, the bar where it was as far as the list goes; false when
   // none is left.
-  bool Reload() {
-    bool status = viewer_.status_shown;
-    if (!Load() || Count() == 0) {
-      return false;
-    }
-    at_.selected = std::min(at_.selected, Count());
-    at_.top = std::clamp<std::int64_t>(
-        at_.top, std::max<std::int64_t>(1, at_.selected - ListRows() + 1), at_.selected);
-    Draw();
-    viewer_.status_shown = status;
-    return true;
-  }
+  bool Reload() { return Load() && Refit(); }
 
-  void Draw() {
-    DrawListingFrame(pc_, " Replies waiting for " + CurrentSystem(viewer_).name + " ");
-    pc_.console.Color(kTextColor);
-    pc_.console.Locate(8, 47);
-    std::string count = "      " + std::to_string(Count());
-    pc_.console.Print("[ " + count.substr(count.size() - 6) + " ] Waiting" +
-                      (waiting_.changes.empty() ? " Replies" : ""));
+  void Draw() override {
     const Heading headings[] = {{3, "To"}, {30, "Subject"}, {67, "Conference"}};
-    WriteHeadings(pc_, headings);
-    DrawRows();
+    DrawList(" Replies waiting for " + CurrentSystem(viewer_).name + " ", 47,
+             waiting_.changes.empty() ? "Waiting Replies" : "Waiting", headings);
   }
 
-  void DrawRows() {
-    const std::uint8_t text = AttributeOf(kTextColor.foreground, kTextColor.background);
-    const std::uint8_t bar = AttributeOf(kBarColor.foreground, kBarColor.background);
-    for (int row = kListTop; row <= ListingBottom(pc_); ++row) {
-      std::int64_t n = at_.top + (row - kListTop);
-      std::string line(78, ' ');
-      if (const ConferenceChange* change = n <= Count() ? ChangeOf(n) : nullptr) {
-        line = " " + Fixed("Conference change", 26) + " " + Fixed(ChangeText(*change), 36) + " " +
-               Fixed(std::to_string(change->conference), 12) + " ";
-      } else if (n <= Count()) {
-        const Reply& reply = waiting_.replies[static_cast<std::size_t>(n - 1)];
-        line = " " + Fixed(reply.to, 26) + " " + Fixed(reply.subject, 36) + " " +
-               Fixed(std::to_string(reply.conference), 12) + " ";
-      }
-      WriteAt(pc_, line, row, 2, n == at_.selected ? bar : text);
+  std::string EntryLine(std::int64_t n) const override {
+    if (const ConferenceChange* change = ChangeOf(n)) {
+      return " " + Fixed("Conference change", 26) + " " + Fixed(ChangeText(*change), 36) + " " +
+             Fixed(std::to_string(change->conference), 12) + " ";
     }
-    WriteScrollMarks(pc_, at_.top > 1, at_.top + ListRows() - 1 < Count());
+    const Reply& reply = waiting_.replies[static_cast<std::size_t>(n - 1)];
+    return " " + Fixed(reply.to, 26) + " " + Fixed(reply.subject, 36) + " " +
+           Fixed(std::to_string(reply.conference), 12) + " ";
   }
 
   // "Add General", "Drop Retro", "Add Trains, its last 50 again".
@@ -261,12 +213,9 @@ class WaitingList {
     }
   }
 
-  Viewer& viewer_;
-  Pc& pc_;
   std::string key_;
   WaitingEntries waiting_;
   std::optional<BoardInfo> info_;  // for the names of the conferences of the changes
-  BarPlace at_{1, 1};
 };
 
 }  // namespace

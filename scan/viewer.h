@@ -256,6 +256,44 @@ class ListingSearch {
   std::optional<std::string> held_text_;
   std::vector<bool> held_;
 };
+// A list with a highlight bar over the listing's frame, its entries from row 11 (the waiting
+// replies, the marked files).
+class BarList {
+ public:
+  explicit BarList(Viewer& viewer) : viewer_(viewer), pc_(viewer.pc) {}
+  virtual ~BarList() = default;
+  BarList(const BarList&) = delete;
+  BarList& operator=(const BarList&) = delete;
+
+ protected:
+  static constexpr int kListTop = 11;
+
+  // Draws the list and runs its keys until Esc: ? and F1 show `help`, the moves of the bar
+  // redraw its rows, a resize the whole list; any other key goes to Take, and the list ends
+  // when it answers false.
+  void RunKeys(std::span<const KeyHelp> help);
+  virtual std::int64_t Count() const = 0;
+  virtual void Draw() = 0;  // the frame and the rows, by DrawList
+  // Entry n's line, 78 characters from column 2.
+  virtual std::string EntryLine(std::int64_t n) const = 0;
+  virtual bool Take(PcKey key) = 0;
+  // The frame with its title, "[ count ] `counted`" on row 8 from `count_column`, the headings
+  // and the rows.
+  void DrawList(const std::string& title, int count_column, std::string_view counted,
+                std::span<const Heading> headings);
+  // Rows 11 to the frame's last, the bar on its entry.
+  void DrawRows();
+  // The rows of the list: 13 at 80x25, more in a taller terminal.
+  int Rows() const;
+  // After a change of the entries: the list drawn again, the bar where it was as far as the
+  // list goes, the status line kept; false when none is left.
+  bool Refit();
+
+  Viewer& viewer_;
+  Pc& pc_;
+  BarPlace at_{1, 1};
+};
+
 // The notice of a view with nothing to show ("No Files Available", its text at the column that
 // centres it), until any key.
 void ShowNothingAvailable(Pc& pc, std::string_view text, int column);

@@ -79,7 +79,10 @@ TEST(KeyWindowTest, EveryScreenNamesItsKeysAndComesBackAsItWas) {
   const Case cases[] = {
       {"system list", true, "", "Up, Down|Enter|?, F1|Esc"},
       {"menu", true, "<Enter>", "Up, Down, 1-7|Enter|?, F1|Esc"},
-      {"file listing", true, "<Enter>2<Enter>", "Up, Down|PgUp, PgDn|Home, End|/|?, F1|Esc"},
+      {"file listing of a board", true, "<Enter>2<Enter>",
+       "Up, Down|PgUp, PgDn|Home, End|/|D|Q|?, F1|Esc"},
+      {"file listing of captures", false, "<Enter>2<Enter>",
+       "Up, Down|PgUp, PgDn|Home, End|/|?, F1|Esc"},
       {"message list of a board", true, "<Enter>6<Enter>",
        "Up, Down|PgUp, PgDn|Home, End|Enter|C|/|T|N|M, then Y|E|O|?, F1|Esc"},
       {"message list of captures", false, "<Enter>3<Enter>",
