@@ -166,6 +166,9 @@ std::optional<BoardReport> Keep(Dos& dos, ReceivedFile& file, const std::string&
       *bbs_id = control.bbs_id;
     }
   } catch (const PacketError& e) {
+    if (e.refused()) {  // it would fill the disk: no damage, nothing to keep either
+      return BoardReport{Outcome::kFailed, "packet not kept: " + Printable(e.detail())};
+    }
     return BoardReport{Outcome::kFailed, "damaged packet, not kept: " + std::string(e.what()) +
                                              " (" + Printable(e.detail()) + ")"};
   }

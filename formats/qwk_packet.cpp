@@ -121,6 +121,22 @@ void ReadThrough(ArchiveIn& archive) {
   }
 }
 
+// What the archive library found, or why the archive was refused, as the packet's cause.
+PacketError PacketErrorOf(const ArchiveError& e, const std::string& packet) {
+  switch (e.kind()) {
+    case ArchiveError::Kind::kUnknownFormat:
+      return PacketError("Unknown archive format", packet, e.what());
+    case ArchiveError::Kind::kTooLarge:
+      return PacketError("Unpacks to over " + std::to_string(e.limit() >> 20) + " MB", packet,
+                         e.what(), true);
+    case ArchiveError::Kind::kFilterInFilter:
+      return PacketError("Compressed twice", packet, e.what(), true);
+    case ArchiveError::Kind::kDamaged:
+      break;
+  }
+  return PacketError("Damaged archive", packet, e.what());
+}
+
 PacketError CutShort(const std::string& packet) {
   return PacketError("MESSAGES.DAT cut short", packet,
                      "a message runs past the end of MESSAGES.DAT");
@@ -383,8 +399,7 @@ QwkPacket::QwkPacket(InputFile input, const std::string& directory,
       throw PacketError("No CONTROL.DAT", name_, "the archive holds no CONTROL.DAT");
     }
   } catch (const ArchiveError& e) {
-    throw PacketError(e.unknown_format() ? "Unknown archive format" : "Damaged archive", name_,
-                      e.what());
+    throw PacketErrorOf(e, name_);
   }
   if (board().empty()) {
     throw PacketError("No name in CONTROL.DAT", name_,

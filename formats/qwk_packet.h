@@ -29,17 +29,23 @@ namespace twk {
 inline constexpr std::size_t kPacketBlock = 128;
 
 // A packet that cannot be imported: the cause, short enough for the status window; the file at
-// fault (the packet); and what was found, in detail.
+// fault (the packet); and what was found, in detail. A packet refused (it would unpack to more
+// than its limit, or holds a compressed stream inside another) is no damaged one.
 class PacketError : public std::runtime_error {
  public:
-  PacketError(const std::string& cause, std::string file, std::string detail)
-      : std::runtime_error(cause), file_(std::move(file)), detail_(std::move(detail)) {}
+  PacketError(const std::string& cause, std::string file, std::string detail, bool refused = false)
+      : std::runtime_error(cause),
+        file_(std::move(file)),
+        detail_(std::move(detail)),
+        refused_(refused) {}
   const std::string& file() const { return file_; }
   const std::string& detail() const { return detail_; }
+  bool refused() const { return refused_; }
 
  private:
   std::string file_;
   std::string detail_;
+  bool refused_;
 };
 
 // The characters of a board's name that are kept: what the system file keeps of a name.

@@ -389,15 +389,16 @@ bool ImportSystem(Dos& dos, ImportProgress& progress, const std::string& entry) 
 
 // A packet that stays where it is, nothing of it stored: the status window shows the file at
 // fault (the packet, or a file of its board) and the cause; the note says it again, with the
-// file where it is not the packet itself.
+// file where it is not the packet itself. A packet refused for what it would unpack to is no
+// damaged one: its note says what it would unpack to, and that it is "left in place".
 void LeavePacket(ImportProgress& progress, const std::string& entry, const std::string& file,
-                 const std::string& cause, const std::string& detail) {
+                 const std::string& cause, const std::string& detail, bool refused = false) {
   progress.Status(file);
   progress.Status(cause);
   progress.Status("Packet left in place");
   progress.Status("");
   progress.Note(entry + ": " + (file == entry ? detail : file + ": " + detail) +
-                ", packet left in place");
+                (refused ? ", left in place" : ", packet left in place"));
 }
 
 // The board's system file as the packet leaves it, but for the counters, which go into
@@ -585,7 +586,7 @@ bool ImportPacket(Dos& dos, ImportProgress& progress, const std::string& entry) 
   try {
     StorePacket(dos, progress, entry);
   } catch (const PacketError& e) {
-    LeavePacket(progress, entry, entry, e.what(), e.detail());
+    LeavePacket(progress, entry, entry, e.what(), e.detail(), e.refused());
   } catch (const ReadError& e) {
     LeavePacket(progress, entry, e.file(), e.what(), e.what());
   } catch (const RuntimeError& e) {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 #include <vector>
 
 #include "platform/runtime_error.h"
@@ -75,6 +76,12 @@ bool ForeignStart(std::string_view start) {
 }
 
 }  // namespace
+
+std::int64_t UnpackLimit(std::int64_t archive_size) {
+  constexpr std::int64_t kBase = std::int64_t{64} << 20;
+  constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max() / 2;
+  return std::min(std::max<std::int64_t>(archive_size, 0), (kMost - kBase) / 256) * 256 + kBase;
+}
 
 std::size_t MemberFile::Held::WaitFor(std::size_t end) const {
   std::unique_lock lock(mutex);
@@ -188,14 +195,32 @@ ArchiveIn::ArchiveIn(InputFile input, std::string directory, Digest digest)
   archive_read_set_read_callback(archive_, &ArchiveIn::ReadInput);
   archive_read_set_seek_callback(archive_, &ArchiveIn::SeekInput);
   archive_read_set_callback_data(archive_, this);
-  if (archive_read_open1(archive_) != ARCHIVE_OK) {
-    try {
+  limit_ = UnpackLimit(input_.size());
+  try {
+    if (archive_read_open1(archive_) != ARCHIVE_OK) {
       Fail();
-    } catch (...) {
-      archive_read_free(archive_);
-      throw;
     }
+    CheckFilters();
+  } catch (...) {
+    archive_read_free(archive_);
+    throw;
   }
+}
+
+void ArchiveIn::CheckFilters() const {
+  // The count holds the input itself, "none", below the filters.
+  if (archive_filter_count(archive_) > 2) {
+    const char* inner = archive_filter_name(archive_, 0);
+    const char* outer = archive_filter_name(archive_, 1);
+    throw ArchiveError(std::string(inner != nullptr ? inner : "a filter") + " inside " +
+                           (outer != nullptr ? outer : "a filter"),
+                       input_.name(), ArchiveError::Kind::kFilterInFilter);
+  }
+}
+
+void ArchiveIn::TooLarge() const {
+  throw ArchiveError("unpacks to more than " + std::to_string(limit_ >> 20) + " MB", input_.name(),
+                     ArchiveError::Kind::kTooLarge, limit_);
 }
 
 ArchiveIn::~ArchiveIn() {
@@ -248,10 +273,17 @@ void ArchiveIn::Fail() const {
   char start[16] = {};
   std::size_t got = archive_format(archive_) == 0 ? input_.ReadAt(start, sizeof start, 0) : 0;
   throw ArchiveError(why != nullptr && *why != '\0' ? why : "not an archive", input_.name(),
-                     ForeignStart(std::string_view(start, got)));
+                     ForeignStart(std::string_view(start, got)) ? ArchiveError::Kind::kUnknownFormat
+                                                                : ArchiveError::Kind::kDamaged);
 }
 
 std::optional<std::string> ArchiveIn::NextMember() {
+  if (in_member_) {
+    // Passed over by the library, its bytes would be unpacked all the same, uncounted.
+    std::string rest(kBlockSize, '\0');
+    while (Read(rest.data(), rest.size()) > 0) {
+    }
+  }
   for (;;) {
     archive_entry* entry = nullptr;
     int status = archive_read_next_header(archive_, &entry);
@@ -268,6 +300,10 @@ std::optional<std::string> ArchiveIn::NextMember() {
                        ? std::optional<std::int64_t>(archive_entry_size(entry))
                        : std::nullopt;
     member_read_ = 0;
+    if (member_size_ && (*member_size_ > limit_ || unpacked_ + *member_size_ > limit_)) {
+      TooLarge();
+    }
+    in_member_ = true;
     const char* stored = archive_entry_pathname(entry);
     std::string_view member = stored != nullptr ? stored : "";
     while (member.substr(0, 2) == "./") {
@@ -280,11 +316,18 @@ std::optional<std::string> ArchiveIn::NextMember() {
 std::size_t ArchiveIn::Read(char* data, std::size_t size) {
   la_ssize_t got = archive_read_data(archive_, data, size);
   if (got < 0) {
+    in_member_ = false;
     Fail();
   }
+  in_member_ = got > 0;
   member_read_ += got;
+  unpacked_ += got;
   if (member_size_ && member_read_ > *member_size_) {
     throw ArchiveError("a member is longer than the archive says", input_.name());
+  }
+  if (member_read_ > limit_ || unpacked_ > limit_) {
+    in_member_ = false;
+    TooLarge();
   }
   return static_cast<std::size_t>(got);
 }
@@ -295,7 +338,11 @@ ssize_t ArchiveIn::ReadText(void* cookie, char* data, std::size_t size) {
     return static_cast<ssize_t>(self->Read(data, size));
   } catch (const ArchiveError& e) {
     // The lines end here; the reader asks CheckRead whether that was the member's end.
-    self->text_error_ = e.what();
+    if (e.refused()) {
+      self->text_failure_ = std::current_exception();
+    } else {
+      self->text_error_ = e.what();
+    }
   } catch (...) {
     self->text_failure_ = std::current_exception();
   }

@@ -26,20 +26,40 @@ struct archive;
 
 namespace twk {
 
-// An archive that is damaged, cut short or no archive at all: what() says what the archive
-// library found, file() which archive.
+// An archive that is damaged, cut short or no archive at all, or one that is refused: what()
+// says what the archive library found or why it is refused, file() which archive.
 class ArchiveError : public std::runtime_error {
  public:
-  ArchiveError(const std::string& cause, std::string file, bool unknown_format = false)
-      : std::runtime_error(cause), file_(std::move(file)), unknown_format_(unknown_format) {}
+  enum class Kind {
+    kDamaged,
+    // The input is compressed in a way only an outside program would read, which never runs.
+    kUnknownFormat,
+    // A member, or the members together, unpack to more than the archive's limit (UnpackLimit).
+    kTooLarge,
+    // A compressed stream inside another (gzip of a gzip): refused before anything is unpacked.
+    kFilterInFilter,
+  };
+
+  ArchiveError(const std::string& cause, std::string file, Kind kind = Kind::kDamaged,
+               std::int64_t limit = 0)
+      : std::runtime_error(cause), file_(std::move(file)), kind_(kind), limit_(limit) {}
   const std::string& file() const { return file_; }
-  // The input is compressed in a way only an outside program would read, which never runs.
-  bool unknown_format() const { return unknown_format_; }
+  Kind kind() const { return kind_; }
+  // Of an archive too large: the limit it passes, in bytes.
+  std::int64_t limit() const { return limit_; }
+  bool unknown_format() const { return kind_ == Kind::kUnknownFormat; }
+  // Refused, rather than found damaged: it would fill the disk or memory.
+  bool refused() const { return kind_ == Kind::kTooLarge || kind_ == Kind::kFilterInFilter; }
 
  private:
   std::string file_;
-  bool unknown_format_;
+  Kind kind_;
+  std::int64_t limit_;
 };
+
+// The most an archive of `archive_size` bytes may unpack to, any one member and all of them
+// together: 256 times its size and 64 MB more, so that no archive can fill the disk.
+std::int64_t UnpackLimit(std::int64_t archive_size);
 
 // A member copied out of the archive, to be read again as often as needed without it: held in
 // memory up to kHeldBytes, a larger one in a temporary file without a name (it goes with the
@@ -103,12 +123,15 @@ class ArchiveIn {
   ArchiveIn& operator=(const ArchiveIn&) = delete;
 
   // Moves to the next member that is a file and answers its name (as stored, a leading "./"
-  // removed), or nothing after the last one.
+  // removed), or nothing after the last one. What was not read of the member before is read
+  // through first, so that every unpacked byte counts towards the limit. A member whose size, as
+  // the archive gives it, would pass the limit is refused here, before a byte of it is unpacked.
   std::optional<std::string> NextMember();
   // The size the archive gives for the current member, where it gives one.
   std::optional<std::int64_t> member_size() const { return member_size_; }
   // Up to `size` bytes more of the current member; 0 at its end. A member longer than the size
-  // the archive gives for it is an ArchiveError.
+  // the archive gives for it is an ArchiveError, and so is one that unpacks to more than the
+  // limit, or that takes all the members together past it (kTooLarge).
   std::size_t Read(char* data, std::size_t size);
   // The rest of the current member as text lines, under the rules of the DOS text files. The
   // archive must outlive the lines. A damaged member ends its lines early: CheckRead tells.
@@ -127,6 +150,9 @@ class ArchiveIn {
 
  private:
   [[noreturn]] void Fail() const;
+  [[noreturn]] void TooLarge() const;
+  // A filter inside a filter is refused once the archive is open.
+  void CheckFilters() const;
   static ssize_t ReadInput(archive*, void* cookie, const void** buffer);
   static std::int64_t SeekInput(archive*, void* cookie, std::int64_t offset, int whence);
   static ssize_t ReadText(void* cookie, char* data, std::size_t size);
@@ -145,6 +171,9 @@ class ArchiveIn {
   std::exception_ptr text_failure_;
   std::optional<std::int64_t> member_size_;
   std::int64_t member_read_ = 0;  // bytes of the current member read so far
+  bool in_member_ = false;        // a member is current and not read to its end
+  std::int64_t unpacked_ = 0;     // bytes of all members read so far
+  std::int64_t limit_ = 0;        // UnpackLimit of the input
 };
 
 // A member of an archive to be written.

@@ -385,30 +385,33 @@ def repeated(byte, count, chunk=1 << 20):
 
 
 def huge_fixtures(directory):
-    """Packets of a megabyte or less whose members unpack to a gigabyte: a CONTROL.DAT line, a
-    HEADERS.DAT line, a NEWFILES.DAT of ten million lines (400 names again and again), a run of
+    """Packets of a few hundred kilobytes whose members unpack to 120 MB, more than the import
+    may hold in memory, yet within what a packet of their size may unpack to (256 times its size
+    and 64 MB more, which a member of random bytes, PADDING.DAT, raises): a CONTROL.DAT line, a
+    HEADERS.DAT line, a NEWFILES.DAT of two million lines (400 names again and again), a run of
     100 MB of blanks in a message."""
     control = control_dat("Test Board", "TESTBRD", USER, CONFS)
     note = messages_dat(simple(95, lines("A message beside a huge member.")))
-    gigabyte = 1 << 30
+    padding = ("PADDING.DAT", [random.Random(350).randbytes(200 << 10)])
+    big = 120 << 20
     streamed_zip(os.path.join(directory, "HUGECTRL.QWK"), [
-        ("CONTROL.DAT", itertools.chain(repeated(b"N", gigabyte),
+        ("CONTROL.DAT", itertools.chain(repeated(b"N", big),
                                         [b"\r\n" + control.split(b"\r\n", 1)[1]])),
-        ("MESSAGES.DAT", [note])])
+        ("MESSAGES.DAT", [note]), padding])
     streamed_zip(os.path.join(directory, "HUGEHDRS.QWK"), [
         ("CONTROL.DAT", [control]),
-        ("HEADERS.DAT", itertools.chain([b"[80]\r\nSubject: "], repeated(b"S", gigabyte),
+        ("HEADERS.DAT", itertools.chain([b"[80]\r\nSubject: "], repeated(b"S", big),
                                         [b"\r\n"])),
-        ("MESSAGES.DAT", [note])])
+        ("MESSAGES.DAT", [note]), padding])
     streamed_zip(os.path.join(directory, "MANYFILE.QWK"), [
         ("CONTROL.DAT", [control]),
         ("NEWFILES.DAT", itertools.repeat(b"".join(
             b"F%07d.ZIP     1024 12-18-26  A file listed again and again\r\n" % i
-            for i in range(400)), 25000))])  # ten million lines
+            for i in range(400)), 5000)), padding])  # two million lines
     text = b"Before the blanks." + LINE_END + b" " * (100 << 20) + b"After them." + LINE_END
     streamed_zip(os.path.join(directory, "BLANKS.QWK"), [
         ("CONTROL.DAT", [control]),
-        ("MESSAGES.DAT", [messages_dat(simple(96, text))])])
+        ("MESSAGES.DAT", [messages_dat(simple(96, text))]), padding])
 
 
 # ---------------------------------------------------------------------------------------------

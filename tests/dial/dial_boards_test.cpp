@@ -214,7 +214,7 @@ TEST(Dial, FaultsLeaveNoPacketButAWholeOne) {
        test::FixturePacketPath("BLANKS.QWK"),
        {},
        1 << 20,
-       "HISPAMSX\\.QWK, 102,509 bytes in .*",
+       "HISPAMSX\\.QWK, 307,492 bytes in .*",
        {"HISPAMSX.QWK"},
        1,
        0},

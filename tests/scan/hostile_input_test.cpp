@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Packets and captures from anywhere, as an attacker or an unlucky user would leave them: a
 // download that replaces an input during its import, a packet that would need an outside
-// program, a planted link, members that unpack to a gigabyte, damage, packets under today's
+// program, a planted link, members that unpack to 120 MB, damage, packets under today's
 // names, a full disk. Nothing is lost, nothing runs, nothing is written outside, memory stays
 // bounded.
 
@@ -17,8 +17,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "formats/qwk_packet.h"
 #include "formats/system_db.h"
 #include "scan/viewer.h"
+#include "tests/support/archive_bombs.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/packet_fixtures.h"
 #include "tests/support/screen_text.h"
@@ -192,31 +194,49 @@ TEST(HostileInputTest, NothingIsWrittenThroughALink) {
   }
 }
 
-// The peak memory of a child process that imports the packet, in megabytes, and the child's
-// exit status (0 when the packet was imported).
+// The peak memory of a child process that imports the packet, in megabytes, the child's exit
+// status (0 when the packet was imported), its notes, and what the directory holds after it.
 struct ChildRun {
   long peak_mb = 0;
   int status = -1;
+  std::string notes;
+  std::vector<std::string> names;
 };
 
-ChildRun ImportInChild(const std::string& packet, std::string* system_file) {
+ChildRun ImportInChild(const std::string& packet, const std::string& bytes,
+                       std::string* system_file = nullptr) {
   ScratchDir dir;
-  fs::copy_file(FixturePath(packet), dir.PathOf(packet));
+  dir.Write(packet, bytes);
+  int notes_pipe[2];
+  if (pipe(notes_pipe) != 0) {
+    ADD_FAILURE() << "no pipe";
+    return {};
+  }
   pid_t child = fork();
   if (child == 0) {
+    close(notes_pipe[0]);
     test::StatusLog log;
     Pc pc(log, dir.path());
     std::vector<std::string> notes = Import(pc);
-    _exit(notes.empty() && !fs::exists(dir.PathOf(packet)) ? 0 : 1);
+    std::string text = Joined(notes);
+    ssize_t written = write(notes_pipe[1], text.data(), text.size());
+    _exit(notes.empty() && !fs::exists(dir.PathOf(packet)) && written >= 0 ? 0 : 1);
   }
+  close(notes_pipe[1]);
+  ChildRun run;
+  char buffer[4096];
+  for (ssize_t got; (got = read(notes_pipe[0], buffer, sizeof buffer)) > 0;) {
+    run.notes.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(notes_pipe[0]);
   int status = 0;
   struct rusage usage {};
-  ChildRun run;
   if (wait4(child, &status, 0, &usage) == child && WIFEXITED(status)) {
     run.status = WEXITSTATUS(status);
   }
   run.peak_mb = usage.ru_maxrss / 1024;
-  for (const std::string& name : dir.Names()) {
+  run.names = dir.Names();
+  for (const std::string& name : run.names) {
     if (system_file != nullptr && name.ends_with(".001")) {
       *system_file = dir.Read(name);
     }
@@ -236,14 +256,14 @@ bool UnderAddressSanitizer() {
 }
 
 TEST(HostileInputTest, MemoryStaysBoundedWhateverTheMembersHold) {
-  // Each member unpacks to a gigabyte or to ten million lines; a small packet's import needs
+  // Each member unpacks to 120 MB or to two million lines; a small packet's import needs
   // some ten megabytes.
   constexpr long kBoundMb = 100;
   const char* const packets[] = {"HUGECTRL.QWK", "HUGEHDRS.QWK", "MANYFILE.QWK", "BLANKS.QWK"};
   for (const char* packet : packets) {
     SCOPED_TRACE(packet);
     std::string system_file;
-    ChildRun run = ImportInChild(packet, &system_file);
+    ChildRun run = ImportInChild(packet, Fixture(packet), &system_file);
     std::printf("%s: %ld MB at the peak\n", packet, run.peak_mb);
     EXPECT_EQ(run.status, 0) << "the packet was not imported whole";
     if (!UnderAddressSanitizer()) {
@@ -253,6 +273,104 @@ TEST(HostileInputTest, MemoryStaysBoundedWhateverTheMembersHold) {
       // The name is kept to what the system file keeps of a name.
       EXPECT_EQ(system_file.substr(0, system_file.find("\r\n")), std::string(80, 'N'));
     }
+  }
+}
+
+// Packets of a few hundred kilobytes at most whose members unpack far beyond what a packet of
+// their size may (256 times it and 64 MB more), in every archive format and filter the archive
+// library writes, and packets compressed twice over: each is refused, in bounded memory, before
+// anything of it is stored; the packet stays as it was, and twkdial's check refuses it too.
+TEST(HostileInputTest, PacketsThatWouldFillTheDiskAreRefused) {
+  const std::string control = Lines({"Test Board", "", "", "", "0,TESTBRD", "12-20-2026,21:15:00",
+                                     "DORIAN VALECOURT", "", "0", "0", "0", "0", "Main"});
+  const std::int64_t big = std::int64_t{128} << 20;
+  const std::vector<test::BombMember> one_bomb = {{"CONTROL.DAT", control},
+                                                  {"MESSAGES.DAT", "", big}};
+  const std::vector<test::BombMember> together = {{"CONTROL.DAT", control},
+                                                  {"BLT-0.1", "", 50 << 20},
+                                                  {"BLT-0.2", "", 50 << 20},
+                                                  {"MESSAGES.DAT", "", 50 << 20}};
+  struct Case {
+    std::string what;
+    test::ArchiveSetter format;
+    std::vector<test::ArchiveSetter> filters;
+    const std::vector<test::BombMember>* members;
+    std::string cause;  // empty: "unpacks to more than N MB" with the packet's N
+  };
+  const Case cases[] = {
+      {"zip", archive_write_set_format_zip, {}, &one_bomb, ""},
+      {"7z", archive_write_set_format_7zip, {}, &one_bomb, ""},
+      {"tar.gz",
+       archive_write_set_format_pax_restricted,
+       {archive_write_add_filter_gzip},
+       &one_bomb,
+       ""},
+      {"tar.bz2",
+       archive_write_set_format_pax_restricted,
+       {archive_write_add_filter_bzip2},
+       &one_bomb,
+       ""},
+      {"tar.xz",
+       archive_write_set_format_pax_restricted,
+       {archive_write_add_filter_xz},
+       &one_bomb,
+       ""},
+      {"tar.lzma",
+       archive_write_set_format_pax_restricted,
+       {archive_write_add_filter_lzma},
+       &one_bomb,
+       ""},
+      {"tar.zst",
+       archive_write_set_format_pax_restricted,
+       {archive_write_add_filter_zstd},
+       &one_bomb,
+       ""},
+      {"zip, members together", archive_write_set_format_zip, {}, &together, ""},
+      {"tar.gz.gz",
+       archive_write_set_format_pax_restricted,
+       {archive_write_add_filter_gzip, archive_write_add_filter_gzip},
+       &one_bomb,
+       "gzip inside gzip"},
+      {"tar.xz.gz",
+       archive_write_set_format_pax_restricted,
+       {archive_write_add_filter_xz, archive_write_add_filter_gzip},
+       &one_bomb,
+       "xz inside gzip"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Deflate at its best, the others at their fastest: packets small for what they hold.
+    const bool deflate = c.format == archive_write_set_format_zip ||
+                         (!c.filters.empty() && c.filters.back() == archive_write_add_filter_gzip);
+    const std::string packet = test::ArchiveBytes(
+        c.format, c.filters, *c.members, deflate ? "compression-level=9" : "compression-level=1");
+    const auto size = static_cast<std::int64_t>(packet.size());
+    ASSERT_LT(size, 1 << 20);
+    const std::string cause =
+        !c.cause.empty()
+            ? c.cause
+            : "unpacks to more than " +
+                  std::to_string(((std::int64_t{64} << 20) + 256 * size) >> 20) + " MB";
+    ChildRun run = ImportInChild("BOMB.QWK", packet);
+    std::printf("%s: %lld bytes, %ld MB at the peak\n", c.what.c_str(),
+                static_cast<long long>(size), run.peak_mb);
+    EXPECT_EQ(run.notes, "BOMB.QWK: " + cause + ", left in place\n");
+    EXPECT_EQ(run.names, std::vector<std::string>{"BOMB.QWK"});  // nothing of it stored
+    if (!UnderAddressSanitizer()) {
+      EXPECT_LT(run.peak_mb, 40);
+    }
+    ScratchDir dir;
+    dir.Write("BOMB.QWK", packet);
+    test::StatusLog log;
+    Pc pc(log, dir.path());
+    try {
+      QwkPacket::Check(pc.dos.OpenFile("BOMB.QWK"));
+      ADD_FAILURE() << "the check took the packet";
+    } catch (const PacketError& e) {
+      EXPECT_TRUE(e.refused());
+      EXPECT_EQ(e.detail(), cause);
+    }
+    EXPECT_EQ(dir.Read("BOMB.QWK"), packet);
   }
 }
 
