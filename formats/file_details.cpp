@@ -52,6 +52,9 @@ std::optional<int> NumberInParentheses(std::string_view& rest) {
 
 std::optional<FileArea> AreaOfHeading(std::string_view line) {
   std::string_view heading = TrimmedView(line);
+  if (heading.empty() || heading.front() != '(') {
+    return std::nullopt;
+  }
   std::string_view rest = heading;
   FileArea area;
   std::optional<int> library = NumberInParentheses(rest);
@@ -75,6 +78,19 @@ std::optional<FileArea> AreaOfHeading(std::string_view line) {
     }
   }
   return std::nullopt;
+}
+
+bool SaysName(std::string_view name_field, std::string_view name) {
+  std::string_view base = TrimmedView(name_field.substr(0, 8));
+  std::string_view extension =
+      TrimmedView(name_field.substr(std::min<std::size_t>(8, name_field.size())));
+  if (!name.starts_with(base)) {
+    return false;
+  }
+  name.remove_prefix(base.size());
+  return extension.empty() ? name.empty()
+                           : name.size() == extension.size() + 1 && name.front() == '.' &&
+                                 name.substr(1) == extension;
 }
 
 std::string WrittenName(std::string_view name_field) {
@@ -246,7 +262,7 @@ void FileDetailsWriter::Add(std::string_view name_field, std::string_view name, 
   entries_ += field;
   entries_.push_back('\0');
   PutNumber(entries_, static_cast<std::uint64_t>(std::max(area, 0)), 4);
-  if (name == WrittenName(field)) {
+  if (name.empty() || SaysName(field, name)) {
     PutNumber(entries_, 0, 12);
   } else {
     PutNumber(entries_, text_.size(), 8);

@@ -53,6 +53,8 @@ std::optional<FileArea> AreaOfHeading(std::string_view line);
 // The name a name field stands for: the base name without its blanks, a dot and the extension
 // (none after a name without extension): "UNP     C  " is "UNP.C".
 std::string WrittenName(std::string_view name_field);
+// True when the name is the one the name field says (WrittenName).
+bool SaysName(std::string_view name_field, std::string_view name);
 
 // One file's details.
 struct FileDetails {
@@ -144,8 +146,8 @@ class FileDetailsWriter {
 
   // The number of the area (from 1), the area added when it is new.
   int AddArea(const FileArea& area);
-  // The entry of the next file record. A whole name that is the name field written NAME.EXT is
-  // not kept twice.
+  // The entry of the next file record. A whole name that is the name field written NAME.EXT, or
+  // none (empty), is not kept twice.
   void Add(std::string_view name_field, std::string_view name, int area);
   std::int64_t count() const { return count_; }
   void Finish();

@@ -168,7 +168,7 @@ std::string SizeField(double bytes) {
 }  // namespace
 
 std::optional<NewFileLine> NewFileLineOf(std::string_view line, std::string_view packet_date) {
-  if (AreaOfHeading(line)) {
+  if (!line.empty() && line.front() == '(' && AreaOfHeading(line)) {
     return std::nullopt;
   }
   std::string_view rest = line;
@@ -244,7 +244,7 @@ bool NewFilesList::Next(FileCaptureLine& line) {
   std::memcpy(line.record.data(), bytes.data(), line.record.size());
   std::memcpy(line.name.data(), bytes.data(), line.name.size());
   line.area = area_;
-  if (file->name != WrittenName(line.Name())) {
+  if (!SaysName(line.Name(), file->name)) {
     line.whole_name = std::move(file->name);
   }
   return true;

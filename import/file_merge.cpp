@@ -138,13 +138,15 @@ class DetailsOut {
     } else if (listed != nullptr) {
       New(*listed);  // a file stored before its details were kept
     } else {
-      writer_.Add(field, WrittenName(field), 0);
+      writer_.Add(field, "", 0);
     }
   }
 
   void New(const ListedFile& file) {
     std::array<char, kNameLength> field = file.key.NameBytes();
-    writer_.Add(std::string_view(field.data(), field.size()), sorted_.WholeName(file),
+    // A file without a whole name of its own is named by its name field.
+    writer_.Add(std::string_view(field.data(), field.size()),
+                file.whole_name != 0 ? sorted_.WholeName(file) : std::string(),
                 Number(listed_areas_, static_cast<int>(file.area)));
   }
 
