@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "formats/qwk_packet.h"
@@ -290,60 +291,46 @@ TEST(HostileInputTest, PacketsThatWouldFillTheDiskAreRefused) {
                                                   {"BLT-0.1", "", 50 << 20},
                                                   {"BLT-0.2", "", 50 << 20},
                                                   {"MESSAGES.DAT", "", 50 << 20}};
+  // Deflate at its best, the others at their fastest: packets small for what they hold.
+  auto written = [&](test::ArchiveSetter format, std::vector<test::ArchiveSetter> filters,
+                     const std::vector<test::BombMember>& members) {
+    const bool deflate = format == archive_write_set_format_zip ||
+                         (!filters.empty() && filters.back() == archive_write_add_filter_gzip);
+    return [=, &members] {
+      return test::ArchiveBytes(format, filters, members,
+                                deflate ? "compression-level=9" : "compression-level=1");
+    };
+  };
+  const auto tar = archive_write_set_format_pax_restricted;
+  // The formats the archive library does not write: a member that says it holds a gigabyte.
+  const std::uint32_t gigabyte = 1 << 30;
   struct Case {
     std::string what;
-    test::ArchiveSetter format;
-    std::vector<test::ArchiveSetter> filters;
-    const std::vector<test::BombMember>* members;
+    std::function<std::string()> packet;
     std::string cause;  // empty: "unpacks to more than N MB" with the packet's N
   };
   const Case cases[] = {
-      {"zip", archive_write_set_format_zip, {}, &one_bomb, ""},
-      {"7z", archive_write_set_format_7zip, {}, &one_bomb, ""},
-      {"tar.gz",
-       archive_write_set_format_pax_restricted,
-       {archive_write_add_filter_gzip},
-       &one_bomb,
-       ""},
-      {"tar.bz2",
-       archive_write_set_format_pax_restricted,
-       {archive_write_add_filter_bzip2},
-       &one_bomb,
-       ""},
-      {"tar.xz",
-       archive_write_set_format_pax_restricted,
-       {archive_write_add_filter_xz},
-       &one_bomb,
-       ""},
-      {"tar.lzma",
-       archive_write_set_format_pax_restricted,
-       {archive_write_add_filter_lzma},
-       &one_bomb,
-       ""},
-      {"tar.zst",
-       archive_write_set_format_pax_restricted,
-       {archive_write_add_filter_zstd},
-       &one_bomb,
-       ""},
-      {"zip, members together", archive_write_set_format_zip, {}, &together, ""},
+      {"zip", written(archive_write_set_format_zip, {}, one_bomb), ""},
+      {"7z", written(archive_write_set_format_7zip, {}, one_bomb), ""},
+      {"tar.gz", written(tar, {archive_write_add_filter_gzip}, one_bomb), ""},
+      {"tar.bz2", written(tar, {archive_write_add_filter_bzip2}, one_bomb), ""},
+      {"tar.xz", written(tar, {archive_write_add_filter_xz}, one_bomb), ""},
+      {"tar.lzma", written(tar, {archive_write_add_filter_lzma}, one_bomb), ""},
+      {"tar.zst", written(tar, {archive_write_add_filter_zstd}, one_bomb), ""},
+      {"lha", [&] { return test::declared::Lha(control, gigabyte); }, ""},
+      {"rar", [&] { return test::declared::Rar(control, gigabyte); }, ""},
+      {"cab", [&] { return test::declared::Cab(control, gigabyte); }, ""},
+      {"zip, members together", written(archive_write_set_format_zip, {}, together), ""},
       {"tar.gz.gz",
-       archive_write_set_format_pax_restricted,
-       {archive_write_add_filter_gzip, archive_write_add_filter_gzip},
-       &one_bomb,
+       written(tar, {archive_write_add_filter_gzip, archive_write_add_filter_gzip}, one_bomb),
        "gzip inside gzip"},
       {"tar.xz.gz",
-       archive_write_set_format_pax_restricted,
-       {archive_write_add_filter_xz, archive_write_add_filter_gzip},
-       &one_bomb,
+       written(tar, {archive_write_add_filter_xz, archive_write_add_filter_gzip}, one_bomb),
        "xz inside gzip"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    // Deflate at its best, the others at their fastest: packets small for what they hold.
-    const bool deflate = c.format == archive_write_set_format_zip ||
-                         (!c.filters.empty() && c.filters.back() == archive_write_add_filter_gzip);
-    const std::string packet = test::ArchiveBytes(
-        c.format, c.filters, *c.members, deflate ? "compression-level=9" : "compression-level=1");
+    const std::string packet = c.packet();
     const auto size = static_cast<std::int64_t>(packet.size());
     ASSERT_LT(size, 1 << 20);
     const std::string cause =
