@@ -152,7 +152,9 @@ class FileDetailsWriter {
   std::int64_t count() const { return count_; }
   void Finish();
   void StartWriteBack() { file_.StartWriteBack(); }
-  void Commit() { file_.Commit(); }
+  void Commit(SafeFile::DirectorySync directory = SafeFile::DirectorySync::kNow) {
+    file_.Commit(directory);
+  }
 
  private:
   void Flush();

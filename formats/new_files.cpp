@@ -191,19 +191,21 @@ std::optional<NewFileLine> NewFileLineOf(std::string_view line, std::string_view
   }
   NewFileLine file;
   FileRecord& record = file.record;
-  std::string description(TrimmedView(rest));
+  std::string_view description = TrimmedView(rest);
   if (FitsNameField(*name)) {
-    std::size_t dot = name->find('.');
-    record.name = Fixed(name->substr(0, dot), 8) +
-                  Fixed(dot == std::string::npos ? "" : name->substr(dot + 1), 3);
+    std::string_view whole = *name;
+    std::size_t dot = whole.find('.');
+    record.name = Fixed(whole.substr(0, dot), 8) +
+                  Fixed(dot == std::string_view::npos ? "" : whole.substr(dot + 1), 3);
+    record.description = Fixed(description, file_record::kDescription.width);
   } else {
     // Cut as a capture's name is cut; the description begins with the whole name.
     record.name = FileNameOf(*name);
-    description = *name + (description.empty() ? "" : " " + description);
+    record.description = Fixed(*name + (description.empty() ? "" : " " + std::string(description)),
+                               file_record::kDescription.width);
   }
   record.size = SizeField(*size);
   record.date = Fixed(*date, file_record::kDate.width);
-  record.description = Fixed(description, file_record::kDescription.width);
   file.name = std::move(*name);
   return file;
 }

@@ -355,12 +355,12 @@ bool NewFileSort::Fill(Run& run) {
   return true;
 }
 
-std::optional<ListedFile> NewFileSort::Smallest() {
+const ListedFile* NewFileSort::Smallest() {
   if (runs_.empty()) {
     if (next_ == order_.size()) {
-      return std::nullopt;
+      return nullptr;
     }
-    return files_[order_[next_++].index];
+    return &files_[order_[next_++].index];
   }
   Run* smallest = nullptr;
   for (Run& run : runs_) {
@@ -372,24 +372,29 @@ std::optional<ListedFile> NewFileSort::Smallest() {
     }
   }
   if (smallest == nullptr) {
-    return std::nullopt;
+    return nullptr;
   }
-  return smallest->buffer[smallest->at++];
+  return &smallest->buffer[smallest->at++];
 }
 
 const ListedFile* NewFileSort::Peek() {
   while (!peeked_ && !ended_) {
-    std::optional<ListedFile> file = Smallest();
-    if (!file) {
+    const ListedFile* file = Smallest();
+    if (file == nullptr) {
       ended_ = true;
     } else if (!last_ || !last_->SameName(file->key)) {
       // Each run holds a name once, its first line; across runs the first line comes first.
       last_ = file->key;
-      current_ = *file;
+      if (runs_.empty()) {
+        current_ = file;
+      } else {
+        held_ = *file;  // the run's buffer is filled again as the runs go on
+        current_ = &held_;
+      }
       peeked_ = true;
     }
   }
-  return peeked_ ? &current_ : nullptr;
+  return peeked_ ? current_ : nullptr;
 }
 
 std::int64_t WriteMergedIndex(Dos& dos, std::string_view index_name, NewFileSort& sorted,

@@ -99,7 +99,9 @@ class NewFileSort {
   void SortUnique();
   void Spill();
   bool Fill(Run& run);
-  std::optional<ListedFile> Smallest();
+  // The next file in order (of the files in memory, or of a run's buffer, valid until the run is
+  // filled again); null after the last.
+  const ListedFile* Smallest();
 
   std::string directory_;
   std::size_t capacity_;  // files held in memory at most
@@ -118,7 +120,8 @@ class NewFileSort {
   std::int64_t spilled_ = 0;  // files in the temporary file
   std::vector<Run> runs_;
   std::optional<NameKey> last_;  // the last file given, whose name is not given again
-  ListedFile current_{};
+  const ListedFile* current_ = nullptr;
+  ListedFile held_{};  // the current file, where it came from a run
   bool peeked_ = false;
   bool ended_ = false;
 };

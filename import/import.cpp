@@ -187,8 +187,9 @@ void CommitSystem(Dos& dos, ImportProgress& progress, SystemImport& system,
   note.SetSystemFile(SystemFileBytes(updated));
   // The details are found by name field, so the index and its details may be put in place one
   // after the other: a crash between the two loses nothing the next import cannot give again.
+  // The index's commit puts both names on the disk.
   if (system.file_details) {
-    system.file_details->Commit();
+    system.file_details->Commit(SafeFile::DirectorySync::kWithNextCommit);
   }
   if (kept != nullptr) {
     note.kept = kept->Names();

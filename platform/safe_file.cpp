@@ -200,7 +200,7 @@ void SafeFile::StartWriteBack() {
   StartWriting(fileno(file_.get()), 0, 0);
 }
 
-void SafeFile::Commit() {
+void SafeFile::Commit(DirectorySync directory) {
   if (file_ == nullptr) {
     return;
   }
@@ -222,7 +222,9 @@ void SafeFile::Commit() {
   // The lock goes only now that the temporary name is gone.
   file_.reset();
   // The rename itself reaches the disk with the directory.
-  SyncDirectory(directory_);
+  if (directory == DirectorySync::kNow) {
+    SyncDirectory(directory_);
+  }
 }
 
 UniqueFd CreateUnnamedFile(const std::string& directory, std::string_view name) {

@@ -31,7 +31,10 @@ class SafeFile {
   void WriteLine(std::string_view text);
   // Starts putting what is written so far on the disk, so that Commit has less to wait for.
   void StartWriteBack();
-  void Commit();
+  // Whether Commit puts the directory's entries on the disk, or leaves them to the commit of
+  // another file of the same directory that follows at once (one directory sync for both).
+  enum class DirectorySync { kNow, kWithNextCommit };
+  void Commit(DirectorySync directory = DirectorySync::kNow);
 
  private:
   // The name of a temporary file, removed when the object goes unless it was released.
