@@ -40,12 +40,27 @@ def library_folder(short_name):
     return name.replace(" ", "_" if "." in name else ".")
 
 
+def file_block(name):
+    """The 64 KiB the bytes of a file of the areas repeat: the same for the same name."""
+    seed = (name.encode("latin-1", "replace") + b"|") * 4
+    return (seed * (65536 // len(seed) + 1))[:65536]
+
+
 def file_bytes(name, size):
     """The bytes of a file of the areas: the same for the same name and size, every time."""
-    seed = (name.encode("latin-1", "replace") + b"|") * 4
-    block = (seed * (65536 // len(seed) + 1))[:65536]
+    block = file_block(name)
     whole, rest = divmod(size, len(block))
     return block * whole + block[:rest]
+
+
+def write_file(path, name, size):
+    """The file of the areas written a block at a time, however large."""
+    block = file_block(name)
+    with open(path, "wb") as out:
+        left = size
+        while left > 0:
+            out.write(block[:min(left, len(block))])
+            left -= len(block)
 
 
 class BoardState:
@@ -106,8 +121,7 @@ class BoardState:
             full = os.path.join(home, path.lstrip("/"))
             os.makedirs(os.path.dirname(full), exist_ok=True)
             if not os.path.exists(full):
-                with open(full, "wb") as out:
-                    out.write(file_bytes(name, size))
+                write_file(full, name, size)
 
     # The packet.
 
