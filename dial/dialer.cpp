@@ -430,6 +430,18 @@ std::string HostForNetrc(const std::string& host) {
   return host.size() > 2 && host.front() == '[' ? host.substr(1, host.size() - 2) : host;
 }
 
+// The address as a line may show it: a login typed into it (user:password@) as ****.
+std::string WithoutLogin(std::string_view phone) {
+  std::size_t scheme = phone.find("://");
+  std::size_t start = scheme == std::string_view::npos ? 0 : scheme + 3;
+  std::size_t host_end = std::min(phone.find('/', start), phone.size());
+  std::size_t at = phone.substr(0, host_end).rfind('@');
+  if (at == std::string_view::npos || at < start) {
+    return std::string(phone);
+  }
+  return std::string(phone.substr(0, start)) + "****" + std::string(phone.substr(at));
+}
+
 // The line for an entry that is not called, or nothing when it is a board to call.
 std::optional<BoardReport> NotCalled(const DirectoryEntry& entry, const BoardAddress& address) {
   if (address.kind == BoardAddress::Kind::kTelephone) {
@@ -437,7 +449,7 @@ std::optional<BoardReport> NotCalled(const DirectoryEntry& entry, const BoardAdd
                        "a telephone number, passed over: twkdial calls boards on the internet"};
   }
   if (address.kind == BoardAddress::Kind::kInvalid) {
-    return BoardReport{Outcome::kFailed, "\"" + Printable(entry.phone) +
+    return BoardReport{Outcome::kFailed, "\"" + Printable(WithoutLogin(entry.phone)) +
                                              "\" is no board address (HOST, HOST:PORT or an "
                                              "ftp, ftps, http or https URL)"};
   }

@@ -96,9 +96,11 @@ DirectoryLock::DirectoryLock(const std::string& directory, const std::string& na
       }
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      holder_ = HolderOf(fd);
+      // Held by another process, or a file system that takes no locks: no lock either way.
+      bool busy = errno == EWOULDBLOCK;
+      holder_ = busy ? HolderOf(fd) : 0;
       close(fd);
-      outcome_ = Outcome::kBusy;
+      outcome_ = busy ? Outcome::kBusy : Outcome::kUnlocked;
       return;
     }
     // The holder before may have removed the file just before it let go: lock the one in place.

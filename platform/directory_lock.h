@@ -17,10 +17,10 @@ class DirectoryLock {
 
   // Takes the lock on `directory`/`name` without waiting. kBusy when another process holds it;
   // kUnlocked when the directory cannot take a lock file (it cannot be written, so there is no
-  // writer to keep out); kRefused, with the cause, when the name is taken by something that is
-  // no lock file of ours: a symbolic link, a file with another name elsewhere (a hard link), a
-  // directory, a FIFO or a device. The lock file is never opened through a link, so nothing
-  // outside the directory is created or changed.
+  // writer to keep out) or its file system takes no locks; kRefused, with the cause, when the
+  // name is taken by something that is no lock file of ours: a symbolic link, a file with
+  // another name elsewhere (a hard link), a directory, a FIFO or a device. The lock file is never
+  // opened through a link, so nothing outside the directory is created or changed.
   DirectoryLock(const std::string& directory, const std::string& name);
   ~DirectoryLock();
   DirectoryLock(const DirectoryLock&) = delete;

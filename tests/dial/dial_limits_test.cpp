@@ -121,15 +121,53 @@ TEST(DialAnswers, EveryCallEndsAndTheNextBoardIsCalled) {
   }
 }
 
-// The line says what happened in words: http:// to an FTP board is "not an HTTP server".
-TEST(DialAnswers, TheWrongKindOfServerIsSaidInWords) {
+// The lines say what happened in words, and never a login typed into the address: http:// to
+// an FTP board is "not an HTTP server", a packet cut short says how far it came.
+TEST(DialAnswers, LinesSayTheCauseInWords) {
   StandInBoard ftp({"ftp"}, {test::ExamplePacketPath()});
+  StandInBoard dropping({"ftp", "--drop-first"}, {test::ExamplePacketPath()});
+  struct Case {
+    std::string address;
+    int status;
+    std::string out;  // regular expressions
+    std::string err;
+  };
+  const Case cases[] = {
+      {"http://" + ftp.Address(), 1, "HispaMSX BBS: not an HTTP server\n", ""},
+      {"ftp://dorian:Sesame-9@" + ftp.Address() + "/", 1,
+       "HispaMSX BBS: \"ftp://\\*\\*\\*\\*@127\\.0\\.0\\.1:[0-9]+/\" is no board address .*\n", ""},
+      {dropping.Address(), 0, "HispaMSX BBS: HISPAMSX\\.QWK, 1,724 bytes in .*\n",
+       "(.*\n)*twkdial: HispaMSX BBS: the packet was cut short after 862 of 1,724 bytes; trying "
+       "again in 1 s\n(.*\n)*"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    World w;
+    test::WriteConfiguration(w.dos, {Board(c.address)});
+    DialOptions options = w.Options();
+    options.verbose = true;
+    Dialed dialed = w.Dial(options);
+    EXPECT_EQ(dialed.status, c.status);
+    EXPECT_TRUE(std::regex_match(dialed.out, std::regex(c.out))) << dialed.out;
+    if (!c.err.empty()) {
+      EXPECT_TRUE(std::regex_match(dialed.err, std::regex(c.err))) << dialed.err;
+    }
+    EXPECT_EQ((dialed.out + dialed.err).find("Sesame-9"), std::string::npos);
+  }
+}
+
+// A delay too large for any wait (1E10 s in twk.dt2) is the largest the System Manager takes,
+// 99 s, and no wait outlives the call's limit.
+TEST(DialAnswers, AHugeDelayIsReadAsTheLargest) {
   World w;
-  test::WriteConfiguration(w.dos, {Board("http://" + ftp.Address())});
-  Dialed dialed = w.Dial();
-  EXPECT_EQ(dialed.out, "HispaMSX BBS: not an HTTP server\n");
-  EXPECT_EQ(dialed.status, 1);
-  EXPECT_TRUE(w.Left().empty());
+  DirectoryEntry entry = Board("127.0.0.1:" + std::to_string(test::ClosedPort()));
+  entry.delay = 1e10f;
+  test::WriteConfiguration(w.dos, {entry});
+  DialOptions options = w.Options();
+  options.call_limit_s = 3;
+  Dialed dialed = w.Dial(options);
+  EXPECT_EQ(dialed.out, "HispaMSX BBS: the board refused the connection (tried 1 time)\n");
+  EXPECT_LT(dialed.seconds, 3.0);
 }
 
 // When the packet fails after the replies went, the line says both.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -393,6 +394,29 @@ TEST(DialProcess, AFileSizeLimitIsAFullDiskAndNoCoreIsWritten) {
   ASSERT_TRUE(Eventually([&] { return dir.Exists("TWKDIAL.LCK"); }));
   std::string limits = test::ReadText("/proc/" + std::to_string(waiting.pid()) + "/limits");
   EXPECT_TRUE(std::regex_search(limits, std::regex("Max core file size +0 +"))) << limits;
+}
+
+// A directory where TWKDIAL.LCK cannot be made (a file system mounted read-only): twkdial
+// stops with a line and calls no one, so that two copies never run at once.
+TEST(DialProcess, NoRunWithoutTheLock) {
+  StandInBoard board({"ftp"}, {test::ExamplePacketPath()});
+  test::ScratchDir dir;
+  const std::string mounted = dir.PathOf("ro");
+  mkdir(mounted.c_str(), 0755);
+  if (std::system(("mount -t tmpfs none " + mounted + " 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "no file system can be mounted here";
+  }
+  Dos dos(mounted);
+  test::WriteConfiguration(dos, {Board(board.Address())});
+  ASSERT_EQ(std::system(("mount -o remount,ro " + mounted).c_str()), 0);
+  Dialer dialer(mounted, {"--now"});
+  int status = dialer.Wait();
+  std::system(("umount " + mounted).c_str());
+  EXPECT_EQ(status, 1 << 8);
+  EXPECT_EQ(dialer.Err(),
+            "twkdial: TWKDIAL.LCK cannot be made or locked in this directory: twkdial runs only "
+            "with it\n");
+  EXPECT_EQ(board.Count("LOGIN"), 0);
 }
 
 // A missing or unreadable configuration file: its cause, exit status 2, nothing called.
