@@ -325,7 +325,7 @@ std::uint32_t ThreadIndex::Field(std::int64_t n, std::size_t at) const {
     return GetWord(held_, static_cast<std::size_t>(n) * kEntryLength + at);
   }
   if (n < run_first_ || n >= run_first_ + static_cast<std::int64_t>(run_.size() / kEntryLength)) {
-    run_first_ = std::max<std::int64_t>(1, n - kRunEntries / 2);
+    run_first_ = std::max<std::int64_t>(1, n - kRunEntries / 8);  // mostly read onwards
     file_->GetRun(run_first_ + 1, kRunEntries, run_);
     if (n >= run_first_ + static_cast<std::int64_t>(run_.size() / kEntryLength)) {
       return 0;

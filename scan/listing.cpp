@@ -24,6 +24,11 @@ constexpr std::size_t kSearchLength = 28;  // up to the window's last column, th
 
 }  // namespace
 
+std::string MonthSlashDay(std::string_view date) {
+  auto part = [&](std::size_t at) { return date.substr(std::min(at, date.size()), 2); };
+  return std::string(part(0)) + "/" + std::string(part(3));
+}
+
 void DrawListingFrame(Pc& pc, std::string_view title) {
   DrawWindow(pc, {2, 8, 79, ListingBottom(pc)}, title, kFrameColor);
 }

@@ -21,11 +21,6 @@ constexpr int kListTop = 11;
 // The longest title the frame shows.
 constexpr std::size_t kTitleLength = 75;
 
-std::string MonthSlashDay(std::string_view date) {
-  auto part = [&](std::size_t at) { return date.substr(std::min(at, date.size()), 2); };
-  return std::string(part(0)) + "/" + std::string(part(3));
-}
-
 // The deepest level of a thread that moves the subject on: 16 columns.
 constexpr int kDeepestIndent = 8;
 

@@ -207,6 +207,7 @@ void RunSystemList(Viewer& viewer) {
   DrawStep(viewer);
   static constexpr KeyHelp kKeys[] = {{"Up, Down", "choose a system"},
                                       {"Enter", "the system's menu"},
+                                      {"Y", "messages to you on every board"},
                                       {"?, F1", "these keys"},
                                       {"Esc", "end the Viewer"}};
   ScreenLayer layer(pc, [&] { RedrawSystemList(viewer); });
@@ -218,6 +219,10 @@ void RunSystemList(Viewer& viewer) {
       Farewell(viewer);
     } else if (k == PcKey::Char(key::kEnter)) {
       RunSystemMenu(viewer);
+    } else if (k == PcKey::Char('Y') || k == PcKey::Char('y')) {
+      ListRepliesToYou(viewer);
+      ClearLowerScreen(viewer);
+      RedrawSystemList(viewer);
     } else if (k == PcKey::Extended(key::kDown)) {
       ++viewer.current;
       ++viewer.list_row;

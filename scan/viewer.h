@@ -105,6 +105,11 @@ void NoteCapturesThatAreNoFiles(Viewer& viewer);
 // Builds the system list and runs it until the program ends.
 [[noreturn]] void RunSystemList(Viewer& viewer);
 
+// "Y" in the system list: every message of every system addressed to the user or answering a
+// message of theirs, newest first; returns when Esc has left it, the caller drawing the system
+// list again.
+void ListRepliesToYou(Viewer& viewer);
+
 // The browsing side: the system list, the system menu and its views.
 //
 // The key that names a system's files: the system file's name as the directory search found it,
@@ -174,6 +179,8 @@ struct Heading {
   std::string_view text;
 };
 void DrawListingFrame(Pc& pc, std::string_view title);
+// A message's date (mm-dd-yy) as the lists show it: "mm/dd".
+std::string MonthSlashDay(std::string_view date);
 void WriteHeadings(Pc& pc, std::span<const Heading> headings);
 // The marks in column 80 of the rows that scroll (11 and 23): an arrow where more lines lie
 // above or below, the frame's side where none do.

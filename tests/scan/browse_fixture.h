@@ -20,6 +20,24 @@ inline std::uint8_t StatusColour() {
   return Attr(14, 0);
 }
 
+// Message n of a packet board in conference 1 (its first line "Conf: Lighthouse (1)"), with
+// its details: Message-ID <n@board>, the In-Reply-To and the number it answers.
+inline FixtureMessage BoardMessage(int n, const std::string& reply_to = "",
+                                   std::int64_t answers = 0) {
+  FixtureMessage m;
+  m.number = std::to_string(n);
+  m.subject = "Subject " + std::to_string(n);
+  m.text = {"Conf: Lighthouse (1)", "Text of " + std::to_string(n)};
+  MessageDetails d;
+  d.number = n;
+  d.conference = 1;
+  d.answers = answers;
+  d.message_id = "<" + std::to_string(n) + "@board>";
+  d.in_reply_to = reply_to;
+  m.details = d;
+  return m;
+}
+
 // The user is JOHN DOE.
 inline void WriteUser(const TestPc& t) {
   t.dir.Write("twk.dt1", "JOHN\r\nDOE\r\nSECRET\r\n");

@@ -77,7 +77,7 @@ TEST(KeyWindowTest, EveryScreenNamesItsKeysAndComesBackAsItWas) {
     std::string named;
   };
   const Case cases[] = {
-      {"system list", true, "", "Up, Down|Enter|?, F1|Esc"},
+      {"system list", true, "", "Up, Down|Enter|Y|?, F1|Esc"},
       {"menu", true, "<Enter>", "Up, Down, 1-7|Enter|?, F1|Esc"},
       {"file listing of a board", true, "<Enter>2<Enter>",
        "Up, Down|PgUp, PgDn|Home, End|/|D|Q|?, F1|Esc"},

@@ -17,21 +17,10 @@ using test::RunUntilScriptEnds;
 using test::TestPc;
 using test::TextAt;
 
-// A message of a board numbered n, with its IDs, in conference 1.
 FixtureMessage Message(int n, const std::string& subject, const std::string& reply_to,
-                       std::int64_t answers = 0, const std::string& to = "ALL") {
-  FixtureMessage m;
-  m.number = std::to_string(n);
+                       std::int64_t answers = 0) {
+  FixtureMessage m = test::BoardMessage(n, reply_to, answers);
   m.subject = subject;
-  m.to = to;
-  m.text = {"Conf: Lighthouse (1)", "Text of " + std::to_string(n)};
-  MessageDetails d;
-  d.number = n;
-  d.conference = 1;
-  d.answers = answers;
-  d.message_id = "<" + std::to_string(n) + "@fernholm>";
-  d.in_reply_to = reply_to;
-  m.details = d;
   return m;
 }
 
@@ -41,8 +30,8 @@ void WriteBoard(TestPc& t) {
   FixtureSystem s;
   s.name = "FERNHOLM";
   s.caller = "Dorian";
-  s.messages = {Message(1, "Lamp", ""), Message(2, "Re: Lamp", "<1@fernholm>"),
-                Message(3, "Ferry", ""), Message(4, "Re: Re: Lamp", "<2@fernholm>"),
+  s.messages = {Message(1, "Lamp", ""), Message(2, "Re: Lamp", "<1@board>"),
+                Message(3, "Ferry", ""), Message(4, "Re: Re: Lamp", "<2@board>"),
                 Message(5, "Re: Ferry", "", 3)};
   test::WriteSystem(t.pc.dos, s);
 }
