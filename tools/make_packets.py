@@ -362,6 +362,62 @@ def fixtures():
         ("CONTROL.DAT", control),
         ("hello", b"Hello again\r\n"),
         ("MESSAGES.DAT", messages_dat(simple(104, lines("Later."))))])
+    packets.update(thread_pairs())
+    return packets
+
+
+# Conversations that run over two calls: for each case a first and a second packet of a board,
+# THRnA.QWK and THRnB.QWK. A message is (number, conference, subject, Message-ID, In-Reply-To,
+# X-FTN-MSGID, X-FTN-REPLY, the number it answers), the IDs given in HEADERS.DAT.
+THREAD_CONFS = [(1, "One"), (2, "Two")]
+THREAD_CASES = [
+    # The parent first, the reply in the next packet, linked by In-Reply-To.
+    ([(10, 1, "Lamp", "<10@thr>", "", "", "", 0)],
+     [(11, 1, "Re: Lamp", "<11@thr>", "<10@thr>", "", "", 0)]),
+    # The reply first, its parent in a later packet.
+    ([(21, 1, "Re: Ferry", "<21@thr>", "<20@thr>", "", "", 0)],
+     [(20, 1, "Ferry", "<20@thr>", "", "", "", 0)]),
+    # A parent never sent.
+    ([(30, 1, "Hello", "<30@thr>", "", "", "", 0)],
+     [(31, 1, "Re: Gone", "<31@thr>", "<nowhere@thr>", "", "", 0)]),
+    # By FTN REPLY, where In-Reply-To names nothing stored.
+    ([(40, 1, "Echo", "", "", "1:2/3 00000040", "", 0)],
+     [(41, 1, "Re: Echo", "", "<unknown@thr>", "1:2/3 00000041", "1:2/3 00000040", 0)]),
+    # By the number answered only.
+    ([(50, 1, "Tide", "", "", "", "", 0)],
+     [(51, 1, "Re: Tide", "", "", "", "", 50)]),
+    # Two conferences with the same numbers: the number answered is the one in the reply's own.
+    ([(60, 1, "In one", "", "", "", "", 0), (60, 2, "In two", "", "", "", "", 0)],
+     [(61, 2, "Re: In two", "", "", "", "", 60)]),
+]
+
+
+def thread_packet(rows):
+    records, sections = [], []
+    offset = BLOCK
+    for number, conference, subject, ident, reply_to, ftn_id, ftn_reply, answers in rows:
+        record = message(number, D, "ALL", "ADA QUILL", subject, lines("About " + subject),
+                         conference=conference, reply=answers or "")
+        section = ["[%x]" % offset]
+        for key, value in (("Message-ID", ident), ("In-Reply-To", reply_to),
+                           ("X-FTN-MSGID", ftn_id), ("X-FTN-REPLY", ftn_reply)):
+            if value:
+                section.append("%s: %s" % (key, value))
+        sections.append(crlf(*section))
+        records.append(record)
+        offset += len(record)
+    return zip_bytes([
+        ("CONTROL.DAT", control_dat("Thread Board", "THREADS", USER, THREAD_CONFS)),
+        ("HEADERS.DAT", b"".join(sections)),
+        ("MESSAGES.DAT", messages_dat(*records)),
+    ])
+
+
+def thread_pairs():
+    packets = {}
+    for n, (first, second) in enumerate(THREAD_CASES, 1):
+        packets["THR%dA.QWK" % n] = thread_packet(first)
+        packets["THR%dB.QWK" % n] = thread_packet(second)
     return packets
 
 
