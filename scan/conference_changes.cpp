@@ -77,6 +77,8 @@ class Changes {
     }
   }
 
+  // Without TOREADER.EXT (no QWKE) the scan is not known: no conference is marked in it, and
+  // a drop is kept whatever it is.
   bool Change(PcKey k, const ConferenceLine& line) {
     Dos& dos = viewer_.pc.dos;
     const int n = line.number;
@@ -86,7 +88,7 @@ class Changes {
       done = UndoChange(dos, key_, n) ? "change undone" : "no change waits";
     } else if (k == PcKey::Char('+') && info_.InScan(n)) {
       done = UndoChange(dos, key_, n) ? "stays in the scan" : "in the scan already";
-    } else if (k == PcKey::Char('-') && !info_.InScan(n)) {
+    } else if (k == PcKey::Char('-') && info_.qwke && !info_.InScan(n)) {
       done = UndoChange(dos, key_, n) ? "stays out of the scan" : "not in the scan";
     } else if (k == PcKey::Char('*')) {
       std::optional<int> count = AskCount();

@@ -13,6 +13,7 @@
 #include "formats/reply_store.h"
 #include "platform/archive.h"
 #include "platform/text_field.h"
+#include "tests/dial/board_checks.h"
 #include "tests/dial/board_json.h"
 #include "tests/dial/dial_world.h"
 #include "tests/dial/stand_in_board.h"
@@ -23,36 +24,10 @@ namespace {
 
 using Kind = ConferenceChange::Kind;
 using test::Dialed;
+using test::LastLogged;
+using test::MemberOf;
 using test::StandInBoard;
 using test::World;
-
-// The member of the archive at `path`, or "" where it holds none of the name.
-std::string MemberOf(const std::string& path, const std::string& name) {
-  test::ScratchDir scratch;
-  Dos dos(DirectoryOf(path));
-  ArchiveIn archive(dos.OpenFile(path.substr(path.rfind('/') + 1)), scratch.path());
-  while (auto member = archive.NextMember()) {
-    if (SameFolded(*member, name)) {
-      MemberFile file = archive.Extract();
-      std::string bytes(static_cast<std::size_t>(file.size()), '\0');
-      bytes.resize(file.ReadAt(bytes.data(), bytes.size(), 0));
-      return bytes;
-    }
-  }
-  return {};
-}
-
-// The last line the board logged that begins so.
-std::string LastLogged(const StandInBoard& board, const std::string& start) {
-  std::string log = board.Log();
-  std::string found;
-  for (std::size_t at = 0; (at = log.find(start, at)) != std::string::npos; ++at) {
-    if (at == 0 || log[at - 1] == '\n') {
-      found = log.substr(at, log.find('\n', at) - at);
-    }
-  }
-  return found;
-}
 
 // What the board said of itself in its packet, as the Viewer's import keeps it.
 BoardInfo Said(const test::BoardOptions& options) {
@@ -126,10 +101,8 @@ TEST(DialChanges, TheBoardIsToldByItsRulesAndTheNextPacketShowsIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     World w;
-    std::vector<std::string> server{"ftp", "--list", "TARNHALL.qwk"};
-    server.insert(server.end(), c.server.begin(), c.server.end());
-    StandInBoard board(server, {}, test::TarnhallJson(c.board));
-    test::WriteConfiguration(w.dos, {test::Board(board.Address(), "Tarnhall")});
+    std::unique_ptr<StandInBoard> called = test::Tarnhall(w, c.board, c.server);
+    StandInBoard& board = *called;
     WriteBoardInfo(w.dos, "TARNHALL", Said(c.board));
     for (const ConferenceChange& change : kChanges) {
       KeepChange(w.dos, "TARNHALL", change);

@@ -9,7 +9,7 @@
 #include <regex>
 
 #include "formats/file_marks.h"
-#include "tests/dial/board_json.h"
+#include "tests/dial/board_checks.h"
 #include "tests/dial/dial_world.h"
 #include "tests/dial/stand_in_board.h"
 
@@ -60,8 +60,8 @@ std::vector<std::string> Downloads(const World& w) {
 
 TEST(DialFiles, EachMarkedFileComesFromItsOwnAreaUnderAFreeName) {
   World w;
-  StandInBoard board({"ftp", "--list", "TARNHALL.qwk"}, {}, test::TarnhallJson());
-  test::WriteConfiguration(w.dos, {test::Board(board.Address(), "Tarnhall")});
+  std::unique_ptr<StandInBoard> called = test::Tarnhall(w);
+  StandInBoard& board = *called;
   // A file of the name is there already: it stays, the one that comes takes the next name.
   std::filesystem::create_directory(w.dir.PathOf("downloads"));
   w.dir.Write("downloads/unpack.bas", "mine");
@@ -115,8 +115,7 @@ TEST(DialFiles, AFileNotOnTheBoardIsAskedForOnceMoreThenDropped) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     World w;
-    StandInBoard board({"ftp", "--list", "TARNHALL.qwk"}, {}, test::TarnhallJson());
-    test::WriteConfiguration(w.dos, {test::Board(board.Address(), "Tarnhall")});
+    std::unique_ptr<StandInBoard> board = test::Tarnhall(w);
     ToggleMark(w.dos, "TARNHALL", c.mark);
     for (const std::string& end : {c.first, c.second}) {
       Dialed dialed = w.Dial();

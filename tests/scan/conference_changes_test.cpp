@@ -134,6 +134,21 @@ TEST(ConferenceChangesTest, TheKeysKeepAChangeAndTheMarksShowIt) {
   }
 }
 
+// A board that takes changes by control messages but sends no TOREADER.EXT: the scan is not
+// known, so no conference is marked in it and "-" keeps a drop.
+TEST(ConferenceChangesTest, WithoutQwkeTheScanIsUnknownAndADropIsKept) {
+  BoardInfo info = TakingChanges();
+  info.qwke = false;
+  info.areas.clear();
+  info.control_name = "SBBS";
+  info.control_types = {"ADD", "DROP"};
+  TestPc t;
+  InWindow(t, info, "<Down>-");
+  EXPECT_EQ(WindowLines(t),
+            (std::vector<std::string>{Line('-', "Lighthouse", 1), Line(' ', "Swap Meet", 1)}));
+  EXPECT_EQ(WaitingChanges(t.pc.dos, "FERNHOLM").size(), 1u);
+}
+
 // A board that takes no changes (no QWKE, no control types): the window is as it always was, and
 // the keys say why they do nothing.
 TEST(ConferenceChangesTest, ABoardThatTakesNoChangesShowsNoMarks) {
