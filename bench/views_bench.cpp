@@ -4,7 +4,9 @@
 // file are held against reading that file raw (`cat FILE > /dev/null`, warm cache). On a board of
 // 200,000 messages in 50 conferences, the keys of a message list that read the whole board, the
 // conference window and a search that finds nothing, from the key to the next wait, are held
-// against `grep -c WORD` over its message text file, in the same run.
+// against `grep -c WORD` over its message text file, in the same run. Thread order's first
+// screen (T) and End on that board are held against the plain list's, and Y in the system list
+// over ten such boards against `grep -c WORD` over their ten message text files.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -24,7 +26,10 @@
 #include <thread>
 #include <vector>
 
+#include "formats/message_details.h"
+#include "formats/read_marks.h"
 #include "formats/system_db.h"
+#include "formats/threads.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/scratch_dir.h"
 #include "scan/viewer.h"
@@ -60,11 +65,14 @@ class Fixture {
     out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
   }
 
-  void WriteSystem(std::int64_t messages, std::int64_t files) {
+  // The system BENCH, or `key` named `name`; a board of packets where `caller` names the user.
+  void WriteSystem(std::int64_t messages, std::int64_t files, const std::string& caller = "",
+                   const std::string& key = "BENCH", const std::string& name = "BENCH BBS") {
     FirstWaitBackend backend;
     Pc pc(backend, directory());
     SystemFile file;
-    file.lines = {"BENCH BBS",
+    file.caller = caller;
+    file.lines = {name,
                   "06-15-89",
                   NumericText(messages),
                   NumericText(messages),
@@ -77,7 +85,7 @@ class Fixture {
                   "06-15-89",
                   "12:00",
                   "10"};
-    WriteSystemFile(pc.dos, SystemFileName("BENCH"), file);
+    WriteSystemFile(pc.dos, SystemFileName(key), file);
   }
 
  private:
@@ -266,10 +274,37 @@ class Words {
   std::uint32_t state_ = 20;
 };
 
+// The board's conversations as a packet's HEADERS.DAT gives them: three messages in four answer
+// one of the six before them by In-Reply-To, so that threads run long and interleave; KEY.THR
+// made from them as the import makes it.
+void WriteConversations(const Fixture& fixture, const std::string& key) {
+  FirstWaitBackend backend;
+  Pc pc(backend, fixture.directory());
+  {
+    RecordFile records = pc.dos.OpenRecords(MessageDetailsName(key), kMessageDetailsLength);
+    RecordFile values = pc.dos.OpenRecords(MessageDetailsTextName(key), 1);
+    MessageDetailsWriter details(records, values, 0);
+    for (std::int64_t n = 1; n <= kBoardMessages; ++n) {
+      MessageDetails d;
+      d.number = n;
+      d.conference = static_cast<int>((n - 1) / (kBoardMessages / kBoardConferences)) + 1;
+      d.message_id = "<" + std::to_string(n) + "@bench.example>";
+      if (n % 4 != 1) {
+        d.in_reply_to = "<" + std::to_string(n - 1 - n % 6) + "@bench.example>";
+      }
+      details.Add(d);
+    }
+    details.Flush();
+  }
+  SafeFile threads = pc.dos.Replace(ThreadIndexName(key));
+  threads.Write(EncodeThreadIndex(BuildThreads(ReadLinkFacts(pc.dos, key, kBoardMessages))));
+  threads.Commit();
+}
+
 const Fixture& Board() {
   static Fixture fixture;
   static bool written = [] {
-    fixture.WriteSystem(kBoardMessages, 0);
+    fixture.WriteSystem(kBoardMessages, 0, "A CALLER");
     const std::int64_t per_conference = kBoardMessages / kBoardConferences;
     fixture.WriteRecords(MessageIndexName("BENCH"), kBoardMessages, [](std::int64_t n) {
       static Words subjects;
@@ -298,6 +333,7 @@ const Fixture& Board() {
           }
           return TextRecord{shown, line + 1 < kLinesPerMessage ? r + 1 : 0}.Encode();
         });
+    WriteConversations(fixture, "BENCH");
     return true;
   }();
   (void)written;
@@ -409,12 +445,152 @@ void BM_SearchFindingNothing(benchmark::State& state) {
   TimeBoardKeys(state, script, test::ParseKeys(script).size() - 1, "<Down><Down>", BarOnThirdEntry);
 }
 
+// The board as a board of packets, last called before all its messages: option 5 lists them all.
+SystemEntry BoardEntry() {
+  return {"BENCH BBS", "01-01-26", "BENCH.001", true, kBoardMessages};
+}
+
+// Option `option` of the board from Enter to its first wait, in seconds.
+double FirstScreenSeconds(const Fixture& fixture, int option) {
+  FirstWaitBackend backend;
+  Pc pc(backend, fixture.directory());
+  Viewer viewer(pc);
+  viewer.systems.push_back(BoardEntry());
+  auto start = std::chrono::steady_clock::now();
+  try {
+    ScanMessages(viewer, option);
+  } catch (const FirstWait&) {
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Option `option` of the board with the keys: the seconds from key `timed` to the next wait. Home,
+// Down, Down are pressed 3 ms after it: `lost` counts a run where they did not all come (the bar
+// not on row 13 then), `during` one where the work still ran when they were pressed.
+double KeySeconds(const Fixture& fixture, int option, std::string_view script, std::size_t timed,
+                  int& lost, int& during) {
+  TimedKeys keys(script, timed, "<Home><Down><Down>");
+  Pc pc(keys, fixture.directory());
+  Viewer viewer(pc);
+  viewer.systems.push_back(BoardEntry());
+  try {
+    ScanMessages(viewer, option);
+  } catch (const FirstWait&) {
+  }
+  lost += pc.video.AttrAt(12, 2) == AttributeOf(color::kBlack, color::kLightGray) ? 0 : 1;
+  during += keys.pressed_during ? 1 : 0;
+  return keys.elapsed;
+}
+
+// Thread order on the board of 200,000 messages beside the plain list, in the same iterations:
+// the first screen (Enter on the option, and T) and End in each; option 6 takes the board's
+// order as it is, option 5 (every message of the board here) passes it over for its own.
+void BM_ThreadOrder(benchmark::State& state) {
+  const Fixture& fixture = Board();
+  std::remove((fixture.directory() + "/" + ReadMarksName("BENCH")).c_str());
+  double plain_first = 0, thread_first = 0, plain_end = 0, thread_end = 0;
+  int lost = 0;
+  int during = 0;
+  const int option = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    plain_first += FirstScreenSeconds(fixture, option);
+    thread_first += KeySeconds(fixture, option, "T", 0, lost, during);
+    plain_end += KeySeconds(fixture, option, "<End>", 0, lost, during);
+    thread_end += KeySeconds(fixture, option, "T<End>", 1, lost, during);
+  }
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["plain_first_ms"] = 1000.0 * plain_first / iterations;
+  state.counters["thread_first_ms"] = 1000.0 * thread_first / iterations;
+  state.counters["first_ratio"] = thread_first / plain_first;
+  state.counters["plain_end_ms"] = 1000.0 * plain_end / iterations;
+  state.counters["thread_end_ms"] = 1000.0 * thread_end / iterations;
+  state.counters["end_ratio"] = thread_end / plain_end;
+  state.counters["lost"] = lost;
+  state.counters["pressed_during"] = during / (3 * iterations);
+}
+
+// Ten boards of 200,000 messages (their message text and threads those of the board above,
+// by hard links), a message in seven to the user, one in eleven from them.
+constexpr int kYourBoards = 10;
+
+const Fixture& TenBoards() {
+  static Fixture fixture;
+  static bool written = [] {
+    const Fixture& board = Board();
+    for (int b = 0; b < kYourBoards; ++b) {
+      const std::string key = "BOARD" + std::to_string(b);
+      fixture.WriteSystem(kBoardMessages, 0, "Dorian", key, "Board number " + std::to_string(b));
+      fixture.WriteRecords(MessageIndexName(key), kBoardMessages, [&](std::int64_t n) {
+        return MessageRecord{std::to_string(n),
+                             (n - 1) * kLinesPerMessage + 1,
+                             "01-15-26",
+                             "Benchmark subject",
+                             (n + b) % 7 == 0 ? "DORIAN" : "ALL",
+                             n % 11 == 0 ? "JOHN DOE" : "A CALLER"}
+            .Encode();
+      });
+      for (const auto& name : {MessageTextName(key), ThreadIndexName(key)}) {
+        const std::string from =
+            name.ends_with(".004") ? MessageTextName("BENCH") : ThreadIndexName("BENCH");
+        if (link((board.directory() + "/" + from).c_str(),
+                 (fixture.directory() + "/" + name).c_str()) != 0) {
+          std::perror("link");
+          std::abort();
+        }
+      }
+    }
+    return true;
+  }();
+  (void)written;
+  return fixture;
+}
+
+// Y in the system list over the ten boards, from the key to the list's first wait, beside
+// `grep -c WORD` over their ten message text files in the same iterations; two Downs pressed
+// during the work must move the bar to the third message.
+void BM_RepliesToYou(benchmark::State& state) {
+  const Fixture& fixture = TenBoards();
+  std::vector<std::string> grep = {"grep", "-c", kMissingWord};
+  for (int b = 0; b < kYourBoards; ++b) {
+    grep.push_back(fixture.directory() + "/" + MessageTextName("BOARD" + std::to_string(b)));
+  }
+  std::string locale = "LC_ALL=C";
+  char* environment[] = {locale.data(), nullptr};
+  TimeCommand(grep, environment, 1);  // the files in the cache
+  double key_seconds = 0;
+  double grep_seconds = 0;
+  int lost = 0;
+  int during = 0;
+  for (auto _ : state) {
+    TimedKeys keys("Y", 0, "<Down><Down>");
+    Pc pc(keys, fixture.directory());
+    Viewer viewer(pc);
+    viewer.user_name = "JOHN DOE";
+    try {
+      RunSystemList(viewer);
+    } catch (const FirstWait&) {
+    }
+    key_seconds += keys.elapsed;
+    lost += pc.video.AttrAt(12, 2) == AttributeOf(color::kBlack, color::kLightGray) ? 0 : 1;
+    during += keys.pressed_during ? 1 : 0;
+    grep_seconds += TimeCommand(grep, environment, 1);
+  }
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["key_ms"] = 1000.0 * key_seconds / iterations;
+  state.counters["grep_ms"] = 1000.0 * grep_seconds / iterations;
+  state.counters["ratio"] = key_seconds / grep_seconds;
+  state.counters["lost"] = lost;
+  state.counters["pressed_during"] = during / iterations;
+}
+
 BENCHMARK(BM_AllFilesListing)->Unit(benchmark::kMillisecond);
 // Half of the records are new: the sizes of the import benchmark's indexes and message counts.
 BENCHMARK(BM_NewFilesListing)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MessagesSinceLastOn)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConferenceWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchFindingNothing)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThreadOrder)->Arg(6)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepliesToYou)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace twk
