@@ -150,3 +150,27 @@ TEST(BoardJourney, AFileMarkedInTheListingComesWithTheNextCall) {
 
 }  // namespace
 }  // namespace twk
+
+namespace twk {
+namespace {
+
+// A board of HTTP alone: a file marked in its listing is asked for by request, comes in the next
+// packet, and its import keeps it in the board's folder.
+TEST(BoardJourney, ARequestedFileLandsInTheBoardsFolder) {
+  World w;
+  StandInBoard board({"http", "--name", "TARNHALL.qwk"}, {}, test::TarnhallJson());
+  test::WriteConfiguration(w.dos, {test::Board("http://" + board.Address(), "Tarnhall")});
+  ASSERT_EQ(w.Dial().status, 0);
+  std::string screen = Viewed(w, "<Enter>2<Enter>/TOOLS<Enter>D");
+  ASSERT_NE(screen.find("TOOLS.ZIP marked for twkdial"), std::string::npos) << screen;
+  test::Dialed dialed = w.Dial();
+  EXPECT_NE(dialed.out.find("1 file request sent"), std::string::npos) << dialed.out;
+  EXPECT_NE(dialed.out.find("1 file came in the packet: TOOLS.ZIP"), std::string::npos)
+      << dialed.out;
+  Viewed(w, "");
+  EXPECT_EQ(std::filesystem::file_size(w.dir.PathOf("TARNHALL.FIL/TOOLS.ZIP")), 5000u);
+  EXPECT_FALSE(w.dir.Exists("TARNHALL.GET"));
+}
+
+}  // namespace
+}  // namespace twk

@@ -18,6 +18,7 @@
 #include <set>
 #include <thread>
 
+#include "formats/board_info.h"
 #include "formats/file_marks.h"
 #include "formats/qwk_packet.h"
 #include "formats/qwk_reply.h"
@@ -456,6 +457,48 @@ TEST(DialProcess, AFileKilledHalfWayLeavesNoHalfFileAndItsMark) {
   dialer.Wait();
   EXPECT_TRUE(std::filesystem::is_empty(dir.PathOf("downloads")));
   EXPECT_EQ(MarkedFiles(dos, "TARNHALL"), std::vector<MarkedFile>{big});
+}
+
+}  // namespace
+}  // namespace twk
+
+namespace twk {
+namespace {
+
+// A change of the conferences made while the REP goes waits for the next call, which takes it
+// to the board; the one that went leaves the list. Each is checked on the board's next packet.
+TEST(DialProcess, AChangeMadeWhileTheRepGoesWaitsForTheNextCall) {
+  using Kind = ConferenceChange::Kind;
+  StandInBoard board({"ftp", "--list", "TARNHALL.qwk", "--upload-rate", "4000"}, {},
+                     test::TarnhallJson({.qwke = false}));
+  test::ScratchDir dir;
+  Dos dos(dir.path());
+  test::WriteConfiguration(dos, {Board(board.Address(), "Tarnhall")});
+  BoardInfo info;
+  info.control_name = "SBBS";
+  info.control_types = {"ADD", "DROP"};
+  WriteBoardInfo(dos, "TARNHALL", info);
+  for (int n = 1; n <= 3; ++n) {
+    KeepReply(dos, "TARNHALL", LongReply(n));  // a REP that takes a while
+  }
+  const ConferenceChange drop{"c1", 2, Kind::kDrop, 0};
+  KeepChange(dos, "TARNHALL", drop);
+  Dialer dialer(dir, {"--now"});
+  ASSERT_TRUE(Eventually([&] { return board.Count("STOR") == 1; }));
+  const ConferenceChange add{"c2", 3, Kind::kAdd, 0};
+  KeepChange(dos, "TARNHALL", add);
+  EXPECT_EQ(board.Count("RECEIVED"), 0) << "the REP went before the change" << board.Log();
+  EXPECT_EQ(dialer.Wait(), 0) << dialer.Out();
+  EXPECT_EQ(dialer.Out().substr(0, dialer.Out().find(';')),
+            "Tarnhall: 3 replies, 1 conference change sent");
+  EXPECT_EQ(WaitingChanges(dos, "TARNHALL"), std::vector<ConferenceChange>{add});
+  EXPECT_NE(board.Log().find("BUILT 1:1\n"), std::string::npos) << board.Log();
+
+  Dialer next(dir, {"--now"});
+  EXPECT_EQ(next.Wait(), 0) << next.Out();
+  EXPECT_EQ(WaitingChanges(dos, "TARNHALL"), std::vector<ConferenceChange>{});
+  // Conference 3 has had two new messages since the caller last read it.
+  EXPECT_NE(board.Log().find("BUILT 1:1 3:2\n"), std::string::npos) << board.Log();
 }
 
 }  // namespace
