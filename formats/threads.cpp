@@ -334,16 +334,21 @@ std::uint32_t ThreadIndex::Field(std::int64_t n, std::size_t at) const {
   return GetWord(run_, static_cast<std::size_t>(n - run_first_) * kEntryLength + at);
 }
 
+std::int64_t ThreadIndex::Counted(std::int64_t n) const {
+  return n <= count_ ? n : 0;  // a damaged entry names nothing outside the index
+}
+
 std::int64_t ThreadIndex::Parent(std::int64_t record) const {
-  return Field(record, kParentAt);
+  return Counted(Field(record, kParentAt));
 }
 
 std::int64_t ThreadIndex::PlaceOf(std::int64_t record) const {
-  return Field(record, kPlaceAt);
+  return Counted(Field(record, kPlaceAt));
 }
 
 ThreadPlace ThreadIndex::At(std::int64_t place) const {
-  return {Field(place, kOrderAt), static_cast<int>(Field(place, kDepthAt))};
+  return {Counted(Field(place, kOrderAt)),
+          static_cast<int>(std::min<std::uint32_t>(Field(place, kDepthAt), 0xFFFF))};
 }
 
 }  // namespace twk

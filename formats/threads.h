@@ -95,6 +95,8 @@ class ThreadIndex {
  private:
   // Field `at` of entry n; 0 outside the index.
   std::uint32_t Field(std::int64_t n, std::size_t at) const;
+  // A record or a place as an entry gives it: 0 for one beyond the index.
+  std::int64_t Counted(std::int64_t n) const;
 
   std::int64_t count_ = 0;
   std::optional<RecordFile> file_;

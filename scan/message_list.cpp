@@ -254,7 +254,7 @@ class MessageList {
       OrderThreads();
     }
     found_entry_ = 0;
-    PlaceBar(std::max<std::int64_t>(1, EntryOf(record)));
+    PlaceBar(std::clamp<std::int64_t>(EntryOf(record), 1, count_));  // a damaged index aside
     title_ = MessagesTitle();
     DrawFrame(title_, kTextColor);
     RedrawRows();

@@ -130,5 +130,18 @@ TEST(ThreadsViewTest, PAndTheBracketsOpenTheThreadsMessages) {
             "■ ■ ");
 }
 
+// A KEY.THR of the right size whose entries are damaged: every key still leaves the list and the
+// reader in order, whatever the entries name.
+TEST(ThreadsViewTest, ADamagedIndexLeadsNowhereOutside) {
+  for (char fill : {'\xFF', '\x00', '\x02'}) {
+    TestPc t;
+    WriteBoard(t);
+    t.dir.Write("FERNHOLM.THR",
+                std::string("TWKTHRD1\x05\0\0\0\0\0\0\0", 16) + std::string(5 * 16, fill));
+    RunUntilScriptEnds(t, "<Enter>6<Enter>T<End><Enter>P]][[<Esc>T<Home><Enter>P][");
+    EXPECT_EQ(TextAt(t.pc.video, 7, 2, 20), "[ FERNHOLM Message #") << static_cast<int>(fill);
+  }
+}
+
 }  // namespace
 }  // namespace twk
