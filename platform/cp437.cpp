@@ -159,6 +159,8 @@ std::string Cp437ToAsciiText(std::string_view bytes) {
 
 // What stands in for a character the code page cannot show.
 constexpr char kStandIn = '?';
+// What a broken UTF-8 sequence reads as.
+constexpr char32_t kBroken = 0xFFFD;
 
 std::string Utf8ToCp437(std::string_view text) {
   std::string out;
@@ -166,7 +168,11 @@ std::string Utf8ToCp437(std::string_view text) {
   return out;
 }
 
-void AppendUtf8AsCp437(std::string_view text, std::string& out) {
+namespace {
+
+// The characters of the text; `broken` is set when a sequence is broken.
+std::u32string Decode(std::string_view text, bool& broken) {
+  std::u32string characters;
   std::size_t i = 0;
   while (i < text.size()) {
     auto lead = static_cast<unsigned char>(text[i]);
@@ -183,28 +189,66 @@ void AppendUtf8AsCp437(std::string_view text, std::string& out) {
       c = (c << 6) | (next & 0x3F);
     }
     if (!valid) {
-      out += kStandIn;
+      broken = true;
+      characters += kBroken;
       ++i;
       while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) {
-        ++i;  // the rest of a broken sequence is one stand-in
+        ++i;  // the rest of a broken sequence is one character
       }
       continue;
     }
     i += length;
+    characters += c;
+  }
+  return characters;
+}
+
+}  // namespace
+
+std::u32string Utf8Characters(std::string_view text) {
+  bool broken = false;
+  return Decode(text, broken);
+}
+
+bool IsUtf8(std::string_view bytes) {
+  bool broken = false;
+  Decode(bytes, broken);
+  return !broken;
+}
+
+std::string AsciiStandIn(char32_t c) {
+  switch (c) {
+    case 0x2018:
+    case 0x2019:
+    case 0x201A:
+    case 0x2032:
+      return "'";
+    case 0x201C:
+    case 0x201D:
+    case 0x201E:
+    case 0x2033:
+      return "\"";
+    case 0x2010:
+    case 0x2011:
+    case 0x2012:
+    case 0x2013:
+    case 0x2014:
+      return "-";
+    case 0x2026:
+      return "...";
+    default:
+      return std::string(1, kStandIn);
+  }
+}
+
+void AppendUtf8AsCp437(std::string_view text, std::string& out) {
+  for (char32_t c : Utf8Characters(text)) {
     if (c < 0x80) {
       out += static_cast<char>(c);
     } else if (auto byte = Cp437FromUnicode(c)) {
       out += static_cast<char>(*byte);
-    } else if (c == 0x2018 || c == 0x2019 || c == 0x201A || c == 0x2032) {
-      out += '\'';
-    } else if (c == 0x201C || c == 0x201D || c == 0x201E || c == 0x2033) {
-      out += '"';
-    } else if (c == 0x2010 || c == 0x2011 || c == 0x2012 || c == 0x2013 || c == 0x2014) {
-      out += '-';
-    } else if (c == 0x2026) {
-      out += "...";
     } else {
-      out += kStandIn;
+      out += AsciiStandIn(c);
     }
   }
 }

@@ -25,7 +25,14 @@ char Cp437ToAscii(std::uint8_t byte);
 std::string Cp437ToAsciiText(std::string_view bytes);
 // UTF-8 encoding of one character.
 std::string Utf8(char32_t character);
-// Code page 437 for UTF-8 text; "?" stands in for what the code page cannot show.
+// The characters of UTF-8 text; each broken sequence is one U+FFFD.
+std::u32string Utf8Characters(std::string_view text);
+// True when the bytes are valid UTF-8.
+bool IsUtf8(std::string_view bytes);
+// The ASCII that stands in for a character the code page lacks: ' " - ... for the typographic
+// quotes, dashes and the ellipsis, else "?".
+std::string AsciiStandIn(char32_t character);
+// Code page 437 for UTF-8 text; AsciiStandIn for what the code page cannot show.
 std::string Utf8ToCp437(std::string_view text);
 // The same, added to the end of `out`.
 void AppendUtf8AsCp437(std::string_view text, std::string& out);

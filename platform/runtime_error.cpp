@@ -27,8 +27,14 @@ const char* MessageOf(ErrorCause cause) {
       return "Device I/O error";
     case ErrorCause::kBadRecordNumber:
       return "Bad record number";
+    case ErrorCause::kDamagedFile:
+      return "File damaged";
   }
   return "Device I/O error";
+}
+
+std::string CauseAndFile(const RuntimeError& error) {
+  return std::string(error.what()) + " (" + error.file() + ")";
 }
 
 ErrorCause CauseOfErrno(int error_number) {

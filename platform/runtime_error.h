@@ -19,6 +19,7 @@ enum class ErrorCause {
   kTooManyFiles,
   kDeviceIo,
   kBadRecordNumber,
+  kDamagedFile,  // a file of ours that does not read as what it holds (a waiting reply cut short)
 };
 
 // The runtime's message for a cause, such as "File not found".
@@ -37,6 +38,9 @@ class RuntimeError : public std::runtime_error {
   ErrorCause cause_;
   std::string file_;
 };
+
+// The cause and the file as a line says them: "Disk full (HISPAMSX.OUT)".
+std::string CauseAndFile(const RuntimeError& error);
 
 // A file that is there could not be read (an I/O error half-way, say). The import of a system
 // stops with it and goes on with the next one, where any other failure ends the program.
