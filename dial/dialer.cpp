@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "dial/board_address.h"
@@ -13,6 +14,7 @@
 #include "dial/transfer.h"
 #include "formats/config_files.h"
 #include "formats/qwk_packet.h"
+#include "formats/reply_store.h"
 #include "platform/received_file.h"
 #include "platform/runtime_error.h"
 #include "platform/text_field.h"
@@ -35,9 +37,10 @@ struct BoardReport {
 
   Outcome outcome = Outcome::kFailed;
   std::string text;
-  RepliesSent replies;     // what went before the packet was fetched
-  FilesFetched files;      // the marked files fetched after it
+  RepliesSent replies;  // what went before the packet was fetched (or after, on a first call)
+  FilesFetched files;   // the marked files fetched after it
   long retry_after_s = 0;  // the wait the board asked for before another try, or 0
+  std::string bbs_id;      // of the packet fetched, where it was checked
 };
 
 std::string Seconds(Clock::duration elapsed) {
@@ -92,6 +95,45 @@ class ProgressBar {
   bool drawn_ = false;
 };
 
+// A stop signal lets the upload in flight end, for as long as its idle limit at most: a REP
+// cut off on our side may still reach the board whole (an FTP server takes what came before
+// the data connection closed), while its replies, not marked sent, would go again.
+class UploadGrace {
+ public:
+  explicit UploadGrace(long idle_timeout_s)
+      : limit_(std::chrono::seconds(std::max(1L, idle_timeout_s))) {}
+
+  // The upload, by `send`; none when a stop came before it began.
+  TransferResult Upload(const std::function<TransferResult()>& send) {
+    if (StopSignals::Caught() != 0) {
+      return {Outcome::kStopped, "stopped"};
+    }
+    uploading_ = true;
+    TransferResult result = send();
+    uploading_ = false;
+    return result;
+  }
+  // False when a stop signal ends the transfer in hand now.
+  bool GoOn() {
+    if (StopSignals::Caught() == 0) {
+      return true;
+    }
+    if (!uploading_) {
+      return false;
+    }
+    auto now = Clock::now();
+    if (!stop_seen_) {
+      stop_seen_ = now;
+    }
+    return now - *stop_seen_ < limit_;
+  }
+
+ private:
+  Clock::duration limit_;
+  bool uploading_ = false;
+  std::optional<Clock::time_point> stop_seen_;
+};
+
 // One board's call: its entry, its address, the login, and what the dialer gives every call.
 struct BoardCall {
   Dos& dos;
@@ -102,6 +144,7 @@ struct BoardCall {
   const BoardAddress& address;
   Login login;
   Clock::time_point start;  // of the board's call, its first try
+  UploadGrace& grace;
 };
 
 // When the board's call is over, whatever it is doing: its limit from its start.
@@ -123,8 +166,8 @@ TransferSettings SettingsFor(const BoardCall& call, ProgressBar& bar) {
       std::fprintf(err, "%s\n", Printable(line).c_str());
     };
   }
-  settings.progress = [&bar](std::int64_t now, std::int64_t total) {
-    if (StopSignals::Caught() != 0) {
+  settings.progress = [&bar, &grace = call.grace](std::int64_t now, std::int64_t total) {
+    if (!grace.GoOn()) {
       return false;
     }
     bar.Show(now, total);
@@ -247,6 +290,30 @@ BoardReport PacketStep(Step step) {
 BoardReport FetchFtpPacket(const BoardCall& call, BoardSession& session, const std::string& offered,
                            const std::string& key);
 
+// The report of a call that a stop ended while, or after, its replies went: no packet is
+// fetched after them.
+std::optional<BoardReport> StoppedAfter(const RepliesSent& replies) {
+  if (replies.kind != RepliesSent::Kind::kStopped && StopSignals::Caught() == 0) {
+    return std::nullopt;
+  }
+  BoardReport report{Outcome::kStopped, replies.text};
+  if (replies.kind != RepliesSent::Kind::kStopped) {
+    report.replies = replies;
+  }
+  return report;
+}
+
+// Records the QWK ID of the packet the board handed out, which ties the replies to its entry.
+// Where the record cannot be written (a disk that takes no lock), the line says so; the call
+// stands, and its replies, tied to no entry, go to the one board of their QWK ID.
+void KeepBoardId(const BoardCall& call, const std::string& qwk_id, BoardReport& report) {
+  try {
+    RememberBoardId(call.dos, call.address.Url(), qwk_id);
+  } catch (const RuntimeError& e) {
+    report.text += "; its QWK ID not kept for replies: " + CauseAndFile(e);
+  }
+}
+
 BoardReport TryFtp(const BoardCall& call, BoardSession& session) {
   const BoardAddress& address = call.address;
   std::vector<std::string> listing;
@@ -265,14 +332,20 @@ BoardReport TryFtp(const BoardCall& call, BoardSession& session) {
   std::string key = PacketKey(offered[0], call.entry.name);
   // The replies go first, under the name the board gave its packet: <QWKID>.rep.
   std::string rep_name = offered[0].substr(0, offered[0].size() - 4) + ".rep";
-  RepliesSent replies = SendReplies(call.dos, key, key, false, [&](const InputFile& rep) {
-    return session.Store(address.Url() + UrlEscaped(rep_name), address.IsTls(), rep);
+  RepliesSent replies =
+      SendReplies(call.dos, {address.Url(), key}, false, [&](const InputFile& rep) {
+        return call.grace.Upload([&] {
+          return session.Store(address.Url() + UrlEscaped(rep_name), address.IsTls(), rep);
+        });
   });
-  if (replies.kind == RepliesSent::Kind::kStopped) {
-    return {Outcome::kStopped, replies.text};
+  if (std::optional<BoardReport> stopped = StoppedAfter(replies)) {
+    return *stopped;
   }
   BoardReport packet = PacketStep([&] { return FetchFtpPacket(call, session, offered[0], key); });
   packet.replies = std::move(replies);
+  if (packet.outcome == Outcome::kDone) {
+    KeepBoardId(call, key, packet);
+  }
   if (packet.outcome == Outcome::kDone || packet.outcome == Outcome::kNothingNew) {
     packet.files = FetchMarkedFiles(call.dos, key, session, address.IsTls(),
                                     [&address](const std::string& path) {
@@ -335,13 +408,8 @@ BoardReport FetchHttpPacket(const BoardCall& call, BoardSession& session) {
   BoardReport report{Outcome::kDone, StoredText(stored, file.size(), elapsed)};
   report.files = TakeRequestedFiles(call.dos, key, stored);
   // The address names no packet: its replies go under the ID of the last one it handed out.
-  try {
-    RememberId(call.dos, url, bbs_id);
-  } catch (const RuntimeError& e) {
-    report.outcome = Outcome::kFailed;
-    report.text +=
-        "; its QWK ID not kept for replies: " + std::string(e.what()) + " (" + e.file() + ")";
-  }
+  KeepBoardId(call, bbs_id, report);
+  report.bbs_id = bbs_id;
   std::string confirm = url + (url.find('?') == std::string::npos ? "?" : "&") +
                         "received=" + std::to_string(file.size());
   TransferResult told = session.Post(confirm);
@@ -355,15 +423,22 @@ BoardReport FetchHttpPacket(const BoardCall& call, BoardSession& session) {
 
 BoardReport TryHttp(const BoardCall& call, BoardSession& session) {
   std::string url = call.address.Url();
-  RepliesSent replies;
-  if (std::string id = RememberedId(call.dos, url); !id.empty()) {
-    replies = SendReplies(call.dos, BoardKey(id), id, true,
-                          [&](const InputFile& rep) { return session.PostFile(url, rep); });
-  }
-  if (replies.kind == RepliesSent::Kind::kStopped) {
-    return {Outcome::kStopped, replies.text};
+  auto send = [&](const std::string& qwk_id) {
+    return SendReplies(call.dos, {url, qwk_id}, true, [&](const InputFile& rep) {
+      return call.grace.Upload([&] { return session.PostFile(url, rep); });
+    });
+  };
+  // The replies go first, under the QWK ID of the packet the board handed out last; on the
+  // first call, which learns the ID, after its packet.
+  std::string known = BoardIdOf(call.dos, url);
+  RepliesSent replies = known.empty() ? RepliesSent{} : send(known);
+  if (std::optional<BoardReport> stopped = StoppedAfter(replies)) {
+    return *stopped;
   }
   BoardReport packet = PacketStep([&] { return FetchHttpPacket(call, session); });
+  if (known.empty() && !packet.bbs_id.empty() && StopSignals::Caught() == 0) {
+    replies = send(packet.bbs_id);
+  }
   packet.replies = std::move(replies);
   return packet;
 }
@@ -549,7 +624,9 @@ DialOutcome RunDialer(Dos& dos, const DialOptions& options, std::FILE* out, std:
     std::optional<BoardReport> report = NotCalled(entry, address);
     if (!report) {
       BoardLogin login = LoginFor(HostForNetrc(address.host), UserLogin(parameters), netrc);
-      report = CallBoard({dos, options, out, err, entry, address, login.login, Clock::now()});
+      UploadGrace grace(options.idle_timeout_s);
+      report =
+          CallBoard({dos, options, out, err, entry, address, login.login, Clock::now(), grace});
       if (login.netrc_without_password) {
         report->text += " (no password sent: the .netrc entry for " + Printable(address.host) +
                         " gives a login without one)";

@@ -19,29 +19,13 @@ namespace {
 using Kind = RepliesSent::Kind;
 using Outcome = TransferResult::Outcome;
 
-constexpr std::string_view kIdFile = "TWKDIAL.QID";
-
-// The addresses and IDs of TWKDIAL.QID: lines "ID ADDRESS".
-std::vector<std::pair<std::string, std::string>> ReadIds(Dos& dos) {
-  std::vector<std::pair<std::string, std::string>> ids;
-  if (!dos.CanOpen(kIdFile)) {
-    return ids;
-  }
-  TextIn in = dos.OpenInput(kIdFile);
-  while (auto line = in.NextLine()) {
-    std::size_t blank = line->find(' ');
-    if (blank != std::string::npos && blank > 0) {
-      ids.emplace_back(line->substr(blank + 1), line->substr(0, blank));
-    }
-  }
-  return ids;
-}
-
 // What a REP takes to the board, read from the board's files.
 struct Outgoing {
   std::vector<Reply> replies;
   BoardTelling told;
-  std::string kept;  // what waits and cannot go, for the line
+  ReplyTarget target;
+  std::string kept;        // what waits and cannot go, for the line
+  bool too_large = false;  // a reply can never go
 
   std::vector<Reply> Messages() const {
     std::vector<Reply> all = replies;
@@ -75,10 +59,43 @@ std::pair<std::string, std::string> Now() {
   return {date, time};
 }
 
-Outgoing ReadOutgoing(Dos& dos, const std::string& key, bool request_files) {
+// "; " between the parts of a line.
+void AddPart(std::string& text, const std::string& part) {
+  text += (text.empty() ? "" : "; ") + part;
+}
+
+// The replies of this call: those for the board that fit in one REP, in the order they were
+// written; what stays behind is said in `out.kept`.
+void TakeReplies(Dos& dos, const ReplyBoard& board, std::vector<Reply> waiting, Outgoing& out) {
+  std::vector<BoardId> ids = BoardIds(dos);
+  std::erase_if(waiting, [&](const Reply& reply) {
+    return !RepliesGoTo(reply, ids, board.address, board.qwk_id);
+  });
+  std::size_t too_large = std::erase_if(waiting, [&](const Reply& reply) {
+    return RepliesThatFit(board.qwk_id, {&reply, 1}, out.target) == 0;
+  });
+  std::size_t fit = RepliesThatFit(board.qwk_id, waiting, out.target);
+  if (fit < waiting.size()) {
+    AddPart(out.kept, std::to_string(waiting.size() - fit) +
+                          " more for the next call (a REP holds 4 MiB)");
+    waiting.resize(fit);
+  }
+  if (too_large > 0) {
+    AddPart(out.kept, std::to_string(too_large) +
+                          (too_large == 1 ? " reply" : " replies") +
+                          " too large for any REP, never sent");
+    out.too_large = true;
+  }
+  out.replies = std::move(waiting);
+}
+
+Outgoing ReadOutgoing(Dos& dos, const ReplyBoard& board, bool request_files) {
   Outgoing out;
+  const std::string key = RepliesKey(board.qwk_id);
   WaitingEntries waiting = WaitingForBoard(dos, key);
-  out.replies = std::move(waiting.replies);
+  std::optional<BoardInfo> info = ReadBoardInfo(dos, key);
+  out.target = ReplyTargetOf(info);
+  TakeReplies(dos, board, std::move(waiting.replies), out);
   std::vector<MarkedFile> requests;
   if (request_files) {
     requests = MarkedFiles(dos, key);
@@ -87,15 +104,13 @@ Outgoing ReadOutgoing(Dos& dos, const std::string& key, bool request_files) {
   if (waiting.changes.empty() && requests.empty()) {
     return out;
   }
-  std::optional<BoardInfo> info = ReadBoardInfo(dos, key);
   auto [date, time] = Now();
   out.told = TellBoard(info.value_or(BoardInfo{}), waiting.changes, requests, date, time);
   if (out.told.changes.size() < waiting.changes.size()) {
-    out.kept = "conference changes kept: the board takes no changes from the reader";
+    AddPart(out.kept, "conference changes kept: the board takes no changes from the reader");
   }
   if (out.told.requests.size() < requests.size()) {
-    out.kept += std::string(out.kept.empty() ? "" : "; ") +
-                "files kept marked: the board takes no requests of them";
+    AddPart(out.kept, "files kept marked: the board takes no requests of them");
   }
   return out;
 }
@@ -119,28 +134,30 @@ std::size_t MarkSent(Dos& dos, const std::string& key, const Outgoing& out) {
 
 }  // namespace
 
-RepliesSent SendReplies(Dos& dos, const std::string& key, const std::string& bbs_id,
-                        bool request_files,
+RepliesSent SendReplies(Dos& dos, const ReplyBoard& board, bool request_files,
                         const std::function<TransferResult(const InputFile&)>& upload) {
+  const std::string key = RepliesKey(board.qwk_id);
   Outgoing out;
   try {
-    out = ReadOutgoing(dos, key, request_files);
+    out = ReadOutgoing(dos, board, request_files);
   } catch (const RuntimeError& e) {
-    return {Kind::kFailed, std::string(e.what()) + " (" + e.file() + "), no replies sent"};
-  } catch (const std::runtime_error& e) {
+    return {Kind::kFailed, CauseAndFile(e) + ", no replies sent"};
+  } catch (const std::runtime_error& e) {  // the files marked for download, damaged
     return {Kind::kFailed, e.what() + std::string(", no replies sent")};
   }
+  const Kind sent = out.too_large ? Kind::kFailed : Kind::kSent;
   if (out.Empty()) {
-    return {out.kept.empty() ? Kind::kNone : Kind::kWaiting, out.kept};
+    return {out.kept.empty() ? Kind::kNone : out.too_large ? Kind::kFailed : Kind::kWaiting,
+            out.kept};
   }
   std::string waiting = out.Counted();
   std::string kept = out.kept.empty() ? "" : "; " + out.kept;
   TransferResult result;
   try {
-    result = upload(WriteReplyPacket(dos.directory(), bbs_id, out.Messages(), out.told.to_door));
+    result = upload(WriteReplyPacket(dos.directory(), board.qwk_id, out.Messages(), out.target,
+                                     out.told.to_door));
   } catch (const RuntimeError& e) {
-    return {Kind::kFailed,
-            waiting + " not sent: " + e.what() + " (" + e.file() + "), kept for the next call"};
+    return {Kind::kFailed, waiting + " not sent: " + CauseAndFile(e) + ", kept for the next call"};
   }
   if (result.outcome == Outcome::kStopped) {
     return {Kind::kStopped, waiting + " not sent"};
@@ -157,42 +174,16 @@ RepliesSent SendReplies(Dos& dos, const std::string& key, const std::string& bbs
   }
   try {
     std::size_t changed = MarkSent(dos, key, out);
-    return {Kind::kSent, waiting + " sent" +
-                             (changed == 0 ? ""
-                                           : ", " + std::to_string(changed) +
-                                                 " of them changed since: waiting again") +
-                             kept};
+    return {sent, waiting + " sent" +
+                      (changed == 0
+                           ? ""
+                           : ", " + std::to_string(changed) + " of them changed since: waiting again") +
+                      kept};
+  } catch (const RuntimeError& e) {
+    return {Kind::kFailed, waiting + " sent, but still waiting: " + CauseAndFile(e)};
   } catch (const std::runtime_error& e) {
     return {Kind::kFailed, waiting + " sent, but still waiting: " + std::string(e.what())};
   }
-}
-
-std::string RememberedId(Dos& dos, const std::string& address) {
-  try {
-    for (const auto& [known, id] : ReadIds(dos)) {
-      if (known == address) {
-        return id;
-      }
-    }
-  } catch (const RuntimeError&) {
-    // Unreadable, it names no board: replies wait until it can be read.
-  }
-  return {};
-}
-
-void RememberId(Dos& dos, const std::string& address, const std::string& id) {
-  if (RememberedId(dos, address) == id || id.find_first_of(" \r\n") != std::string::npos) {
-    return;
-  }
-  std::vector<std::pair<std::string, std::string>> ids = ReadIds(dos);
-  std::erase_if(ids, [&](const auto& entry) { return entry.first == address; });
-  ids.emplace_back(address, id);
-  std::string bytes;
-  for (const auto& [known, known_id] : ids) {
-    bytes += known_id + " " + known + "\r\n";
-  }
-  // Never through a link; twkdial's directory lock keeps out any other writer.
-  dos.Lock(kIdFile, true).Replace(bytes);
 }
 
 }  // namespace twk

@@ -52,8 +52,12 @@ long long WholeNumber(const std::optional<std::string>& text) {
 }
 
 std::optional<std::string> ReadLabelledFile(Dos& dos, const std::string& name) {
-  if (!dos.Examine(name).Present()) {
+  FileState state = dos.Examine(name);
+  if (!state.Present()) {
     return std::nullopt;
+  }
+  if (state.link) {
+    throw RuntimeError(ErrorCause::kPermissionDenied, name);  // never read through a link
   }
   InputFile input = dos.OpenFile(name);
   std::string bytes(static_cast<std::size_t>(input.size()), '\0');

@@ -35,6 +35,11 @@ class LabelledLines {
   bool NextIs(std::string_view label) const { return rest_.starts_with(label); }
   // The value of the next line, which must begin with the label.
   std::optional<std::string> Value(std::string_view label);
+  // The same for a line that files of earlier versions lack: nothing, and no line taken, when
+  // the next line is another.
+  std::optional<std::string> OptionalValue(std::string_view label) {
+    return NextIs(label) ? Value(label) : std::nullopt;
+  }
 
  private:
   std::string_view rest_;
@@ -44,7 +49,7 @@ class LabelledLines {
 long long WholeNumber(const std::optional<std::string>& text);
 
 // The file's bytes, read with no lock (each change puts a whole file in place); nothing when
-// there is no file. A RuntimeError when it cannot be read.
+// there is no file. A RuntimeError when it cannot be read, or is a link, which is never read.
 std::optional<std::string> ReadLabelledFile(Dos& dos, const std::string& name);
 
 // One change of the file under its lock: `change` gets its bytes (empty for a file created) and

@@ -5,11 +5,19 @@
 #include <functional>
 
 #include "formats/labelled_lines.h"
+#include "formats/qwk_packet.h"
+#include "platform/cp437.h"
 #include "platform/text_field.h"
 
 namespace twk {
 
 namespace {
+
+// A value as typed, in UTF-8: files of earlier versions kept code page 437, which is no UTF-8
+// where it holds a byte over 127.
+std::string AsTyped(std::string_view value) {
+  return IsUtf8(value) ? std::string(value) : Cp437ToUtf8(value);
+}
 
 std::optional<Reply> DecodeReply(LabelledLines& lines) {
   Reply reply;
@@ -20,6 +28,9 @@ std::optional<Reply> DecodeReply(LabelledLines& lines) {
   auto subject = lines.Value("Subject: ");
   auto replied_to = lines.Value("Replied-To: ");
   auto written = lines.Value("Written: ");
+  auto board = lines.OptionalValue("Board: ");
+  auto is_private = lines.OptionalValue("Private: ");
+  auto in_reply_to = lines.OptionalValue("In-Reply-To: ");
   auto count = lines.Value("Lines: ");
   long long number = WholeNumber(conference);
   long long line_count = WholeNumber(count);
@@ -27,20 +38,26 @@ std::optional<Reply> DecodeReply(LabelledLines& lines) {
       !replied_to || !written || written->size() != 14 || (*written)[8] != ' ' || line_count < 0) {
     return std::nullopt;
   }
+  if (is_private && *is_private != "yes" && *is_private != "no") {
+    return std::nullopt;
+  }
   reply.id = std::move(*id);
   reply.conference = static_cast<int>(number);
-  reply.to = std::move(*to);
-  reply.from = std::move(*from);
-  reply.subject = std::move(*subject);
+  reply.to = AsTyped(*to);
+  reply.from = AsTyped(*from);
+  reply.subject = AsTyped(*subject);
   reply.replied_to = std::move(*replied_to);
   reply.date = written->substr(0, 8);
   reply.time = written->substr(9);
+  reply.board = board.value_or("");
+  reply.is_private = is_private == "yes";
+  reply.in_reply_to = in_reply_to.value_or("");
   for (long long i = 0; i < line_count; ++i) {
     auto line = lines.Next();
     if (!line) {
       return std::nullopt;
     }
-    reply.lines.emplace_back(*line);
+    reply.lines.push_back(AsTyped(*line));
   }
   return reply;
 }
@@ -103,6 +120,92 @@ void ChangeWaiting(Dos& dos, std::string_view key, bool create,
 
 }  // namespace
 
+std::string RepliesKey(std::string_view qwk_id, std::string_view system_key) {
+  if (qwk_id.empty()) {
+    return std::string(system_key);
+  }
+  std::string key = BoardKey(qwk_id);
+  for (char& c : key) {
+    c = UpperAscii(c);
+  }
+  return key;
+}
+
+namespace {
+
+// The lines "ID ADDRESS" of the record.
+std::vector<BoardId> DecodeBoardIds(std::string_view bytes) {
+  std::vector<BoardId> ids;
+  LabelledLines lines(bytes);
+  while (auto line = lines.Next()) {
+    std::size_t blank = line->find(' ');
+    if (blank != std::string_view::npos && blank > 0) {
+      ids.push_back({std::string(line->substr(blank + 1)), std::string(line->substr(0, blank))});
+    }
+  }
+  return ids;
+}
+
+}  // namespace
+
+std::vector<BoardId> BoardIds(Dos& dos) {
+  try {
+    return DecodeBoardIds(ReadLabelledFile(dos, std::string(kBoardIdsName)).value_or(""));
+  } catch (const RuntimeError&) {
+    return {};  // unreadable, it names no board: replies wait until it can be read
+  }
+}
+
+std::string BoardIdOf(Dos& dos, std::string_view address) {
+  for (const BoardId& id : BoardIds(dos)) {
+    if (id.address == address) {
+      return id.qwk_id;
+    }
+  }
+  return {};
+}
+
+std::string BoardOfId(Dos& dos, std::string_view qwk_id) {
+  std::vector<BoardId> ids = BoardIds(dos);
+  for (auto id = ids.rbegin(); id != ids.rend(); ++id) {
+    if (SameFolded(id->qwk_id, qwk_id)) {
+      return id->address;
+    }
+  }
+  return {};
+}
+
+void RememberBoardId(Dos& dos, const std::string& address, const std::string& qwk_id) {
+  if (qwk_id.empty() || (address + qwk_id).find_first_of(" \r\n") != std::string::npos) {
+    return;
+  }
+  // Under its lock, never through a link.
+  ChangeLabelledFile(dos, std::string(kBoardIdsName), true,
+                     [&](const std::string& bytes) -> std::optional<std::string> {
+                       std::vector<BoardId> ids = DecodeBoardIds(bytes);
+                       if (!ids.empty() && ids.back() == BoardId{address, qwk_id}) {
+                         return std::nullopt;
+                       }
+                       std::erase_if(ids, [&](const BoardId& id) { return id.address == address; });
+                       ids.push_back({address, qwk_id});
+                       std::string changed;
+                       for (const BoardId& id : ids) {
+                         changed += id.qwk_id + " " + id.address + std::string(kLabelledLineEnd);
+                       }
+                       return changed;
+                     });
+}
+
+bool RepliesGoTo(const Reply& reply, std::span<const BoardId> ids, std::string_view address,
+                 std::string_view qwk_id) {
+  if (!reply.board.empty()) {
+    return reply.board == address;
+  }
+  return std::none_of(ids.begin(), ids.end(), [&](const BoardId& id) {
+    return id.address != address && SameFolded(id.qwk_id, qwk_id);
+  });
+}
+
 std::string ReplyStoreName(std::string_view key) {
   return std::string(key) + ".OUT";
 }
@@ -129,6 +232,9 @@ std::string EncodeWaiting(const WaitingEntries& waiting) {
     AddLabelled(bytes, "Subject: ", reply.subject);
     AddLabelled(bytes, "Replied-To: ", reply.replied_to);
     AddLabelled(bytes, "Written: ", Fixed(reply.date, 8) + " " + Fixed(reply.time, 5));
+    AddLabelled(bytes, "Board: ", reply.board);
+    AddLabelled(bytes, "Private: ", reply.is_private ? "yes" : "no");
+    AddLabelled(bytes, "In-Reply-To: ", reply.in_reply_to);
     AddLabelled(bytes, "Lines: ", std::to_string(reply.lines.size()));
     for (const std::string& text : reply.lines) {
       AddLabelled(bytes, "", text);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "formats/reply_text.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "formats/lead_lines.h"
@@ -17,25 +18,28 @@ constexpr std::string_view kSubject = "Subject: ";
 constexpr std::string_view kConference = "Conference: ";
 constexpr std::size_t kTabWidth = 8;
 
+// A value as far as a board reads it from HEADERS.DAT, never cut inside a character.
 std::string Cut(std::string_view value) {
-  return std::string(TrimmedView(value).substr(0, kQwkValueLimit));
+  std::string_view kept = TrimmedView(value);
+  std::size_t end = std::min(kept.size(), kReplyValueLimit);
+  while (end < kept.size() && end > 0 && (static_cast<unsigned char>(kept[end]) & 0xC0) == 0x80) {
+    --end;
+  }
+  return std::string(kept.substr(0, end));
 }
 
-std::string Utf8Of(std::string_view cp437) {
-  return Cp437ToUtf8(cp437);
-}
-
-// A line the user typed, in code page 437: tabs to the next eighth column, no blanks at the end.
+// A line the user typed, as typed: tabs to the next eighth column, no other control code, no
+// blanks at the end.
 std::string TypedLine(std::string_view utf8) {
   std::string expanded;
   std::size_t column = 0;
-  for (char c : Utf8ToCp437(utf8)) {
+  for (char32_t c : Utf8Characters(utf8)) {
     if (c == '\t') {
       std::size_t next = (column / kTabWidth + 1) * kTabWidth;
       expanded.append(next - column, ' ');
       column = next;
-    } else {
-      expanded += c;
+    } else if (c >= 0x20 && c != 0x7F) {
+      expanded += Utf8(c);
       ++column;
     }
   }
@@ -76,8 +80,8 @@ std::optional<Reply> ReplyTo(const MessageRecord& message, std::span<const std::
   }
   ReadLead read = ReadLeadLines(text, message, details);
   std::size_t lead = read.count;
-  reply->to = read.from;
-  const std::string& subject = read.subject;
+  reply->to = Cp437ToUtf8(read.from);
+  const std::string subject = Cp437ToUtf8(read.subject);
   reply->subject = Cut(StartsFolded(subject, "Re:") ? subject : "Re: " + subject);
   reply->replied_to = TrimmedView(message.number);
   reply->lines.push_back("On " + std::string(TrimmedView(message.date)) + " " + reply->to +
@@ -88,7 +92,7 @@ std::optional<Reply> ReplyTo(const MessageRecord& message, std::span<const std::
   }
   for (const std::string& line : quoted) {
     std::string_view kept = std::string_view(line).substr(0, line.find_last_not_of(' ') + 1);
-    reply->lines.push_back(kept.empty() ? ">" : "> " + std::string(kept));
+    reply->lines.push_back(kept.empty() ? ">" : "> " + Cp437ToUtf8(kept));
   }
   reply->lines.emplace_back();
   return reply;
@@ -99,11 +103,10 @@ std::string ReplyFileText(const Reply& reply, std::string_view conference_name) 
   if (!conference_name.empty()) {
     conference = std::string(conference_name) + " (" + conference + ")";
   }
-  std::string text = std::string(kTo) + Utf8Of(reply.to) + "\n" + std::string(kSubject) +
-                     Utf8Of(reply.subject) + "\n" + std::string(kConference) + Utf8Of(conference) +
-                     "\n\n";
+  std::string text = std::string(kTo) + reply.to + "\n" + std::string(kSubject) + reply.subject +
+                     "\n" + std::string(kConference) + Cp437ToUtf8(conference) + "\n\n";
   for (const std::string& line : reply.lines) {
-    text += Utf8Of(line) + "\n";
+    text += line + "\n";
   }
   return text;
 }
@@ -125,9 +128,9 @@ EditedReply ReadReplyFile(std::string_view file, const Reply& draft) {
   for (; n < lines.size(); ++n) {
     std::string_view line = lines[n];
     if (HasLabel(line, kTo)) {
-      reply.to = Cut(Utf8ToCp437(ValueAfter(line, kTo)));
+      reply.to = Cut(TypedLine(ValueAfter(line, kTo)));
     } else if (HasLabel(line, kSubject)) {
-      reply.subject = Cut(Utf8ToCp437(ValueAfter(line, kSubject)));
+      reply.subject = Cut(TypedLine(ValueAfter(line, kSubject)));
     } else if (HasLabel(line, kConference)) {
       std::string value(TrimmedView(Utf8ToCp437(ValueAfter(line, kConference))));
       auto conference = ParseConferenceLine("Conf: " + value);

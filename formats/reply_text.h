@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The file a reply is written in, in the user's editor: a short header that may be changed, an
-// empty line, then the text, in UTF-8 (the terminal's) where the reply is code page 437:
+// empty line, then the text, in UTF-8 (the terminal's), as the reply keeps it:
 //
 //   To: Ada Quill
 //   Subject: Re: The lighthouse
@@ -45,8 +45,9 @@ struct EditedReply {
   std::optional<Reply> reply;
   bool conference_kept = false;
 };
-// The reply of the edited file: the draft with the header's values and the file's text. Values
-// longer than a kludge line holds are cut.
+// The reply of the edited file: the draft with the header's values and the file's text, as
+// typed but for tabs (to the next eighth column) and other control codes (left out). Values
+// longer than boards read (kReplyValueLimit bytes) are cut.
 EditedReply ReadReplyFile(std::string_view file, const Reply& draft);
 
 }  // namespace twk

@@ -24,6 +24,16 @@ std::string BoardCaller(Viewer& viewer) {
   return ReadSystemFile(viewer.pc.dos, CurrentSystem(viewer).file_name).caller;
 }
 
+std::string QwkIdOf(Viewer& viewer) {
+  return ReadSystemFile(viewer.pc.dos, CurrentSystem(viewer).file_name).bbs_id;
+}
+
+// What went wrong, as the status line says it: the cause, and the file where there is one.
+std::string Cause(const std::runtime_error& error) {
+  const auto* runtime = dynamic_cast<const RuntimeError*>(&error);
+  return runtime != nullptr ? CauseAndFile(*runtime) : error.what();
+}
+
 std::string Waiting(std::size_t count) {
   return std::to_string(count) + (count == 1 ? " reply waits" : " replies wait");
 }
@@ -70,12 +80,21 @@ void Edit(Viewer& viewer, const Reply& draft, std::string_view conference_name,
     Reply reply = std::move(*read.reply);
     reply.id = NewReplyId();
     reply.from = draft.from;
+    // Tied to the board whose packet brought the messages: the one twkdial fetched that QWK ID
+    // from last; a reply opened again stays with its own.
+    reply.board = draft.board.empty() ? BoardOfId(pc.dos, QwkIdOf(viewer)) : draft.board;
     Stamp(reply);
+    if (RepliesThatFit(QwkIdOf(viewer), {&reply, 1}) == 0) {
+      file.Keep();
+      ShowStatusLine(viewer,
+                     "Too long for a reply packet (4 MiB): the text stays in " + file.path());
+      return;
+    }
     try {
       KeepReply(pc.dos, key, reply, replaces);
     } catch (const std::runtime_error& e) {
       file.Keep();  // the text is not lost with the file of replies
-      ShowStatusLine(viewer, std::string(e.what()) + ": the text stays in " + file.path());
+      ShowStatusLine(viewer, Cause(e) + ": the text stays in " + file.path());
       return;
     }
     std::size_t count = WaitingReplies(pc.dos, key).size();
@@ -83,7 +102,7 @@ void Edit(Viewer& viewer, const Reply& draft, std::string_view conference_name,
                                                             : "Reply kept; ") +
                                Waiting(count) + " for twkdial");
   } catch (const std::runtime_error& e) {
-    ShowStatusLine(viewer, std::string(e.what()) + ": no reply kept");
+    ShowStatusLine(viewer, Cause(e) + ": no reply kept");
   }
 }
 
@@ -146,7 +165,7 @@ class WaitingList : public BarList {
         info_ = ReadBoardInfo(pc_.dos, SystemKey(CurrentSystem(viewer_))).value_or(BoardInfo{});
       }
     } catch (const std::runtime_error& e) {
-      ShowStatusLine(viewer_, e.what());
+      ShowStatusLine(viewer_, Cause(e));
       return false;
     }
     return true;
@@ -209,7 +228,7 @@ class WaitingList : public BarList {
       DeleteReply(pc_.dos, key_, Current().id);
       ShowStatusLine(viewer_, "Reply deleted");
     } catch (const std::runtime_error& e) {
-      ShowStatusLine(viewer_, std::string(e.what()) + ": nothing deleted");
+      ShowStatusLine(viewer_, Cause(e) + ": nothing deleted");
     }
   }
 
@@ -220,12 +239,9 @@ class WaitingList : public BarList {
 
 }  // namespace
 
-// The key the board's replies wait under: its BBS ID made a valid key, the name twkdial knows the
-// board by, even where the board's files keep an older key of its name; the system's own key
-// where the system file has no ID.
+// The one twkdial looks them up by, even where the board's files keep an older key of its name.
 std::string ReplyKey(Viewer& viewer) {
-  std::string bbs_id = ReadSystemFile(viewer.pc.dos, CurrentSystem(viewer).file_name).bbs_id;
-  return bbs_id.empty() ? SystemKey(CurrentSystem(viewer)) : BoardKey(bbs_id);
+  return RepliesKey(QwkIdOf(viewer), SystemKey(CurrentSystem(viewer)));
 }
 
 bool IsPacketBoard(Viewer& viewer) {

@@ -11,8 +11,10 @@ once a transfer of it completed (FTP) or once the caller confirmed it (HTTP POST
 With nothing waiting, FTP answers the retrieval "550 No QWK packet created (no new messages)"
 and HTTP answers 204. The listing always names the packet (--list NAME, default HISPAMSX.qwk).
 Replies (FTP STOR of <QWKID>.rep, HTTP POST of the file without ?received=) that came whole are
-kept in DIR/received/ as NNN-NAME, in the order they came. The port is printed on the first line
-of stdout; what the board saw goes to --log.
+kept in DIR/received/ as NNN-NAME, in the order they came, and taken in by the board's rules
+(board_rep.py), which write what the board did with each message beside it as NNN-NAME.report.
+The board is the one of the first packet waiting: its conferences, their flags, QWKE. The port is
+printed on the first line of stdout; what the board saw goes to --log.
 
   --user NAME --password WORD   the caller's login (a wrong one: 530, 401)
   --port N                      listen on N (default: a free port)
@@ -25,7 +27,7 @@ of stdout; what the board saw goes to --log.
   --name NAME                   HTTP: the name in Content-Disposition (default HISPAMSX.qwk)
   --refuse-upload CODE          every upload is refused with CODE (FTP 550, 553; HTTP 409)
   --cut-uploads N               the first N uploads break off after their first bytes
-  --upload-rate BYTES           FTP: take uploads at most BYTES a second
+  --upload-rate BYTES           take uploads at most BYTES a second
   --stateful                    the board of DIR/board.json (tests/dial/board_state.py): it builds
                                 each packet when asked for one with none waiting, does what a REP
                                 asks, and serves its file areas over FTP
@@ -34,6 +36,10 @@ of stdout; what the board saw goes to --log.
   --busy N                      HTTP: the first N GETs are answered 503 "QWK packet creation
                                 already in progress" with Retry-After (--retry-after, default 60)
   --drip                        HTTP: the packet's bytes go one a second (FTP: --rate 1)
+  --qwk-id ID                   the board's QWK ID (default: FTP the listing's first name, HTTP
+                                the first packet's)
+  --area "N FLAGS"              conference N with TOREADER.EXT's flags (repeatable; replaces
+                                what the packet says of N)
 silent: accepts connections and never answers.
 proxy: an HTTP proxy (CONNECT and absolute URLs) that logs every request line and header it
 gets; a CONNECT is tunnelled to 127.0.0.1 only, any other request is answered 502.
@@ -41,6 +47,7 @@ gets; a CONNECT is tunnelled to 127.0.0.1 only, any other request is answered 50
 
 import argparse
 import base64
+import board_rep
 import errno
 import http.server
 import os
@@ -52,6 +59,9 @@ import time
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+
+REP_LIMIT = 4 << 20  # the most qwk.ssjs takes as a REP
 
 
 class Board:
@@ -70,17 +80,39 @@ class Board:
             self.state = BoardState(args.root, self.log)
         self.built = False  # FTP --build-delay: the packet was asked for once
         self.busy_left = args.busy
+        self.rules = self.board_rules(args)
+
+    def board_rules(self, args):
+        """The board of the first packet waiting, as it takes a REP."""
+        names = sorted(os.listdir(self.pending_dir))
+        rules = board_rep.BoardRules()
+        if self.state is not None:
+            rules = board_rep.BoardRules.from_state(self.state.board)
+        elif names:
+            rules = board_rep.BoardRules.from_packet(os.path.join(self.pending_dir, names[0]))
+        if args.kind == "ftp":
+            rules.qwk_id = os.path.splitext(args.list[0])[0]
+        elif not rules.qwk_id:
+            rules.qwk_id = os.path.splitext(args.name)[0]
+        rules.qwk_id = args.qwk_id or rules.qwk_id
+        for area in args.area or []:
+            rules.set_area(area)
+        return rules
 
     def keep_upload(self, name, data=None, path=None):
         """Keeps an upload that came whole, as NNN-NAME."""
-        kept = os.path.join(self.received_dir, "%03d-%s" % (len(os.listdir(self.received_dir)),
-                                                            os.path.basename(name)))
+        count = sum(1 for kept in os.listdir(self.received_dir) if not kept.endswith(".report"))
+        kept = os.path.join(self.received_dir, "%03d-%s" % (count, os.path.basename(name)))
         if path is not None:
             os.replace(path, kept)
         else:
             with open(kept, "wb") as out:
                 out.write(data)
         self.log("RECEIVED %s %d" % (os.path.basename(name), os.path.getsize(kept)))
+        with open(kept, "rb") as rep:
+            report = board_rep.take_rep(self.rules, rep.read())
+        with open(kept + ".report", "w", encoding="utf-8") as out:
+            out.write("".join(line + "\n" for line in report))
         if self.state is not None:
             self.state.apply_rep(kept)
 
@@ -229,6 +261,9 @@ def serve_ftp(board, args):
             if args.refuse_upload:
                 self.respond("%d Upload refused" % args.refuse_upload)
                 return None
+            if os.path.basename(file).lower() != board.rules.qwk_id.lower() + ".rep":
+                self.respond("553 Only %s.rep may be uploaded" % board.rules.qwk_id)
+                return None
             return super().ftp_STOR(file, mode)
 
         def on_file_received(self, file):
@@ -373,13 +408,32 @@ def serve_http(board, args):
                 os.remove(packet)  # confirmed: the board lets the packet go
             self.reply(204, message="Gotcha, QWK packet removed")
 
+        def read_body(self, length):
+            """The body of a POST, taken at --upload-rate where one is given; nothing where
+            the connection ends first."""
+            if not args.upload_rate:
+                return self.rfile.read(length)
+            data = b""
+            while len(data) < length:
+                piece = self.rfile.read(min(512, length - len(data)))
+                if not piece:
+                    return None
+                data += piece
+                time.sleep(len(piece) / args.upload_rate)
+            return data
+
         def upload(self, length):
             board.log("POST upload %d" % length)
             if board.cut_upload():
                 self.rfile.read(length // 2)
                 self.close_connection = True  # no reply: the connection just ends
                 return
-            data = self.rfile.read(length)
+            data = self.read_body(length)
+            if data is None:
+                return  # the caller went before the body was whole: nothing is taken
+            if length > REP_LIMIT:
+                self.reply(500, b"REP packet too large\n")  # as qwk.ssjs answers one over 4 MiB
+                return
             if args.refuse_upload:
                 self.reply(args.refuse_upload, b"a reply packet is pending\n")
                 return
@@ -492,6 +546,8 @@ def main():
     parser.add_argument("--busy", type=int, default=0)
     parser.add_argument("--retry-after", type=int, default=60)
     parser.add_argument("--drip", action="store_true")
+    parser.add_argument("--qwk-id")
+    parser.add_argument("--area", action="append")
     parser.add_argument("--log")
     args = parser.parse_args()
     args.list = args.list or ["HISPAMSX.qwk"]

@@ -43,7 +43,8 @@ TEST_F(DialTest, FtpBoardHandsOutItsPacketOnceAndNothingNewAfter) {
   Dialed last = Dial();
   EXPECT_EQ(last.out, "HispaMSX BBS: nothing new\n");
   EXPECT_EQ(last.status, 0);
-  EXPECT_EQ(Left(), (std::set<std::string>{"HISPAMSX.QWK", "HISPAMSX.QW0", "HISPAMSX.QW1"}));
+  EXPECT_EQ(Left(),
+            (std::set<std::string>{"HISPAMSX.QWK", "HISPAMSX.QW0", "HISPAMSX.QW1", "TWKDIAL.QID"}));
   EXPECT_EQ(board.Count("LOGIN DORIAN VALECOURT"), 3);
 }
 
@@ -58,7 +59,7 @@ TEST_F(DialTest, LowerCaseListingAndTelephoneNumbers) {
   EXPECT_EQ(dialed.status, 0);
   EXPECT_EQ(dialed.out.substr(0, dialed.out.find('\n')),
             "Old Board: a telephone number, passed over: twkdial calls boards on the internet");
-  EXPECT_EQ(Left(), std::set<std::string>{"HISPAMSX.QWK"});
+  EXPECT_EQ(Left(), (std::set<std::string>{"HISPAMSX.QWK", "TWKDIAL.QID"}));
   EXPECT_EQ(board.Log().find("RETR hispamsx.qwk") != std::string::npos, true) << board.Log();
 }
 
@@ -83,7 +84,7 @@ TEST_F(DialTest, RefusedLoginIsNotRetriedAndNetrcGivesTheBoardsOwn) {
   DialOptions options = Options();
   options.netrc_path = home.PathOf(".netrc");
   EXPECT_EQ(Dial(options).status, 0);
-  EXPECT_EQ(Left(), std::set<std::string>{"HISPAMSX.QWK"});
+  EXPECT_EQ(Left(), (std::set<std::string>{"HISPAMSX.QWK", "TWKDIAL.QID"}));
 }
 
 // The HTTP packet interface: GET with Basic authentication, the name from Content-Disposition,
@@ -118,7 +119,7 @@ TEST(Dial, TlsCertificatesAreVerified) {
     std::string scheme;
     std::set<std::string> kept;
   };
-  for (const Case& c : {Case{"ftp", "ftps://", {"HISPAMSX.QWK"}},
+  for (const Case& c : {Case{"ftp", "ftps://", {"HISPAMSX.QWK", "TWKDIAL.QID"}},
                         Case{"http", "https://", {"HISPAMSX.QWK", "TWKDIAL.QID"}}}) {
     SCOPED_TRACE(c.scheme);
     World w;
@@ -272,7 +273,11 @@ TEST(Dial, FaultsLeaveNoPacketButAWholeOne) {
         std::regex_match(dialed.out, std::regex("HispaMSX BBS: " + std::string(c.line) + "\n")))
         << dialed.out;
     EXPECT_EQ(dialed.status, c.kept.size() > c.present.size() ? 0 : 1);
-    EXPECT_EQ(w.Left(), c.kept);
+    std::set<std::string> kept = c.kept;
+    if (kept.size() > c.present.size()) {
+      kept.insert("TWKDIAL.QID");  // the QWK ID of the packet kept, which its replies go by
+    }
+    EXPECT_EQ(w.Left(), kept);
     if (board) {
       EXPECT_EQ(board->Count("RETR"), c.retrievals) << board->Log();
     }

@@ -65,7 +65,7 @@ TEST(DialAnswers, FtpBoardThatBuildsThePacketFor90Seconds) {
   test::WriteConfiguration(w.dos, {Board(board.Address())});
   Dialed dialed = w.Dial();
   EXPECT_EQ(dialed.status, 0) << dialed.out;
-  EXPECT_EQ(w.Left(), std::set<std::string>{"HISPAMSX.QWK"});
+  EXPECT_EQ(w.Left(), (std::set<std::string>{"HISPAMSX.QWK", "TWKDIAL.QID"}));
   EXPECT_EQ(board.Count("RETR"), 1) << board.Log();
   EXPECT_GE(dialed.seconds, 90.0);
 }
@@ -116,7 +116,7 @@ TEST(DialAnswers, EveryCallEndsAndTheNextBoardIsCalled) {
     EXPECT_TRUE(std::regex_match(
         dialed.out, std::regex("A Slow: " + std::string(c.line) + "\nB Next: NEXT\\.QWK, .*\n")))
         << dialed.out;
-    EXPECT_EQ(w.Left(), std::set<std::string>{"NEXT.QWK"});
+    EXPECT_EQ(w.Left(), (std::set<std::string>{"NEXT.QWK", "TWKDIAL.QID"}));
     EXPECT_LT(dialed.seconds, c.below_s);
   }
 }
@@ -289,6 +289,8 @@ TEST(DialAnswers, APacketIsKeptOnADiskWithoutLinks) {
       left.insert(entry.path().filename().string());
     }
     // FAT keeps names in any case it is given; the Viewer matches them without regard to case.
+    // TWKDIAL.QID, the record of QWK IDs, where the disk takes its lock.
+    left.erase("TWKDIAL.QID");
     EXPECT_EQ(left.size(), 4u);
     EXPECT_EQ(test::ReadText(directory + "/HISPAMSX.QW0"),
               test::ReadText(test::ExamplePacketPath()));

@@ -138,7 +138,8 @@ TEST(DialProcess, WaitsForTheDialingTimeAloneInItsDirectory) {
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_GE(seconds, 1.5);
   EXPECT_LT(waiting.CpuSeconds(), 0.5);  // a wait that spun would use the seconds it waited
-  EXPECT_EQ(Names(dir), (std::set<std::string>{"HISPAMSX.QWK", "twk.dt1", "twk.dt2"}));
+  EXPECT_EQ(Names(dir),
+            (std::set<std::string>{"HISPAMSX.QWK", "TWKDIAL.QID", "twk.dt1", "twk.dt2"}));
 }
 
 // SIGTERM during a transfer: no packet and no temporary file, a line that says why, and the
@@ -292,7 +293,7 @@ TEST(DialProcess, RandomKillsLeaveNothingHalfAndLoseNothing) {
           fault = "half a packet";
         }
       } else if (name != "twk.dt1" && name != "twk.dt2" && name != "TWKDIAL.LCK" &&
-                 name != ReplyStoreName("HISPAMSX")) {
+                 name != ReplyStoreName("HISPAMSX") && name != "TWKDIAL.QID") {
         fault = "left: " + name;
       }
     }
@@ -343,6 +344,45 @@ TEST(DialProcess, RandomKillsLeaveNothingHalfAndLoseNothing) {
   EXPECT_LT(kept.load(), total);
   std::cout << kept.load() << " of " << total << " runs kept the packet, " << sent.load()
             << " sent the reply\n";
+}
+
+// SIGTERM at random moments of 100 uploads: the upload in flight ends before twkdial stops, so
+// that no reply the board took whole still waits to be sent again. The board takes the body
+// slowly: the caller has sent it all and waits for the answer while the board reads on, and
+// whatever was sent reaches the board whole though the caller goes.
+TEST(DialProcess, AStopLetsTheUploadInFlightEnd) {
+  StandInBoard board({"http", "--keep", "--upload-rate", "40000"}, {test::ExamplePacketPath()});
+  std::mt19937 random(27);
+  int taken = 0;
+  for (int run = 0; run < 100; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    test::ScratchDir dir;
+    Dos dos(dir.path());
+    test::WriteConfiguration(dos, {Board("http://" + board.Address())});
+    dir.Write("TWKDIAL.QID", "FERNHOLM http://" + board.Address() + "/qwk.ssjs\r\n");
+    Reply reply = LongReply(1000 + run);
+    KeepReply(dos, "FERNHOLM", reply);
+    const int uploads = board.Count("POST upload");
+    Dialer dialer(dir, {"--now"});
+    ASSERT_TRUE(Eventually([&] { return board.Count("POST upload") > uploads; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(random() % 200));
+    kill(dialer.pid(), SIGTERM);
+    dialer.Wait();
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));  // the board reads on
+    bool waits = !WaitingReplies(dos, "FERNHOLM").empty();
+    bool posted = false;
+    std::string id = MessageIdOf(reply, "FERNHOLM");
+    for (const test::BoardVerdict& verdict : board.Verdicts()) {
+      for (const test::BoardMessage& message : verdict.messages) {
+        posted =
+            posted || (message.Field("Message-ID") == id && message.outcome.starts_with("stored"));
+      }
+    }
+    EXPECT_FALSE(posted && waits) << "taken by the board, and waiting to go again: "
+                                  << dialer.Out();
+    taken += posted ? 1 : 0;
+  }
+  EXPECT_GT(taken, 0);  // some stops came while the upload went
 }
 
 // --verbose shows the exchange, never the password: not on the FTP login, not in the HTTP

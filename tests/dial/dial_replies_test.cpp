@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <regex>
 
 #include "formats/reply_store.h"
@@ -110,6 +111,7 @@ TEST(DialReplies, GoBeforeThePacketAndWaitNoMoreOnceTheBoardHasThem) {
     ReplyPacket got = LastReceived(board);
     EXPECT_EQ(got.bbs_id, c.key);
     EXPECT_EQ(got.replies, TwoReplies());
+    EXPECT_EQ(test::NotAsWritten(board.Verdicts().back(), TwoReplies()), "");
     EXPECT_EQ(WaitingReplies(w.dos, c.key), std::vector<Reply>{});
     EXPECT_FALSE(w.dir.Exists(c.key + ".OUT"));
 
@@ -181,9 +183,124 @@ TEST(DialReplies, RefusedOrCutUploadsLeaveEveryReplyWaiting) {
     if (c.sent_next_time) {
       EXPECT_EQ(w.Dial().out, "HispaMSX BBS: 2 replies sent; nothing new\n");
       EXPECT_EQ(LastReceived(board).replies, TwoReplies());
+      EXPECT_EQ(test::NotAsWritten(board.Verdicts().back(), TwoReplies()), "");
       EXPECT_EQ(WaitingReplies(w.dos, key), std::vector<Reply>{});
     }
   }
+}
+
+// Two entries whose boards hand out the same QWK ID: a reply goes to the entry it is tied to
+// and to no other, even while its own cannot be reached; twkdial's record of QWK IDs names the
+// board each packet came from, which the Viewer ties the replies to.
+TEST(DialReplies, GoOnlyToTheEntryTheyAreTiedTo) {
+  StandInBoard own({"ftp"}, {test::ExamplePacketPath()});
+  StandInBoard other({"ftp"}, {test::ExamplePacketPath()});
+  struct Case {
+    const char* what;
+    std::string own_address;
+  };
+  const Case cases[] = {
+      {"its own reached", own.Address()},
+      {"its own not reached", "127.0.0.1:" + std::to_string(test::ClosedPort())},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World w;
+    // The other entry is called first.
+    test::WriteConfiguration(w.dos, {Board(other.Address(), "Other"), Board(c.own_address, "Own")});
+    Reply reply = TwoReplies()[0];
+    reply.board = "ftp://" + c.own_address + "/";
+    KeepReply(w.dos, "HISPAMSX", reply);
+    const int before = static_cast<int>(own.Received().size());
+    Dialed dialed = w.Dial();
+    EXPECT_EQ(other.Received().size(), 0u) << dialed.out;
+    if (c.own_address == own.Address()) {
+      ASSERT_EQ(static_cast<int>(own.Received().size()), before + 1) << dialed.out;
+      EXPECT_EQ(test::NotAsWritten(own.Verdicts().back(), {reply}), "");
+      EXPECT_EQ(WaitingReplies(w.dos, "HISPAMSX"), std::vector<Reply>{});
+      EXPECT_EQ(w.dir.Read("TWKDIAL.QID"),
+                "HISPAMSX ftp://" + other.Address() + "/\r\nHISPAMSX " + reply.board + "\r\n");
+    } else {
+      EXPECT_EQ(WaitingReplies(w.dos, "HISPAMSX"), std::vector<Reply>{reply});
+    }
+  }
+}
+
+// A KEY.OUT that is a link is never read: nothing is sent, the line says why, and the file it
+// points to stays as it is.
+TEST(DialReplies, ALinkInPlaceOfTheRepliesSendsNothing) {
+  World w;
+  test::ScratchDir outside;
+  StandInBoard board({"ftp"}, {test::ExamplePacketPath()});
+  test::WriteConfiguration(w.dos, {Board(board.Address())});
+  outside.Write("replies", EncodeReplies(TwoReplies()));
+  std::filesystem::create_symlink(outside.PathOf("replies"), w.dir.PathOf("HISPAMSX.OUT"));
+  Dialed dialed = w.Dial();
+  EXPECT_EQ(dialed.status, 1);
+  EXPECT_TRUE(std::regex_match(dialed.out,
+                               std::regex("HispaMSX BBS: .* \\(HISPAMSX.OUT\\), no replies sent; "
+                                          "HISPAMSX\\.QWK, 1,724 bytes in .*\n")))
+      << dialed.out;
+  EXPECT_EQ(board.Count("STOR"), 0);
+  EXPECT_EQ(outside.Read("replies"), EncodeReplies(TwoReplies()));
+}
+
+// A board reached only by HTTP, whose QWK ID twkdial learns from its first packet, gets the
+// replies written for it on that first call, after the packet.
+TEST(DialReplies, AnHttpBoardGetsItsRepliesOnTheFirstCall) {
+  World w;
+  StandInBoard board({"http"}, {test::ExamplePacketPath()});
+  test::WriteConfiguration(w.dos, {Board("http://" + board.Address())});
+  for (const Reply& reply : TwoReplies()) {
+    KeepReply(w.dos, "FERNHOLM", reply);
+  }
+  Dialed first = w.Dial();
+  EXPECT_EQ(first.status, 0) << first.out;
+  EXPECT_TRUE(
+      std::regex_match(first.out, std::regex("HispaMSX BBS: 2 replies sent; HISPAMSX\\.QWK, .*\n")))
+      << first.out;
+  std::string log = board.Log();
+  EXPECT_LT(log.find("POST received="), log.find("POST upload")) << log;
+  ASSERT_EQ(board.Received().size(), 1u);
+  EXPECT_EQ(test::NotAsWritten(board.Verdicts().back(), TwoReplies()), "");
+  EXPECT_EQ(WaitingReplies(w.dos, "FERNHOLM"), std::vector<Reply>{});
+}
+
+// Replies of more than the 4 MiB a board takes in one REP: those that fit go, the rest wait for
+// the next call, which sends them; none is refused by the board.
+TEST(DialReplies, ARepHoldsWhatTheBoardTakes) {
+  World w;
+  StandInBoard board({"http", "--keep"}, {test::ExamplePacketPath()});
+  FetchFirstPacket(w, board);
+  std::vector<Reply> replies;
+  std::uint32_t seed = 1;
+  for (int n = 0; n < 6; ++n) {
+    Reply reply = TwoReplies()[0];
+    reply.id += std::to_string(n);
+    for (int line = 0; line < 12000; ++line) {  // about 0.95 MiB that packs to about 0.8 MiB
+      std::string text;
+      for (int i = 0; i < 79; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        text += static_cast<char>('!' + (seed >> 24) % 94);
+      }
+      reply.lines.push_back(text);
+    }
+    replies.push_back(reply);
+    KeepReply(w.dos, "FERNHOLM", reply);
+  }
+  Dialed first = w.Dial();
+  EXPECT_EQ(first.status, 0) << first.out;
+  EXPECT_TRUE(first.out.starts_with(
+      "HispaMSX BBS: 4 replies sent; 2 more for the next call (a REP holds 4 MiB); "))
+      << first.out;
+  EXPECT_EQ(WaitingReplies(w.dos, "FERNHOLM"), (std::vector<Reply>{replies[4], replies[5]}));
+  Dialed second = w.Dial();
+  EXPECT_EQ(second.out.substr(0, second.out.find(';')), "HispaMSX BBS: 2 replies sent");
+  std::vector<test::BoardVerdict> verdicts = board.Verdicts();
+  ASSERT_EQ(verdicts.size(), 2u) << board.Log();
+  EXPECT_EQ(verdicts[0].messages.size(), 4u);
+  EXPECT_EQ(verdicts[1].packet, "REP taken");
+  EXPECT_EQ(board.Count("POST upload"), 2);
 }
 
 // A damaged file of waiting replies is left as it is and sends nothing; the packet still comes.
@@ -194,9 +311,9 @@ TEST(DialReplies, ADamagedFileOfRepliesSendsNothing) {
   w.dir.Write("HISPAMSX.OUT", "Reply: x\r\n");
   Dialed dialed = w.Dial();
   EXPECT_EQ(dialed.status, 1);
-  EXPECT_TRUE(std::regex_match(dialed.out,
-                               std::regex("HispaMSX BBS: HISPAMSX.OUT is damaged, no replies sent; "
-                                          "HISPAMSX\\.QWK, 1,724 bytes in .*\n")))
+  EXPECT_TRUE(std::regex_match(
+      dialed.out, std::regex("HispaMSX BBS: File damaged \\(HISPAMSX.OUT\\), no replies sent; "
+                             "HISPAMSX\\.QWK, 1,724 bytes in .*\n")))
       << dialed.out;
   EXPECT_EQ(w.dir.Read("HISPAMSX.OUT"), "Reply: x\r\n");
   EXPECT_EQ(board.Count("STOR"), 0);
@@ -247,6 +364,15 @@ TEST(DialReplies, AKillAtEveryCommitStepLosesNoReply) {
     w.Dial();
     EXPECT_EQ(WaitingReplies(w.dos, "FERNHOLM"), std::vector<Reply>{});
     EXPECT_EQ(LastReceived(board).replies, TwoReplies());
+  }
+  // The board knows a reply it has had by its Message-ID: each was posted once.
+  std::vector<test::BoardVerdict> verdicts = board.Verdicts();
+  ASSERT_FALSE(verdicts.empty());
+  EXPECT_EQ(test::NotAsWritten(verdicts.front(), TwoReplies()), "");
+  for (std::size_t i = 1; i < verdicts.size(); ++i) {
+    for (const test::BoardMessage& message : verdicts[i].messages) {
+      EXPECT_TRUE(message.outcome.starts_with("dropped: a duplicate of <")) << message.outcome;
+    }
   }
 }
 

@@ -18,12 +18,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "formats/config_files.h"
+#include "formats/qwk_reply.h"
+#include "platform/cp437.h"
 #include "platform/dos_files.h"
 #include "platform/headless/scratch_dir.h"
 
@@ -41,6 +44,85 @@ inline std::string ExamplePacketPath() {
 }
 inline std::string FixturePacketPath(const std::string& name) {
   return std::string(TWK_BINARY_DIR) + "/packets/" + name;
+}
+
+// What the board did with one message of a REP, as its report says (tests/dial/board_rep.py).
+struct BoardMessage {
+  // "stored in conference N", "stored as e-mail", "dropped: REASON", "skipped: REASON", "not
+  // stored: REASON".
+  std::string outcome;
+  std::map<std::string, std::string> fields;  // Private, To, From, Subject, Replied-To, ...
+  std::vector<std::string> text;              // as posted, in UTF-8; a control byte as \xNN
+
+  std::string Field(const std::string& name) const {
+    auto found = fields.find(name);
+    return found == fields.end() ? "(none)" : found->second;
+  }
+};
+
+// What the board did with a REP: "REP taken", "REP refused: REASON" or "REP set aside: REASON",
+// and with each of its messages.
+struct BoardVerdict {
+  std::string packet;
+  std::vector<BoardMessage> messages;
+};
+
+inline BoardVerdict ReadVerdict(const std::string& report) {
+  BoardVerdict verdict;
+  std::istringstream lines(report);
+  std::getline(lines, verdict.packet);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("MESSAGE ", 0) == 0) {
+      verdict.messages.emplace_back().outcome = line.substr(line.find(' ', 8) + 1);
+    } else if (line.rfind("Text: ", 0) == 0 && !verdict.messages.empty()) {
+      verdict.messages.back().text.push_back(line.substr(6));
+    } else if (std::size_t colon = line.find(": ");
+               colon != std::string::npos && !verdict.messages.empty()) {
+      verdict.messages.back().fields[line.substr(0, colon)] = line.substr(colon + 2);
+    }
+  }
+  return verdict;
+}
+
+// What is wrong with the board's verdict on replies it should have taken as written: each
+// stored in its conference, from the caller's name on the board (the alias of its packet),
+// To and Subject whole, public, its text as typed with no control byte; "" when nothing is.
+inline std::string NotAsWritten(const BoardVerdict& verdict, const std::vector<Reply>& replies,
+                                const std::string& alias = "DORIAN VALECOURT") {
+  std::ostringstream wrong;
+  if (verdict.packet != "REP taken") {
+    wrong << verdict.packet << "; ";
+  }
+  if (verdict.messages.size() != replies.size()) {
+    wrong << verdict.messages.size() << " messages for " << replies.size() << " replies";
+    return wrong.str();
+  }
+  for (std::size_t i = 0; i < replies.size(); ++i) {
+    const Reply& reply = replies[i];
+    const BoardMessage& got = verdict.messages[i];
+    auto expect = [&](const std::string& what, const std::string& value, const std::string& want) {
+      if (value != want) {
+        wrong << "message " << i + 1 << " " << what << ": \"" << value << "\" for \"" << want
+              << "\"; ";
+      }
+    };
+    expect("outcome", got.outcome, "stored in conference " + std::to_string(reply.conference));
+    expect("To", got.Field("To"), Cp437ToUtf8(reply.to));
+    expect("From", got.Field("From"), alias);
+    expect("Subject", got.Field("Subject"), Cp437ToUtf8(reply.subject));
+    expect("Private", got.Field("Private"), "no");
+    expect("Control-Bytes", got.Field("Control-Bytes"), "0");
+    std::string text;
+    std::string want;
+    for (const std::string& line : got.text) {
+      text += line + "|";
+    }
+    for (const std::string& line : reply.lines) {
+      want += Cp437ToUtf8(line) + "|";
+    }
+    expect("text", text, want);
+  }
+  return wrong.str();
 }
 
 class StandInBoard {
@@ -87,13 +169,23 @@ class StandInBoard {
   std::vector<std::string> Received() const {
     std::vector<std::string> paths;
     for (const auto& entry : std::filesystem::directory_iterator(root_.PathOf("received"))) {
-      paths.push_back(entry.path().string());
+      if (entry.path().extension() != ".report") {
+        paths.push_back(entry.path().string());
+      }
     }
     std::sort(paths.begin(), paths.end());
     return paths;
   }
   // A file of the board's folder: state.json, home/... .
   std::string PathOf(const std::string& name) const { return root_.PathOf(name); }
+  // What the board did with each upload it took, in the order they came.
+  std::vector<BoardVerdict> Verdicts() const {
+    std::vector<BoardVerdict> verdicts;
+    for (const std::string& path : Received()) {
+      verdicts.push_back(ReadVerdict(ReadText(path + ".report")));
+    }
+    return verdicts;
+  }
   std::size_t Pending() const {
     auto entries = std::filesystem::directory_iterator(root_.PathOf("pending"));
     return static_cast<std::size_t>(std::distance(begin(entries), end(entries)));

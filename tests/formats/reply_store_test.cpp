@@ -32,7 +32,7 @@ Reply Numbered(int n, std::vector<std::string> lines = {"text"}) {
 }
 
 TEST(ReplyStore, HoldsAnyBytesAndRefusesWhatIsNotWhole) {
-  static constexpr char kOdd[] = "nul \0, eof \x1A, line end \xE3, blanks  ";
+  static constexpr char kOdd[] = "nul \0, eof \x1A, line end \xCF\x80, blanks  ";
   std::vector<Reply> replies{
       Numbered(1, {std::string(kOdd, sizeof kOdd - 1), "", "Reply: not a reply", "Lines: 9"}),
       Numbered(2, {}),
@@ -44,6 +44,16 @@ TEST(ReplyStore, HoldsAnyBytesAndRefusesWhatIsNotWhole) {
   replies[1].to = "To: and CR LF ";  // a value stays on its line
   EXPECT_EQ(*read, replies);
   EXPECT_EQ(DecodeReplies(""), std::vector<Reply>{});
+  // What a reply is beyond its first fields: the board it goes to, private, the Message-ID
+  // answered; a file of the earlier version lacks them and keeps code page 437.
+  Reply more = Numbered(4, {"caf\xC3\xA9"});
+  more.board = "ftp://127.0.0.1:2121/";
+  more.is_private = true;
+  more.in_reply_to = "<17@fernholm>";
+  EXPECT_EQ(DecodeReplies(EncodeReplies(std::vector<Reply>{more})), std::vector<Reply>{more});
+  std::string earlier = EncodeReplies(std::vector<Reply>{Numbered(5, {"caf\x82"})});
+  earlier.erase(earlier.find("Board: "), earlier.find("Lines: ") - earlier.find("Board: "));
+  EXPECT_EQ(DecodeReplies(earlier), std::vector<Reply>{Numbered(5, {"caf\xC3\xA9"})});
 
   const std::string whole = EncodeReplies(std::vector<Reply>{Numbered(3, {"one", "two"})});
   struct Case {
@@ -64,6 +74,8 @@ TEST(ReplyStore, HoldsAnyBytesAndRefusesWhatIsNotWhole) {
        whole.substr(0, whole.find("Lines: 2")) + "Lines: -0" + whole.substr(whole.find("\r\none"))},
       {"a conference of -0", "Reply: x\r\nConference: -0\r\n" + whole.substr(whole.find("To: "))},
       {"a conference of +1", "Reply: x\r\nConference: +1\r\n" + whole.substr(whole.find("To: "))},
+      {"private neither yes nor no", whole.substr(0, whole.find("Private: ")) + "Private: maybe" +
+                                         whole.substr(whole.find("\r\nIn-Reply-To"))},
   };
   for (const Case& c : damaged) {
     SCOPED_TRACE(c.what);
@@ -111,11 +123,62 @@ TEST(ReplyStore, ADamagedFileOrALinkIsLeftAsItIs) {
     SCOPED_TRACE(target);
     std::filesystem::remove(dir.PathOf("HISPA.OUT"));
     std::filesystem::create_symlink(target, dir.PathOf("HISPA.OUT"));
+    EXPECT_THROW(WaitingReplies(dos, "HISPA"), RuntimeError);  // never read through it
     EXPECT_THROW(KeepReply(dos, "HISPA", Numbered(2)), RuntimeError);
     EXPECT_THROW(RemoveSentReplies(dos, "HISPA", std::vector<Reply>{Numbered(1)}), RuntimeError);
   }
   EXPECT_EQ(outside.Read("target"), EncodeReplies(std::vector<Reply>{Numbered(1)}));
   EXPECT_EQ(outside.Names(), std::vector<std::string>{"target"});
+}
+
+// The key replies wait under, however it is worked out; the record of the QWK ID each board
+// handed out last, by its address; and which replies go to which board.
+TEST(ReplyStore, RepliesWaitByQwkIdAndGoToTheirBoard) {
+  EXPECT_EQ(RepliesKey("HispaMSX"), "HISPAMSX");
+  EXPECT_EQ(RepliesKey("The Quantum Hole"), "THE_QUAN");
+  EXPECT_EQ(RepliesKey("", "FERNHOLM"), "FERNHOLM");  // a board's files of an earlier version
+
+  test::ScratchDir dir;
+  Dos dos(dir.path());
+  RememberBoardId(dos, "ftp://a:21/", "HISPAMSX");
+  RememberBoardId(dos, "http://b:80/qwk.ssjs", "hispamsx");
+  RememberBoardId(dos, "ftp://c:21/", "FERNHOLM");
+  RememberBoardId(dos, "ftp://a:21/", "HISPAMSX");  // a handed out the latest packet
+  EXPECT_EQ(dir.Read("TWKDIAL.QID"),
+            "hispamsx http://b:80/qwk.ssjs\r\nFERNHOLM ftp://c:21/\r\nHISPAMSX ftp://a:21/\r\n");
+  EXPECT_EQ(BoardOfId(dos, "HispaMSX"), "ftp://a:21/");
+  EXPECT_EQ(BoardOfId(dos, "NONE"), "");
+  EXPECT_EQ(BoardIdOf(dos, "http://b:80/qwk.ssjs"), "hispamsx");
+
+  std::vector<BoardId> ids = BoardIds(dos);
+  Reply tied = Numbered(1);
+  tied.board = "http://b:80/qwk.ssjs";
+  Reply untied = Numbered(2);
+  struct Case {
+    const Reply& reply;
+    std::string address, qwk_id;
+    bool goes;
+  };
+  const Case cases[] = {
+      {tied, "http://b:80/qwk.ssjs", "HISPAMSX", true},
+      {tied, "ftp://a:21/", "HISPAMSX", false},    // the same QWK ID on another entry
+      {untied, "ftp://a:21/", "HISPAMSX", false},  // two boards hand it out: tied to none
+      {untied, "ftp://c:21/", "FERNHOLM", true},
+      {untied, "ftp://d:21/", "NEWBOARD", true},  // a board not yet in the record
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address + " " + c.reply.board);
+    EXPECT_EQ(RepliesGoTo(c.reply, ids, c.address, c.qwk_id), c.goes);
+  }
+
+  // The record is never read or written through a link.
+  test::ScratchDir outside;
+  outside.Write("ids", "HISPAMSX ftp://elsewhere/\r\n");
+  std::filesystem::remove(dir.PathOf("TWKDIAL.QID"));
+  std::filesystem::create_symlink(outside.PathOf("ids"), dir.PathOf("TWKDIAL.QID"));
+  EXPECT_EQ(BoardIds(dos), std::vector<BoardId>{});
+  EXPECT_THROW(RememberBoardId(dos, "ftp://a:21/", "HISPAMSX"), RuntimeError);
+  EXPECT_EQ(outside.Read("ids"), "HISPAMSX ftp://elsewhere/\r\n");
 }
 
 // Four processes add 25 replies each at the same time: every one is kept.

@@ -95,7 +95,7 @@ TEST(ReplyFile, TheEditedFileGivesTheReply) {
     int conference;
     bool conference_kept;
   };
-  const std::string long_subject(140, 's');
+  const std::string long_subject(1100, 's');
   const Case cases[] = {
       {"text added",
        head + "> quoted\n\nThanks.\n",
@@ -126,16 +126,16 @@ TEST(ReplyFile, TheEditedFileGivesTheReply) {
        "Re: The lighthouse",
        3,
        true},
-      {"no To, a subject too long for a kludge line",
+      {"no To, a subject longer than boards read",
        "To:\nSubject: " + long_subject + "\n\nText\n",
        {{"Text"}},
        "All",
-       long_subject.substr(0, 128),
+       long_subject.substr(0, 1023),
        3,
        false},
       {"no header at all",
-       "\n\nJust text\twith a tab, caf\xC3\xA9\n\n\n",
-       {{"Just text       with a tab, caf\x82"}},
+       "\n\nJust text\twith a tab, caf\xC3\xA9 \xE2\x80\xA2 \xF0\x9F\x99\x82\x07\n\n\n",
+       {{"Just text       with a tab, caf\xC3\xA9 \xE2\x80\xA2 \xF0\x9F\x99\x82"}},
        "Ada Quill",
        "Re: The lighthouse",
        3,

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 
 #include "formats/reply_store.h"
@@ -132,6 +133,42 @@ TEST(RepliesTest, RepliesWaitUnderTheBoardsId) {
   EXPECT_EQ(WaitingReplies(t.pc.dos, "LAMPHOUS").size(), 1u);
   EXPECT_TRUE(WaitingReplies(t.pc.dos, "FERNHOLM").empty());
   EXPECT_EQ(TextAt(t.pc.video, 8, 47, 26), "[      1 ] Waiting Replies");
+}
+
+// A reply is tied to the board that handed out its board's QWK ID last, by twkdial's record;
+// one too long for any reply packet is not kept, and its file stays where the line says.
+TEST(RepliesTest, AReplyIsTiedToItsBoardAndOneTooLongIsNotKept) {
+  FixtureSystem s = Board();
+  auto write = [&](TestPc& t) {
+    WriteBoard(t, s, "Dorian");
+    SystemFile file = ReadSystemFile(t.pc.dos, SystemFileName(s.key()));
+    file.bbs_id = "FERNHOLM";
+    WriteSystemFile(t.pc.dos, SystemFileName(s.key()), file);
+    t.dir.Write("TWKDIAL.QID",
+                "FERNHOLM http://fernholm.example:80/qwk.ssjs\r\nHISPAMSX ftp://other:21/\r\n"
+                "FERNHOLM ftp://fernholm.example:21/\r\n");
+  };
+  {
+    Editor editor("printf 'Yes.\\n' >> \"$1\"");
+    TestPc t;
+    write(t);
+    RunUntilScriptEnds(t, "<Enter>6<Enter><Enter>R");
+    std::vector<Reply> waiting = WaitingReplies(t.pc.dos, "FERNHOLM");
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_EQ(waiting[0].board, "ftp://fernholm.example:21/");
+  }
+  test::ScratchDir kept;
+  Editor editor("head -c 4300000 /dev/zero | tr '\\0' x | fold -w 79 >> \"$1\"; echo \"$1\" > " +
+                kept.PathOf("name"));
+  TestPc t;
+  write(t);
+  RunUntilScriptEnds(t, "<Enter>6<Enter><Enter>R");
+  EXPECT_EQ(TextAt(t.pc.video, 25, 2, 51), "Too long for a reply packet (4 MiB): the text stays");
+  EXPECT_FALSE(t.dir.Exists("FERNHOLM.OUT"));
+  std::string name = kept.Read("name");
+  name.pop_back();
+  EXPECT_TRUE(std::filesystem::exists(name));
+  std::filesystem::remove(name);
 }
 
 // E writes a new message to All in the conference of the entry under the bar; O lists the
