@@ -76,13 +76,12 @@ void TakeReplies(Dos& dos, const ReplyBoard& board, std::vector<Reply> waiting, 
   });
   std::size_t fit = RepliesThatFit(board.qwk_id, waiting, out.target);
   if (fit < waiting.size()) {
-    AddPart(out.kept, std::to_string(waiting.size() - fit) +
-                          " more for the next call (a REP holds 4 MiB)");
+    AddPart(out.kept,
+            std::to_string(waiting.size() - fit) + " more for the next call (a REP holds 4 MiB)");
     waiting.resize(fit);
   }
   if (too_large > 0) {
-    AddPart(out.kept, std::to_string(too_large) +
-                          (too_large == 1 ? " reply" : " replies") +
+    AddPart(out.kept, std::to_string(too_large) + (too_large == 1 ? " reply" : " replies") +
                           " too large for any REP, never sent");
     out.too_large = true;
   }
@@ -110,7 +109,10 @@ Outgoing ReadOutgoing(Dos& dos, const ReplyBoard& board, bool request_files) {
     AddPart(out.kept, "conference changes kept: the board takes no changes from the reader");
   }
   if (out.told.requests.size() < requests.size()) {
-    AddPart(out.kept, "files kept marked: the board takes no requests of them");
+    AddPart(out.kept, TakesFileRequests(info.value_or(BoardInfo{}))
+                          ? "files kept marked whose names a request cannot hold (over " +
+                                std::to_string(kMostRequestName) + " characters, or a blank)"
+                          : "files kept marked: the board takes no requests of them");
   }
   return out;
 }
@@ -147,7 +149,9 @@ RepliesSent SendReplies(Dos& dos, const ReplyBoard& board, bool request_files,
   }
   const Kind sent = out.too_large ? Kind::kFailed : Kind::kSent;
   if (out.Empty()) {
-    return {out.kept.empty() ? Kind::kNone : out.too_large ? Kind::kFailed : Kind::kWaiting,
+    return {out.kept.empty() ? Kind::kNone
+            : out.too_large  ? Kind::kFailed
+                             : Kind::kWaiting,
             out.kept};
   }
   std::string waiting = out.Counted();
@@ -175,9 +179,9 @@ RepliesSent SendReplies(Dos& dos, const ReplyBoard& board, bool request_files,
   try {
     std::size_t changed = MarkSent(dos, key, out);
     return {sent, waiting + " sent" +
-                      (changed == 0
-                           ? ""
-                           : ", " + std::to_string(changed) + " of them changed since: waiting again") +
+                      (changed == 0 ? ""
+                                    : ", " + std::to_string(changed) +
+                                          " of them changed since: waiting again") +
                       kept};
   } catch (const RuntimeError& e) {
     return {Kind::kFailed, waiting + " sent, but still waiting: " + CauseAndFile(e)};

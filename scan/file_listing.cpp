@@ -233,10 +233,13 @@ class FileWindow {
     if (marks_ == nullptr) {
       return;
     }
-    const std::uint8_t text = AttributeOf(kEmphasisColor.foreground, kEmphasisColor.background);
+    const std::uint8_t sign = AttributeOf(kEmphasisColor.foreground, kEmphasisColor.background);
+    // A row without the sign as the frame left it.
+    const std::uint8_t none = AttributeOf(kFrameColor.foreground, kFrameColor.background);
     for (int row = kWindowTop; row <= Bottom(); ++row) {
       std::int64_t n = top_ + (row - kWindowTop);
-      WriteAt(pc_, n <= count_ && marks_->Marked(Line(n)) ? "\xFB" : " ", row, 2, text);
+      bool marked = n <= count_ && marks_->Marked(Line(n));
+      WriteAt(pc_, marked ? "\xFB" : " ", row, 2, marked ? sign : none);
     }
   }
 

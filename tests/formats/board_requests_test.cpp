@@ -2,6 +2,8 @@
 // What the caller asks of a board besides replies: the changes of the conferences, kept among the
 // replies waiting for it, and the files marked for download, in a file of their own.
 
+#include "formats/board_requests.h"
+
 #include <gtest/gtest.h>
 
 #include "formats/file_marks.h"
@@ -120,6 +122,77 @@ TEST(FileMarks, AListedSizeStandsForTheBytesItRoundsFrom) {
       EXPECT_EQ(got->low, c.range->first);
       EXPECT_EQ(got->high, c.range->second);
     }
+  }
+}
+
+}  // namespace
+}  // namespace twk
+
+namespace twk {
+namespace {
+
+using Kind = ConferenceChange::Kind;
+
+// The changes and requests as each board takes them: TODOOR.EXT for QWKE, else messages to
+// the control name; requests in conference 0, only of names a request can hold.
+TEST(TellBoard, EachBoardIsToldByItsOwnRules) {
+  const std::vector<ConferenceChange> changes{
+      {"c1", 2, Kind::kDrop, 0}, {"c2", 3, Kind::kAdd, 0}, {"c3", 260, Kind::kAddLast, 5}};
+  const std::vector<MarkedFile> requests{{"", "", "", "TOOLS.ZIP", "5000"},
+                                         {"", "", "", "a-name-of-21-letters.", "1"},
+                                         {"", "", "", "two words", "1"}};
+  struct Case {
+    const char* what;
+    bool qwke;
+    std::string control;
+    std::string to_door;
+    std::vector<std::string> messages;  // conference, To, subject
+    std::size_t told, asked;
+  };
+  const Case cases[] = {
+      {"QWKE",
+       true,
+       "SBBS",
+       "AREA 2 D\r\nAREA 3 a\r\nAREA 260 a\r\nRESET 260 5\r\n",
+       {"0 SBBS FREQ TOOLS.ZIP"},
+       3,
+       1},
+      {"control messages",
+       false,
+       "SBBS",
+       "",
+       {"2 SBBS DROP", "3 SBBS ADD", "260 SBBS ADD -5", "0 SBBS FREQ TOOLS.ZIP"},
+       3,
+       1},
+      {"ADD and DROP alone, no requests",
+       false,
+       "MYSTICQWK",
+       "",
+       {"2 MYSTICQWK DROP", "3 MYSTICQWK ADD", "260 MYSTICQWK ADD"},
+       3,
+       0},
+      {"no changes, no requests", false, "", "", {}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BoardInfo info;
+    info.qwke = c.qwke;
+    info.control_name = c.control;
+    if (!c.control.empty()) {
+      info.control_types = {"ADD", "DROP"};
+    }
+    BoardTelling told = TellBoard(info, changes, requests, "01-05-27", "09:00");
+    EXPECT_EQ(told.to_door, c.to_door);
+    std::vector<std::string> messages;
+    for (const Reply& message : told.messages) {
+      messages.push_back(std::to_string(message.conference) + " " + message.to + " " +
+                         message.subject);
+      EXPECT_EQ(message.lines, std::vector<std::string>{""});  // one block of text
+      EXPECT_EQ(message.date, "01-05-27");
+    }
+    EXPECT_EQ(messages, c.messages);
+    EXPECT_EQ(told.changes.size(), c.told);
+    EXPECT_EQ(told.requests.size(), c.asked);
   }
 }
 

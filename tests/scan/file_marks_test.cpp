@@ -133,6 +133,20 @@ TEST(FileMarksTest, QListsTheMarkedFilesAndEnterUnmarks) {
   EXPECT_EQ(TextAt(back.pc.video, 11, 2, 14), " TOOL0001.ZIP ");
 }
 
+// Until a file is marked, a packet board's listing is the listing of captures, cell for cell.
+TEST(FileMarksTest, NoMarkNoChangeOfTheListing) {
+  TestPc captures;
+  WriteBoard(captures, "");
+  RunUntilScriptEnds(captures, "<Enter>2<Enter><Down>");
+  TestPc board;
+  WriteBoard(board);
+  RunUntilScriptEnds(board, "<Enter>2<Enter><Down>");
+  for (std::size_t at = 0; at < 80 * 25 * 2; ++at) {
+    ASSERT_EQ(board.pc.video.Peek(at), captures.pc.video.Peek(at))
+        << "row " << at / 160 + 1 << ", column " << at % 160 / 2 + 1;
+  }
+}
+
 // A system of captures: D and Q do nothing, the screen stays as it was.
 TEST(FileMarksTest, ASystemOfCapturesHasNoMarks) {
   TestPc plain;
