@@ -37,8 +37,8 @@ struct BoardReport {
 
   Outcome outcome = Outcome::kFailed;
   std::string text;
-  RepliesSent replies;  // what went before the packet was fetched (or after, on a first call)
-  FilesFetched files;   // the marked files fetched after it
+  RepliesSent replies;     // what went before the packet was fetched (or after, on a first call)
+  FilesFetched files;      // the marked files fetched after it
   long retry_after_s = 0;  // the wait the board asked for before another try, or 0
   std::string bbs_id;      // of the packet fetched, where it was checked
 };
@@ -337,7 +337,7 @@ BoardReport TryFtp(const BoardCall& call, BoardSession& session) {
         return call.grace.Upload([&] {
           return session.Store(address.Url() + UrlEscaped(rep_name), address.IsTls(), rep);
         });
-  });
+      });
   if (std::optional<BoardReport> stopped = StoppedAfter(replies)) {
     return *stopped;
   }
