@@ -162,8 +162,9 @@ TransferSettings SettingsFor(const BoardCall& call, ProgressBar& bar) {
   settings.call_deadline = DeadlineOf(call);
   if (call.options.verbose) {
     std::FILE* err = call.err;
-    settings.trace = [err](std::string_view line) {
-      std::fprintf(err, "%s\n", Printable(line).c_str());
+    bool utf8 = call.options.utf8_terminal;
+    settings.trace = [err, utf8](std::string_view line) {
+      std::fprintf(err, "%s\n", Printable(line, utf8).c_str());
     };
   }
   settings.progress = [&bar, &grace = call.grace](std::int64_t now, std::int64_t total) {

@@ -98,7 +98,9 @@ SafeFile::SafeFile(std::string directory, std::string final_name, std::string di
 
 // Writes through the open temporary file from here on, with the permissions wanted.
 void SafeFile::Adopt(int fd, mode_t mode) {
-  if (fchmod(fd, mode) == 0) {
+  // A file system without modes (FAT: ENOSYS, EPERM) gives every file the mount's: the file
+  // is written all the same, or nothing could be kept there.
+  if (fchmod(fd, mode) == 0 || errno == ENOSYS || errno == EPERM || errno == EOPNOTSUPP) {
     file_.reset(fdopen(fd, "wb"));
   }
   if (file_ == nullptr) {

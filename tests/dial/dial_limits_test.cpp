@@ -273,25 +273,38 @@ TEST(DialAnswers, APacketIsKeptOnADiskWithoutLinks) {
     std::ofstream(directory + "/twk.dt1") << "DORIAN\r\nVALECOURT\r\nSECRET\r\n08:00:00\r\n0\r\n";
     std::ofstream(directory + "/twk.dt2")
         << "HispaMSX BBS\r\n" + board.Address() + "\r\n 1 \r\n2400\r\n";
+    // A reply waits, and is taken away once sent: the files of the replies are kept there too.
+    KeepReply(dos, "HISPAMSX",
+              Reply{"1",
+                    3,
+                    "Ada Quill",
+                    "DORIAN VALECOURT",
+                    "Re: x",
+                    "17",
+                    "12-21-26",
+                    "09:15",
+                    {"Thanks."}});
     std::FILE* out = std::tmpfile();
     World w;
     DialOptions options = w.Options();
     EXPECT_EQ(RunDialer(dos, options, out, stderr).status, 0);
+    EXPECT_TRUE(WaitingReplies(dos, "HISPAMSX").empty());
+    EXPECT_EQ(board.Received().size(), 1u);
     std::ofstream(directory + "/HISPAMSX.QWK", std::ios::app) << "";  // touched, stays
     EXPECT_EQ(RunDialer(dos, options, out, stderr).status, 0);
     unsetenv("TWK_RECEIVED_BY_RENAME");
     std::string lines = World::Contents(out);
-    EXPECT_TRUE(std::regex_match(lines, std::regex("HispaMSX BBS: HISPAMSX\\.QWK, .*\n"
-                                                   "HispaMSX BBS: HISPAMSX\\.QW0, .*\n")))
+    EXPECT_TRUE(
+        std::regex_match(lines, std::regex("HispaMSX BBS: 1 reply sent; HISPAMSX\\.QWK, .*\n"
+                                           "HispaMSX BBS: HISPAMSX\\.QW0, .*\n")))
         << lines;
     std::set<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(directory)) {
       left.insert(entry.path().filename().string());
     }
-    // FAT keeps names in any case it is given; the Viewer matches them without regard to case.
     // TWKDIAL.QID, the record of QWK IDs, where the disk takes its lock.
     left.erase("TWKDIAL.QID");
-    EXPECT_EQ(left.size(), 4u);
+    EXPECT_EQ(left, (std::set<std::string>{"twk.dt1", "twk.dt2", "HISPAMSX.QWK", "HISPAMSX.QW0"}));
     EXPECT_EQ(test::ReadText(directory + "/HISPAMSX.QW0"),
               test::ReadText(test::ExamplePacketPath()));
   }

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -25,6 +27,7 @@
 #include "formats/reply_store.h"
 #include "platform/unattended.h"
 #include "tests/dial/board_json.h"
+#include "tests/dial/fat_directory.h"
 #include "tests/dial/stand_in_board.h"
 #include "tests/support/reply_print.h"
 
@@ -268,15 +271,27 @@ TEST(DialProcess, RandomKillsLeaveNothingHalfAndLoseNothing) {
   std::atomic<int> sent{0};
   std::mutex failing;
   std::vector<std::string> failures;
+  // The rename path on a real FAT file system where the machine mounts one, else forced.
+  test::FatDirectory fat;
+  std::cout << "the path without links on: "
+            << (fat.path() ? fat.Kind() + " FAT" : std::string("the test's disk, forced")) << "\n";
   auto run = [&](const StandInBoard& board, int n, bool by_rename, int signal_number) {
-    test::ScratchDir dir;
-    Dos dos(dir.path());
-    test::WriteConfiguration(dos, {Board(board.Address())});
+    test::ScratchDir scratch_dir;
+    std::string directory = scratch_dir.path();
+    if (by_rename && fat.path()) {
+      directory = *fat.path() + "/r" + std::to_string(n);
+      std::filesystem::create_directory(directory);
+    }
+    Dos dos(directory);
+    // As bytes: the safe replacement of twk.dt1 sets a mode FAT cannot hold.
+    std::ofstream(directory + "/twk.dt1") << "DORIAN\r\nVALECOURT\r\nSECRET\r\n08:00:00\r\n0\r\n";
+    std::ofstream(directory + "/twk.dt2") << "B\r\n" + board.Address() + "\r\n 1 \r\n2400\r\n";
     KeepReply(dos, "HISPAMSX", reply);
     std::mt19937 random(static_cast<unsigned>(n));
     auto when = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 400000)(random));
-    Dialer dialer(dir, {"--now"}, [by_rename] {
-      if (by_rename) {
+    bool forced = by_rename && !fat.path();
+    Dialer dialer(directory, {"--now"}, [forced] {
+      if (forced) {
         setenv("TWK_RECEIVED_BY_RENAME", "1", 1);
       }
     });
@@ -284,12 +299,15 @@ TEST(DialProcess, RandomKillsLeaveNothingHalfAndLoseNothing) {
     kill(dialer.pid(), signal_number);
     dialer.Wait();
     dos.RemoveStaleTemporaries();  // what the next run of any program of the suite does first
-    std::set<std::string> left = Names(dir);
+    std::set<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+      left.insert(entry.path().filename().string());
+    }
     std::string fault;
     for (const std::string& name : left) {
       if (name == "HISPAMSX.QWK") {
         kept += 1;
-        if (dir.Read(name) != packet) {
+        if (test::ReadText(directory + "/" + name) != packet) {
           fault = "half a packet";
         }
       } else if (name != "twk.dt1" && name != "twk.dt2" && name != "TWKDIAL.LCK" &&
@@ -302,6 +320,10 @@ TEST(DialProcess, RandomKillsLeaveNothingHalfAndLoseNothing) {
     }
     if (WaitingReplies(dos, "HISPAMSX").empty()) {
       sent += 1;  // the board took it whole: the next check counts what it holds
+    }
+    if (directory != scratch_dir.path()) {
+      std::error_code ignored;  // what fusefat will not remove goes with its image
+      std::filesystem::remove_all(directory, ignored);
     }
     if (!fault.empty()) {
       std::lock_guard lock(failing);

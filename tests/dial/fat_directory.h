@@ -2,8 +2,9 @@
 #pragma once
 // A directory on a real FAT file system, for the tests of a disk without hard links: an image
 // made by mkfs.vfat, mounted by the kernel (mount -o loop, as root) where the machine allows it,
-// else by fusefat; where neither can be, none, and the tests take the received files' rename
-// path on any disk (TWK_RECEIVED_BY_RENAME=1).
+// else by fusefat (with hard_remove: a file removed while open goes at once, not as a
+// .fuse_hidden file of its own); where neither can be, none, and the tests take the received files'
+// rename path on any disk (TWK_RECEIVED_BY_RENAME=1).
 
 #include <sys/stat.h>
 
@@ -28,7 +29,8 @@ class FatDirectory {
     if (std::system(("mount -o loop " + image + " " + mount + " 2>/dev/null").c_str()) == 0) {
       unmount_ = "umount " + mount;
     } else if (std::system(
-                   ("fusefat -o rw+ " + image + " " + mount + " >/dev/null 2>&1").c_str()) == 0) {
+                   ("fusefat -o rw+,hard_remove " + image + " " + mount + " >/dev/null 2>&1")
+                       .c_str()) == 0) {
       unmount_ = "fusermount -u " + mount + " 2>/dev/null || umount " + mount;
     } else {
       return;
