@@ -229,13 +229,21 @@ class MessageList {
         listed[record] = true;
       }
     }
+    auto take = [&](std::int64_t record, int depth) {
+      auto at = static_cast<std::size_t>(record);
+      if (at < listed.size() && listed[at]) {
+        listed[at] = false;  // once, whatever a damaged index says
+        thread_records_.push_back(static_cast<std::uint32_t>(record));
+        thread_depths_.push_back(static_cast<std::uint16_t>(std::min(depth, 0xFFFF)));
+      }
+    };
     for (std::int64_t place = 1; place <= threads_->count(); ++place) {
       ThreadPlace at = threads_->At(place);
-      if (static_cast<std::size_t>(at.record) < listed.size() &&
-          listed[static_cast<std::size_t>(at.record)]) {
-        thread_records_.push_back(static_cast<std::uint32_t>(at.record));
-        thread_depths_.push_back(static_cast<std::uint16_t>(std::min(at.depth, 0xFFFF)));
-      }
+      take(at.record, at.depth);
+    }
+    // Those the index leaves out (it is damaged) follow, each a thread of its own.
+    for (std::int64_t n = 1; n <= count_; ++n) {
+      take(PlainRecordOf(n), 0);
     }
   }
 

@@ -138,8 +138,12 @@ TEST(ThreadsViewTest, ADamagedIndexLeadsNowhereOutside) {
     WriteBoard(t);
     t.dir.Write("FERNHOLM.THR",
                 std::string("TWKTHRD1\x05\0\0\0\0\0\0\0", 16) + std::string(5 * 16, fill));
-    RunUntilScriptEnds(t, "<Enter>6<Enter>T<End><Enter>P]][[<Esc>T<Home><Enter>P][");
-    EXPECT_EQ(TextAt(t.pc.video, 7, 2, 20), "[ FERNHOLM Message #") << static_cast<int>(fill);
+    // All messages, and those of a conference, whose order is passed over for the list's own.
+    for (const char* list : {"", "C<Down><Enter>"}) {
+      RunUntilScriptEnds(
+          t, std::string("<Enter>6<Enter>") + list + "T<End><Enter>P]][[<Esc>T<Home><Enter>P][");
+      EXPECT_EQ(TextAt(t.pc.video, 7, 2, 20), "[ FERNHOLM Message #") << static_cast<int>(fill);
+    }
   }
 }
 
