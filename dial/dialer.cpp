@@ -43,12 +43,6 @@ struct BoardReport {
   std::string bbs_id;      // of the packet fetched, where it was checked
 };
 
-std::string Seconds(Clock::duration elapsed) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f s", std::chrono::duration<double>(elapsed).count());
-  return text;
-}
-
 // The progress bar of a transfer on the terminal, drawn over itself a few times a second.
 class ProgressBar {
  public:
@@ -264,7 +258,7 @@ class PacketWriter {
 };
 
 std::string StoredText(const std::string& name, std::int64_t size, Clock::duration elapsed) {
-  return name + ", " + Grouped(size) + " bytes in " + Seconds(elapsed);
+  return name + ", " + BytesIn(size, elapsed);
 }
 
 BoardReport FromTransfer(const TransferResult& result) {

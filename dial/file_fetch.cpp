@@ -2,6 +2,7 @@
 #include "dial/file_fetch.h"
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <optional>
 #include <vector>
@@ -26,7 +27,9 @@ constexpr int kMostClashes = 999;
 struct Fetched {
   enum class Kind { kCame, kNotThere, kFailed, kStopped };
   Kind kind = Kind::kFailed;
-  std::string text;  // the name it was stored under, or the cause
+  std::string text;        // the name it was stored under, or the cause
+  std::int64_t bytes = 0;  // of a file that came, and how long it took
+  std::chrono::steady_clock::duration took{};
 };
 
 std::string Trimmed(std::string_view text) {
@@ -87,6 +90,7 @@ class MarkedFetch {
   Fetched Receive(const MarkedFile& mark, const std::string& path) {
     std::string folder = MakeSubdirectory(dos_.directory(), kDownloadsFolder);
     ReceivedFile file(folder, std::string(kDownloadsFolder) + "/" + mark.name);
+    const auto start = std::chrono::steady_clock::now();
     TransferResult got = session_.Retrieve(url_of_(path), tls_,
                                            [&file](std::string_view bytes) { file.Write(bytes); });
     if (got.outcome == Outcome::kNothingNew) {
@@ -109,7 +113,8 @@ class MarkedFetch {
     for (int clash = 0; clash <= kMostClashes; ++clash) {
       std::string name = clash == 0 ? base : base + "." + std::to_string(clash);
       if (!downloads.Examine(name).Present() && file.Publish(name)) {
-        return {Fetched::Kind::kCame, std::string(kDownloadsFolder) + "/" + name};
+        return {Fetched::Kind::kCame, std::string(kDownloadsFolder) + "/" + name, file.size(),
+                std::chrono::steady_clock::now() - start};
       }
     }
     return {Fetched::Kind::kFailed, "no free name in " + std::string(kDownloadsFolder)};
@@ -228,6 +233,8 @@ FilesFetched FetchMarkedFiles(Dos& dos, const std::string& key, BoardSession& se
   MarkedFetch fetch(dos, session, tls, url_of);
   std::vector<std::pair<MarkedFile, Fetched::Kind>> results;
   std::vector<std::string> came, missing, dropped, failed;
+  std::int64_t bytes = 0;  // of the files that came, and how long they took
+  std::chrono::steady_clock::duration took{};
   bool stopped = false;
   try {
     for (const MarkedFile& mark : marks) {
@@ -237,6 +244,8 @@ FilesFetched FetchMarkedFiles(Dos& dos, const std::string& key, BoardSession& se
       switch (got.kind) {
         case Fetched::Kind::kCame:
           came.push_back(Printable(got.text));
+          bytes += got.bytes;
+          took += got.took;
           break;
         case Fetched::Kind::kNotThere:
           (mark.missed + 1 >= 2 ? dropped : missing).push_back(shown);
@@ -265,7 +274,8 @@ FilesFetched FetchMarkedFiles(Dos& dos, const std::string& key, BoardSession& se
   }
   std::vector<std::string> parts;
   if (!came.empty()) {
-    parts.push_back(Files(came.size()) + " fetched: " + Joined(came, ", "));
+    parts.push_back(Files(came.size()) + " fetched, " + BytesIn(bytes, took) + ": " +
+                    Joined(came, ", "));
   }
   if (!missing.empty()) {
     parts.push_back(Joined(missing, ", ") + " not on the board, asked again next call");

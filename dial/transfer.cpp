@@ -643,6 +643,12 @@ TransferResult BoardSession::PostFile(const std::string& url, const InputFile& f
   return Uploaded(call, Perform(call));
 }
 
+std::string BytesIn(std::int64_t bytes, std::chrono::steady_clock::duration took) {
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.1f s", std::chrono::duration<double>(took).count());
+  return Grouped(bytes) + " bytes in " + seconds;
+}
+
 std::string UrlEscaped(std::string_view name) {
   return UrlEscapedAs(name, "0123456789ABCDEF");
 }

@@ -118,6 +118,9 @@ class BoardSession {
   void* curl_;  // the library's handle, which keeps the connection between calls
 };
 
+// "1,724 bytes in 0.3 s": what a transfer brought and how long it took.
+std::string BytesIn(std::int64_t bytes, std::chrono::steady_clock::duration took);
+
 // A file name as it stands in a URL's path: every byte but letters, digits and -._~ as %XX.
 std::string UrlEscaped(std::string_view name);
 

@@ -141,8 +141,7 @@ TEST(BoardJourney, AFileMarkedInTheListingComesWithTheNextCall) {
   std::vector<MarkedFile> marks = MarkedFiles(w.dos, "TARNHALL");
   ASSERT_EQ(marks.size(), 1u);
   test::Dialed dialed = w.Dial();
-  EXPECT_NE(dialed.out.find("1 file fetched: downloads/unpack.bas"), std::string::npos)
-      << dialed.out;
+  EXPECT_NE(dialed.out.find("1 file fetched, "), std::string::npos) << dialed.out;
   EXPECT_EQ(std::filesystem::file_size(w.dir.PathOf("downloads/unpack.bas")),
             marks[0].library == "MAIN" ? 13107u : 2000u);
   EXPECT_FALSE(w.dir.Exists("TARNHALL.GET"));

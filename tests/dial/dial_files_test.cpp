@@ -73,7 +73,8 @@ TEST(DialFiles, EachMarkedFileComesFromItsOwnAreaUnderAFreeName) {
   EXPECT_TRUE(std::regex_match(
       dialed.out,
       std::regex(
-          "Tarnhall: TARNHALL\\.QWK, [0-9,]+ bytes in .*; 3 files fetched: "
+          "Tarnhall: TARNHALL\\.QWK, [0-9,]+ bytes in .*; 3 files fetched, 20,107 bytes in [0-9.]+ "
+          "s: "
           "downloads/unpack\\.bas\\.1, downloads/TOOLS\\.ZIP, downloads/unpack\\.bas\\.2\n")))
       << dialed.out;
   EXPECT_EQ(w.dir.Read("downloads/unpack.bas"), "mine");
