@@ -342,12 +342,14 @@ BoardReport TryFtp(const BoardCall& call, BoardSession& session) {
     KeepBoardId(call, key, packet);
   }
   if (packet.outcome == Outcome::kDone || packet.outcome == Outcome::kNothingNew) {
-    packet.files = FetchMarkedFiles(call.dos, key, session, address.IsTls(),
-                                    [&address](const std::string& path) {
-                                      BoardAddress at = address;
-                                      at.path = path;
-                                      return at.Url();
-                                    });
+    packet.files = FetchMarkedFiles(
+        call.dos, key, session, address.IsTls(),
+        [&address](const std::string& path) {
+          BoardAddress at = address;
+          at.path = path;
+          return at.Url();
+        },
+        call.options.downloads);
   }
   return packet;
 }

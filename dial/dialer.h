@@ -20,12 +20,13 @@ struct DialOptions {
   bool verbose = false;  // the exchange with each board on stderr, the password masked
   std::string ca_file;   // --cacert
   std::string netrc_path;
-  long connect_timeout_s = 30;  // to connect, be greeted and logged in
-  long idle_timeout_s = 60;     // no answer so long, or fewer than 512 bytes a second so long
-  long build_timeout_s = 600;   // FTP: the board builds the packet before its first byte
-  long call_limit_s = 1800;     // a whole board call, longer only for a packet that needs it
-  bool on_terminal = false;     // stdout is a terminal: a progress bar, the time it waits until
-  bool utf8_terminal = true;    // the terminal takes UTF-8; else the lines are ASCII
+  std::string downloads = "downloads";  // --downloads: where the marked files go
+  long connect_timeout_s = 30;          // to connect, be greeted and logged in
+  long idle_timeout_s = 60;    // no answer so long, or fewer than 512 bytes a second so long
+  long build_timeout_s = 600;  // FTP: the board builds the packet before its first byte
+  long call_limit_s = 1800;    // a whole board call, longer only for a packet that needs it
+  bool on_terminal = false;    // stdout is a terminal: a progress bar, the time it waits until
+  bool utf8_terminal = true;   // the terminal takes UTF-8; else the lines are ASCII
 };
 
 struct DialOutcome {

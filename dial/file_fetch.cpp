@@ -39,8 +39,12 @@ std::string Trimmed(std::string_view text) {
 class MarkedFetch {
  public:
   MarkedFetch(Dos& dos, BoardSession& session, bool tls,
-              const std::function<std::string(const std::string&)>& url_of)
-      : dos_(dos), session_(session), tls_(tls), url_of_(url_of) {}
+              const std::function<std::string(const std::string&)>& url_of, std::string downloads)
+      : dos_(dos),
+        session_(session),
+        tls_(tls),
+        url_of_(url_of),
+        downloads_(std::move(downloads)) {}
 
   Fetched Fetch(const MarkedFile& mark) {
     if (mark.library.empty()) {
@@ -88,8 +92,8 @@ class MarkedFetch {
   }
 
   Fetched Receive(const MarkedFile& mark, const std::string& path) {
-    std::string folder = MakeSubdirectory(dos_.directory(), kDownloadsFolder);
-    ReceivedFile file(folder, std::string(kDownloadsFolder) + "/" + mark.name);
+    std::string folder = UserFolder(dos_.directory(), downloads_);
+    ReceivedFile file(folder, downloads_ + "/" + mark.name);
     const auto start = std::chrono::steady_clock::now();
     TransferResult got = session_.Retrieve(url_of_(path), tls_,
                                            [&file](std::string_view bytes) { file.Write(bytes); });
@@ -113,17 +117,18 @@ class MarkedFetch {
     for (int clash = 0; clash <= kMostClashes; ++clash) {
       std::string name = clash == 0 ? base : base + "." + std::to_string(clash);
       if (!downloads.Examine(name).Present() && file.Publish(name)) {
-        return {Fetched::Kind::kCame, std::string(kDownloadsFolder) + "/" + name, file.size(),
+        return {Fetched::Kind::kCame, downloads_ + "/" + name, file.size(),
                 std::chrono::steady_clock::now() - start};
       }
     }
-    return {Fetched::Kind::kFailed, "no free name in " + std::string(kDownloadsFolder)};
+    return {Fetched::Kind::kFailed, "no free name in " + downloads_};
   }
 
   Dos& dos_;
   BoardSession& session_;
   bool tls_;
   const std::function<std::string(const std::string&)>& url_of_;
+  std::string downloads_;                       // as the user names it
   std::map<std::string, std::string> indexes_;  // library folder to its 00index
   Fetched failed_;
 };
@@ -219,7 +224,8 @@ std::string LocalFileName(std::string_view name) {
 }
 
 FilesFetched FetchMarkedFiles(Dos& dos, const std::string& key, BoardSession& session, bool tls,
-                              const std::function<std::string(const std::string&)>& url_of) {
+                              const std::function<std::string(const std::string&)>& url_of,
+                              const std::string& downloads) {
   std::vector<MarkedFile> marks;
   try {
     marks = MarkedFiles(dos, key);
@@ -230,7 +236,7 @@ FilesFetched FetchMarkedFiles(Dos& dos, const std::string& key, BoardSession& se
   if (marks.empty()) {
     return {};
   }
-  MarkedFetch fetch(dos, session, tls, url_of);
+  MarkedFetch fetch(dos, session, tls, url_of, downloads);
   std::vector<std::pair<MarkedFile, Fetched::Kind>> results;
   std::vector<std::string> came, missing, dropped, failed;
   std::int64_t bytes = 0;  // of the files that came, and how long they took

@@ -17,7 +17,7 @@
 
 namespace twk {
 
-// The folder of the data directory the files go to.
+// The folder of the data directory the files go to, unless --downloads names another.
 inline constexpr std::string_view kDownloadsFolder = "downloads";
 
 struct FilesFetched {
@@ -35,10 +35,12 @@ std::string DirectoryOfIndex(std::string_view index, std::string_view long_name)
 // leading dot.
 std::string LocalFileName(std::string_view name);
 
-// Fetches the files marked for the board of `key`. `url_of` gives the URL of a path on the
-// board (the path's parts escaped already).
+// Fetches the files marked for the board of `key` into `downloads` (a folder of the data
+// directory, or a whole path: see UserFolder). `url_of` gives the URL of a path on the board
+// (the path's parts escaped already).
 FilesFetched FetchMarkedFiles(Dos& dos, const std::string& key, BoardSession& session, bool tls,
-                              const std::function<std::string(const std::string&)>& url_of);
+                              const std::function<std::string(const std::string&)>& url_of,
+                              const std::string& downloads = std::string(kDownloadsFolder));
 
 // Of the files asked for by request (a board whose files cannot be fetched), those the packet
 // just stored as `packet` holds: their marks go, the Viewer's import keeps them with the

@@ -17,7 +17,7 @@
 namespace {
 
 constexpr char kHelp[] =
-    "Usage: twkdial [--now] [--verbose] [--cacert FILE]\n"
+    "Usage: twkdial [--now] [--verbose] [--cacert FILE] [--downloads DIR]\n"
     "The Tarnwick dialer: calls every board of the dialing directory (twk.dt2) on the\n"
     "internet and leaves the QWK packet each one has for the caller beside twkscan.\n"
     "\n"
@@ -28,11 +28,14 @@ constexpr char kHelp[] =
     "is the first and last name of twk.dt1 with its password, or the board's entry in\n"
     "~/.netrc. A packet is stored as QWKID.QWK (.QW0 to .QW9 when that name is taken)\n"
     "only once it is complete and checked; no file is ever replaced. The replies\n"
-    "written in twkscan (KEY.OUT) go first, as the board's REP packet.\n"
+    "written in twkscan (KEY.OUT) go first, as the board's REP packet, with the\n"
+    "changes of the conferences; the files marked in twkscan come after the packet.\n"
     "\n"
     "  --now          call at once instead of at the dialing time\n"
     "  --verbose      show the exchange with each board on stderr (password masked)\n"
     "  --cacert FILE  trust the certificate authority in FILE for TLS as well\n"
+    "  --downloads DIR  the folder of the marked files: a name in this directory\n"
+    "                 (made where missing; downloads when not given) or a whole path\n"
     "  --help         show this help and exit\n"
     "  --version      show the version and exit\n"
     "\n"
@@ -67,6 +70,10 @@ std::optional<int> ReadArguments(int argc, char** argv, twk::DialOptions& option
       options.ca_file = argv[++i];
     } else if (arg.rfind("--cacert=", 0) == 0) {
       options.ca_file = arg.substr(9);
+    } else if (arg == "--downloads" && i + 1 < argc && argv[i + 1][0] != '\0') {
+      options.downloads = argv[++i];
+    } else if (arg.rfind("--downloads=", 0) == 0 && arg.size() > 12) {
+      options.downloads = arg.substr(12);
     } else {
       return UsageError("unexpected argument '" + arg + "'");
     }

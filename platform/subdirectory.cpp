@@ -26,4 +26,16 @@ std::string MakeSubdirectory(const std::string& directory, std::string_view name
   return path;
 }
 
+std::string UserFolder(const std::string& directory, std::string_view folder) {
+  if (!folder.starts_with('/')) {
+    return MakeSubdirectory(directory, folder);
+  }
+  const std::string path(folder);
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    throw RuntimeError(ErrorCause::kPathNotFound, path);
+  }
+  return path;
+}
+
 }  // namespace twk

@@ -129,3 +129,46 @@ TEST(DialFiles, AFileNotOnTheBoardIsAskedForOnceMoreThenDropped) {
 
 }  // namespace
 }  // namespace twk
+
+namespace twk {
+namespace {
+
+// --downloads: a folder of the data directory made where missing, or a whole path that must be
+// a folder; a path that is none keeps the mark, with the cause.
+TEST(DialFiles, TheFilesGoWhereDownloadsSays) {
+  test::ScratchDir elsewhere;
+  struct Case {
+    const char* what;
+    std::string downloads;
+    std::string stored;  // the path of the file that came, "" for none
+    std::string line;    // a regular expression for the whole line
+  };
+  const Case cases[] = {
+      {"a folder of the directory", "incoming", "incoming/TOOLS.ZIP",
+       ".*1 file fetched, 5,000 bytes in [0-9.]+ s: incoming/TOOLS\\.ZIP\n"},
+      {"a whole path", elsewhere.path(), elsewhere.PathOf("TOOLS.ZIP"),
+       ".*1 file fetched, 5,000 bytes in [0-9.]+ s: " + elsewhere.path() + "/TOOLS\\.ZIP\n"},
+      {"a whole path that is no folder", elsewhere.path() + "/none", "",
+       ".*1 file not fetched \\(Path not found \\(.*/none\\)\\), asked again next call\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World w;
+    std::unique_ptr<StandInBoard> board = test::Tarnhall(w);
+    ToggleMark(w.dos, "TARNHALL", kTools);
+    DialOptions options = w.Options();
+    options.downloads = c.downloads;
+    Dialed dialed = w.Dial(options);
+    EXPECT_TRUE(std::regex_match(dialed.out, std::regex(c.line))) << dialed.out;
+    if (c.stored.empty()) {
+      EXPECT_EQ(MarkedFiles(w.dos, "TARNHALL").size(), 1u);
+    } else {
+      std::string path = c.stored.front() == '/' ? c.stored : w.dir.PathOf(c.stored);
+      EXPECT_EQ(test::ReadText(path), FileBytes("TOOLS.ZIP", 5000));
+      EXPECT_FALSE(w.dir.Exists("downloads"));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace twk
