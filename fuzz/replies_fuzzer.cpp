@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
-// Any bytes as a board's waiting replies (KEY.OUT): read without a crash or a hang; what reads
-// as replies writes back to the same bytes and lays out as whole blocks of a REP; what reads as
-// replies and conference changes reads back the same once written.
+// Any bytes as a board's waiting replies (KEY.OUT) or marked files (KEY.GET): read without a
+// crash or a hang; what reads as replies, conference changes or marks reads back the same once
+// written, and replies lay out as whole blocks of a REP.
 
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
+#include "formats/file_marks.h"
 #include "formats/qwk_reply.h"
 #include "formats/reply_store.h"
 
@@ -16,11 +17,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       waiting && twk::DecodeWaiting(twk::EncodeWaiting(*waiting)) != waiting) {
     std::abort();
   }
+  if (auto marks = twk::DecodeMarks(bytes);
+      marks && twk::DecodeMarks(twk::EncodeMarks(*marks)) != marks) {
+    std::abort();
+  }
   auto replies = twk::DecodeReplies(bytes);
   if (!replies) {
     return 0;
   }
-  if (twk::EncodeReplies(*replies) != bytes) {
+  // Files of earlier versions lack the optional lines a file is written with now: what was
+  // read reads back the same once written.
+  if (twk::DecodeReplies(twk::EncodeReplies(*replies)) != replies) {
     std::abort();
   }
   std::string messages = twk::ReplyMessages("FUZZ", *replies);
