@@ -245,11 +245,12 @@ ChildRun ImportInChild(const std::string& packet, const std::string& bytes,
   return run;
 }
 
-bool UnderAddressSanitizer() {
-#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer or ThreadSanitizer, whose shadow memory counts in the peak.
+bool UnderSanitizer() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   return true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
   return true;
 #endif
 #endif
@@ -267,7 +268,7 @@ TEST(HostileInputTest, MemoryStaysBoundedWhateverTheMembersHold) {
     ChildRun run = ImportInChild(packet, Fixture(packet), &system_file);
     std::printf("%s: %ld MB at the peak\n", packet, run.peak_mb);
     EXPECT_EQ(run.status, 0) << "the packet was not imported whole";
-    if (!UnderAddressSanitizer()) {
+    if (!UnderSanitizer()) {
       EXPECT_LT(run.peak_mb, kBoundMb);
     }
     if (std::string_view(packet) == "HUGECTRL.QWK") {
@@ -343,7 +344,7 @@ TEST(HostileInputTest, PacketsThatWouldFillTheDiskAreRefused) {
                 static_cast<long long>(size), run.peak_mb);
     EXPECT_EQ(run.notes, "BOMB.QWK: " + cause + ", left in place\n");
     EXPECT_EQ(run.names, std::vector<std::string>{"BOMB.QWK"});  // nothing of it stored
-    if (!UnderAddressSanitizer()) {
+    if (!UnderSanitizer()) {
       EXPECT_LT(run.peak_mb, 40);
     }
     ScratchDir dir;
