@@ -409,8 +409,26 @@ void MessageText::WrapEnd() {
 
 void MessageText::AddLine(std::string_view text) {
   Reclaim();
+  column_ = 0;  // a line of its own: its tabs count from its start
+  code_ = Code::kNone;
   Glyphs(text);
   WrapEnd();
+}
+
+std::vector<std::string> ShownTextLines(TextIn& in, std::size_t most) {
+  std::vector<std::string> lines;
+  MessageText text("", "", "", false);
+  while (lines.size() < most) {
+    std::optional<std::string> line = in.NextLineStart(64 * 1024);
+    if (!line) {
+      break;
+    }
+    text.AddLine(*line);
+    while (text.HasLine() && lines.size() < most) {
+      lines.emplace_back(text.NextLine());
+    }
+  }
+  return lines;
 }
 
 }  // namespace twk

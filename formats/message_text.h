@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text_in.h"
+
 namespace twk {
 
 // The byte that ends a line of a packet's message text.
@@ -89,5 +91,10 @@ class MessageText {
   std::vector<std::size_t> ends_;  // where each ends in ready_
   std::size_t taken_ = 0;          // lines handed out
 };
+
+// The lines of a text file (a bulletin, a board's screen) as the reader shows a message's text:
+// codes removed, tabs to the next eighth column, each line wrapped at 80 characters; at most
+// `most` of them.
+std::vector<std::string> ShownTextLines(TextIn& in, std::size_t most);
 
 }  // namespace twk

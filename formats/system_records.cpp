@@ -52,4 +52,8 @@ std::vector<std::string> SystemRecords::MessageText(std::int64_t link) const {
   return lines;
 }
 
+MessageDetailsFile SystemRecords::OpenMessageDetails() const {
+  return MessageDetailsFile(dos_, key_);
+}
+
 }  // namespace twk

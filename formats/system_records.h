@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats/message_details.h"
 #include "formats/system_db.h"
 #include "platform/dos_files.h"
 
@@ -151,6 +152,9 @@ class SystemRecords {
   MessageIndex OpenMessageIndex() const;
   // The message text file, opened now: to read many messages' text in runs.
   MessageTextFile OpenMessageText() const;
+  // What each message of a packet board is (formats/message_details.h), opened now; a system
+  // of captures has none.
+  MessageDetailsFile OpenMessageDetails() const;
   // The text lines of the message whose chain starts at record `link` of the text file, which
   // is opened for this read: the chain ends at a link of 0, at a record the file does not hold
   // whole, and at a record already read, so a damaged file can neither loop nor read outside

@@ -3,8 +3,10 @@
 // user, dated since the last call, or all of them, with a highlight bar; Enter opens the reader.
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
+#include "formats/board_info.h"
 #include "formats/conferences.h"
 #include "formats/system_db.h"
 #include "formats/system_records.h"
@@ -24,9 +26,20 @@ constexpr std::size_t kTitleLength = 75;
 // The deepest level of a thread that moves the subject on: 16 columns.
 constexpr int kDeepestIndent = 8;
 
+// The number as the list shows it, and in the column after it (which a number of the record's
+// six characters never reaches) the sign of a private message.
+std::string NumberColumn(std::string_view number, bool is_private) {
+  std::string column = Padded(number, 7);
+  if (is_private) {
+    column[6] = kPrivateSign;
+  }
+  return column;
+}
+
 // The line of a message in the list, with its number as the list shows it and the sign before
-// it (a blank, or the unread sign); in thread order the subject is indented two columns a level.
-std::string EntryLine(char sign, std::string_view number, const MessageRecord& m,
+// it (a blank, or the unread sign), and after the number the sign of a private message; in
+// thread order the subject is indented two columns a level.
+std::string EntryLine(char sign, std::string_view number, bool is_private, const MessageRecord& m,
                       std::optional<int> depth = std::nullopt) {
   std::string subject =
       depth
@@ -35,8 +48,8 @@ std::string EntryLine(char sign, std::string_view number, const MessageRecord& m
                   23) +
                 " "
           : Padded(m.subject, 24);
-  return std::string(1, sign) + Padded(number, 7) + Padded(m.from, 20) + Padded(m.to, 20) +
-         subject + MonthSlashDay(m.date) + " ";
+  return std::string(1, sign) + NumberColumn(number, is_private) + Padded(m.from, 20) +
+         Padded(m.to, 20) + subject + MonthSlashDay(m.date) + " ";
 }
 
 bool IsPageKey(PcKey k) {
@@ -296,7 +309,17 @@ class MessageList {
         pc_.console.Locate(row, 2);
         pc_.console.PrintGlyphs(std::string(1, Sign(n)));
       }
+      if (IsPrivate(n)) {
+        pc_.console.Locate(row, 9);
+        pc_.console.PrintGlyphs(std::string(1, kPrivateSign));
+      }
     }
+  }
+
+  // True when entry n is a private message of a packet board.
+  bool IsPrivate(std::int64_t n) const {
+    std::optional<char> status = details_.Status(RecordOf(n));
+    return status == '*' || status == '+';
   }
 
   // The sign of entry n: the unread sign on a board where it is not read.
@@ -307,7 +330,7 @@ class MessageList {
   // The line of entry n, whose record `m` holds.
   void WriteEntryLine(const MessageRecord& m, std::int64_t n, int row) {
     pc_.console.Locate(row, 2);
-    pc_.console.PrintGlyphs(EntryLine(Sign(n), ShownNumber(m), m, DepthOf(n)));
+    pc_.console.PrintGlyphs(EntryLine(Sign(n), ShownNumber(m), IsPrivate(n), m, DepthOf(n)));
   }
   void WriteEntryLine(std::int64_t n, int row) { WriteEntryLine(Entry(n), n, row); }
 
@@ -372,9 +395,13 @@ class MessageList {
       if (marks_ != nullptr) {
         marks_->Mark(RecordOf(selected_));
       }
-      ReaderOptions options{
-          selected_ > 1,           selected_ < count_, found_here ? &*finder_ : nullptr,
-          limit_ != kNoConference, UnreadQuestion(),   RecordOf(selected_)};
+      ReaderOptions options{selected_ > 1,
+                            selected_ < count_,
+                            found_here ? &*finder_ : nullptr,
+                            limit_ != kNoConference,
+                            UnreadQuestion(),
+                            RecordOf(selected_),
+                            details_.Read(RecordOf(selected_))};
       const MessageRecord message = buffer_;  // a resize redraws the list through the buffer
       ReaderExit exit = ReadMessage(viewer_, message, option_, options);
       if (exit == ReaderExit::kList) {
@@ -495,24 +522,55 @@ class MessageList {
     if (!conferences_) {
       conferences_ = ReadConferences(CurrentRecords(viewer_), total_);
     }
-    std::vector<ConferenceLine> lines;
-    lines.push_back({"All conferences", view_count_});
-    for (std::size_t k = 0; k < conferences_->conferences.size(); ++k) {
-      lines.push_back({ConferenceName(k), 0, conferences_->conferences[k].number});
-    }
+    std::vector<std::int64_t> counts(conferences_->conferences.size(), 0);
     for (std::int64_t n = 1; n <= view_count_; ++n) {
       std::int32_t conference = ConferenceOf(ViewRecord(n));
       if (conference != kNoConference) {
-        ++lines[static_cast<std::size_t>(conference) + 1].count;
+        ++counts[static_cast<std::size_t>(conference)];
       }
     }
+    // The conferences with messages in the view, then every other one the board has, each in
+    // the order of their numbers; with each line the conference's position, if it has messages
+    // stored.
+    std::vector<ConferenceLine> lines{{"All conferences", view_count_}};
+    std::vector<std::int32_t> positions{kNoConference};
+    std::map<int, std::pair<std::string, std::int32_t>> others;
+    for (std::size_t k = 0; k < counts.size(); ++k) {
+      const int number = conferences_->conferences[k].number;
+      if (counts[k] > 0) {
+        lines.push_back({ConferenceName(k), counts[k], number});
+        positions.push_back(static_cast<std::int32_t>(k));
+      } else {
+        others[number] = {ConferenceName(k), static_cast<std::int32_t>(k)};
+      }
+    }
+    if (std::optional<BoardInfo> board =
+            ReadBoardInfo(pc_.dos, SystemKey(CurrentSystem(viewer_)))) {
+      for (const BoardConference& conference : board->conferences) {
+        bool stored =
+            std::any_of(conferences_->conferences.begin(), conferences_->conferences.end(),
+                        [&](const Conference& c) { return c.number == conference.number; });
+        if (!stored) {
+          others[conference.number] = {conference.name.empty()
+                                           ? "Conference " + std::to_string(conference.number)
+                                           : conference.name,
+                                       kNoConference};
+        }
+      }
+    }
+    for (auto& [number, other] : others) {
+      lines.push_back({std::move(other.first), 0, number});
+      positions.push_back(other.second);
+    }
+    const auto start = static_cast<std::size_t>(
+        std::find(positions.begin(), positions.end(), limit_) - positions.begin());
     std::optional<std::size_t> chosen = ChooseConference(
-        pc_, lines, static_cast<std::size_t>(limit_ + 1), ConferenceChangeKeys(viewer_));
-    if (!chosen || static_cast<std::int32_t>(*chosen) - 1 == limit_) {
+        pc_, lines, start < lines.size() ? start : 0, ConferenceChangeKeys(viewer_));
+    if (!chosen || positions[*chosen] == limit_) {
       RedrawRows();
       return;
     }
-    limit_ = static_cast<std::int32_t>(*chosen) - 1;
+    limit_ = positions[*chosen];
     limited_.clear();
     if (limit_ != kNoConference) {
       for (std::int64_t n = 1; n <= view_count_; ++n) {
@@ -653,6 +711,7 @@ class MessageList {
   std::optional<ThreadIndex> threads_;
   std::vector<std::uint32_t> thread_records_;
   std::vector<std::uint16_t> thread_depths_;
+  MessageDetailsFile details_{CurrentRecords(viewer_).OpenMessageDetails()};  // of a board
   std::vector<std::uint32_t> table_;  // options 3-5: the record numbers of the listed messages
   std::string cut_off_;               // option 5: the last connect date as yymmdd
   MessageRecord buffer_;

@@ -51,14 +51,15 @@ struct MessageLines {
   std::vector<Field> header;
 };
 
-MessageLines LoadMessage(Viewer& viewer, const MessageRecord& message) {
+MessageLines LoadMessage(Viewer& viewer, const MessageRecord& message, bool is_private) {
   std::vector<std::string> text = CurrentRecords(viewer).MessageText(message.text_link);
   MessageLines loaded;
   std::vector<std::string>& lines = loaded.lines;
   lines.reserve(3 + text.size());
   const std::string from = "From: " + Padded(message.from, 40) + "Date: ";
   const std::string to = "To  : " + Padded(message.to, 40) + "Subj: ";
-  lines.push_back(from + message.date);
+  // A private message says so after its date.
+  lines.push_back(from + message.date + (is_private ? "  " + std::string(kPrivateWords) : ""));
   lines.push_back(to + message.subject);
   lines.emplace_back();
   std::move(text.begin(), text.end(), std::back_inserter(lines));
@@ -114,7 +115,8 @@ std::string_view NoneFor(char key) {
 ReaderExit ShowMessage(Viewer& viewer, const MessageRecord& message, int option,
                        const ReaderOptions& options, ThreadKeys* thread) {
   Pc& pc = viewer.pc;
-  const MessageLines loaded = LoadMessage(viewer, message);
+  const MessageLines loaded =
+      LoadMessage(viewer, message, options.details && options.details->Private());
   const std::vector<std::string>& lines = loaded.lines;
   // Blank lines at the end (code 32 only: a line of form feeds or tabs is text like any other)
   // are neither shown nor scrolled to; line 3 stops the search.
@@ -240,7 +242,8 @@ ReaderExit ShowMessage(Viewer& viewer, const MessageRecord& message, int option,
     }
     if (k == PcKey::Char('R') || k == PcKey::Char('r')) {
       // The screen comes back as it was from the editor; a status line says what came of it.
-      AnswerMessage(viewer, message, std::span(lines).subspan(3));
+      AnswerMessage(viewer, message, std::span(lines).subspan(3),
+                    options.details ? &*options.details : nullptr);
       continue;
     }
     if ((k == PcKey::Char('N') || k == PcKey::Char('n')) && options.has_unread) {

@@ -248,10 +248,10 @@ bool IsPacketBoard(Viewer& viewer) {
   return !BoardCaller(viewer).empty();
 }
 
-bool AnswerMessage(Viewer& viewer, const MessageRecord& message,
-                   std::span<const std::string> text) {
+bool AnswerMessage(Viewer& viewer, const MessageRecord& message, std::span<const std::string> text,
+                   const MessageDetails* details) {
   std::string caller = BoardCaller(viewer);
-  std::optional<Reply> draft = ReplyTo(message, text);
+  std::optional<Reply> draft = ReplyTo(message, text, details);
   if (caller.empty() || !draft) {
     return false;
   }

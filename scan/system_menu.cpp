@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The system menu: the seven views of the current system, with a highlight bar.
 
+#include <vector>
+
 #include "lib/screen.h"
 #include "scan/viewer.h"
 
@@ -67,14 +69,16 @@ void RunSystemMenu(Viewer& viewer) {
   viewer.selected_option = viewer.previous_option = 1;
   DrawMenu(viewer);
   ScreenLayer layer(pc, [&] { DrawMenu(viewer); });
-  static constexpr KeyHelp kKeys[] = {{"Up, Down, 1-7", "choose an option"},
-                                      {"Enter", "open the option"},
-                                      {"?, F1", "these keys"},
-                                      {"Esc", "back to the systems"}};
+  std::vector<KeyHelp> keys{{"Up, Down, 1-7", "choose an option"}, {"Enter", "open the option"}};
+  const bool board = IsPacketBoard(viewer);
+  if (board) {
+    keys.push_back({"B", "the files of its packets"});
+  }
+  keys.insert(keys.end(), {{"?, F1", "these keys"}, {"Esc", "back to the systems"}});
   for (;;) {
     PcKey k = pc.keyboard.WaitKey();
     if (IsHelpKey(k)) {
-      ShowKeys(pc, kKeys);
+      ShowKeys(pc, keys);
     } else if (k.IsExtended()) {
       if (k.scan == key::kUp) {
         --viewer.selected_option;
@@ -85,8 +89,12 @@ void RunSystemMenu(Viewer& viewer) {
     } else if (k.ch > '0' && k.ch < '8') {
       viewer.selected_option = k.ch - '0';
       MoveMenuBar(viewer);
-    } else if (k.ch == key::kEnter) {
-      OpenView(viewer);
+    } else if (k.ch == key::kEnter || (board && (k.ch == 'B' || k.ch == 'b'))) {
+      if (k.ch == key::kEnter) {
+        OpenView(viewer);
+      } else {
+        ListBoardFiles(viewer);
+      }
       // The menu return: the system list as it was, then the menu with the same option.
       ClearLowerScreen(viewer);
       RedrawSystemList(viewer);

@@ -132,6 +132,8 @@ void RunSystemMenu(Viewer& viewer);
 void ListNewFiles(Viewer& viewer);
 void ListAllFiles(Viewer& viewer);
 void ShowStatistics(Viewer& viewer);
+// "B" in a packet board's menu: the files kept of its packets; Enter shows one.
+void ListBoardFiles(Viewer& viewer);
 void ScanMessages(Viewer& viewer, int option);
 // What the reader was left for: the list, or the next or the previous entry of the list.
 enum class ReaderExit { kList, kNext, kPrevious, kNextUnread };
@@ -148,6 +150,9 @@ struct ReaderOptions {
   // The message's record in the index, for P, ] and [ on a board: the message it answers, the
   // next and the previous message of its thread.
   std::int64_t record = 0;
+  // What the message is beyond its record, on a packet board: the reader marks it private, and
+  // a reply takes its whole values.
+  std::optional<MessageDetails> details = std::nullopt;
 };
 // "S" in the reader: the message's lines (the reader's line table) written in UTF-8 to a new
 // file in the folder the user named at the first "S" (kept in twk.sav; "saved" in the working
@@ -171,6 +176,9 @@ std::int64_t UnreadCount(Viewer& viewer, const SystemEntry& entry);
 void SaveMarks(Viewer& viewer, bool at_end = false);
 // The sign of an unread message in the lists, in the column before its number.
 inline constexpr char kUnreadSign = '\xFE';
+// The sign of a private message in the lists, after its number, and the words in the reader.
+inline constexpr char kPrivateSign = '*';
+inline constexpr std::string_view kPrivateWords = "* Private";
 
 // The frame the file and message views share: the box of rows 8-23 with its title, and on row 9
 // the column headings (column, text), written in the colour in force.
@@ -319,7 +327,8 @@ void RedrawStatusLine(Viewer& viewer);
 // reader answers the message shown; E in a message list writes a new message in the conference
 // of the entry under the bar; O lists the waiting replies. Each answers false, doing nothing,
 // where the system or the message is no packet board's.
-bool AnswerMessage(Viewer& viewer, const MessageRecord& message, std::span<const std::string> text);
+bool AnswerMessage(Viewer& viewer, const MessageRecord& message, std::span<const std::string> text,
+                   const MessageDetails* details = nullptr);
 bool WriteNewMessage(Viewer& viewer, const MessageRecord& beside);
 // The list of waiting replies over the message list's frame, until Esc: the caller redraws.
 bool ListWaitingReplies(Viewer& viewer);

@@ -78,7 +78,8 @@ TEST(KeyWindowTest, EveryScreenNamesItsKeysAndComesBackAsItWas) {
   };
   const Case cases[] = {
       {"system list", true, "", "Up, Down|Enter|Y|?, F1|Esc"},
-      {"menu", true, "<Enter>", "Up, Down, 1-7|Enter|?, F1|Esc"},
+      {"menu of a board", true, "<Enter>", "Up, Down, 1-7|Enter|B|?, F1|Esc"},
+      {"menu of captures", false, "<Enter>", "Up, Down, 1-7|Enter|?, F1|Esc"},
       {"file listing of a board", true, "<Enter>2<Enter>",
        "Up, Down|PgUp, PgDn|Home, End|/|D|Q|?, F1|Esc"},
       {"file listing of captures", false, "<Enter>2<Enter>",
