@@ -5,6 +5,9 @@
 // the listing's length, and its time per line must stay about the same.
 //
 //   listing_bench [LINES...]        default: 1000000 10000000
+//   listing_bench --board LINES MESSAGES   a board's packet of both (tools/make_packets.py
+//                                          --board), its members kept and its messages'
+//                                          details written: the import's time and peak memory
 
 #include <spawn.h>
 #include <sys/resource.h>
@@ -59,18 +62,36 @@ Run ImportInChild(const std::string& directory, const std::string& consumed) {
   return run;
 }
 
-void MakePacket(long lines, const std::string& path) {
+// Runs tools/make_packets.py with the arguments.
+void MakePacket(const std::vector<std::string>& arguments) {
   std::string script = std::string(TWK_SOURCE_DIR) + "/tools/make_packets.py";
-  std::string count = std::to_string(lines);
-  const char* argv[] = {"python3",     script.c_str(), "--listing",
-                        count.c_str(), path.c_str(),   nullptr};
+  std::vector<const char*> argv{"python3", script.c_str()};
+  for (const std::string& argument : arguments) {
+    argv.push_back(argument.c_str());
+  }
+  argv.push_back(nullptr);
   pid_t pid = 0;
   int status = 0;
-  if (posix_spawnp(&pid, "python3", nullptr, nullptr, const_cast<char**>(argv), environ) != 0 ||
+  if (posix_spawnp(&pid, "python3", nullptr, nullptr, const_cast<char**>(argv.data()), environ) !=
+          0 ||
       waitpid(pid, &status, 0) != pid || status != 0) {
-    std::fprintf(stderr, "tools/make_packets.py --listing failed\n");
+    std::fprintf(stderr, "tools/make_packets.py %s failed\n", arguments[0].c_str());
     std::exit(1);
   }
+}
+
+void MakePacket(long lines, const std::string& path) {
+  MakePacket({"--listing", std::to_string(lines), path});
+}
+
+// A board's packet of `lines` listed files and `messages` messages beside members to keep.
+int BoardBench(long lines, long messages) {
+  twk::test::ScratchDir dir;
+  MakePacket({"--board", std::to_string(lines), std::to_string(messages), dir.PathOf("BIG.QWK")});
+  Run run = ImportInChild(dir.path(), dir.PathOf("BIG.QWK"));
+  std::printf("board packet: %ld listed files, %ld messages: %.2f s, peak %ld MB%s\n", lines,
+              messages, run.seconds, run.peak_mb, run.imported ? "" : "  NOT IMPORTED");
+  return run.imported ? 0 : 1;
 }
 
 // A user capture and a file capture whose lines are those of the packet's listing.
@@ -93,6 +114,9 @@ void MakeCapture(long lines, const std::string& directory) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--board") {
+    return BoardBench(std::atol(argv[2]), std::atol(argv[3]));
+  }
   std::vector<long> counts;
   for (int i = 1; i < argc; ++i) {
     counts.push_back(std::atol(argv[i]));

@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 #include <thread>
+#include <utility>
 
 #include "formats/conferences.h"
 #include "formats/system_db.h"
@@ -150,7 +151,43 @@ bool StoredMessages::Seen(const MessageHeader& header) {
   }
   std::string taken(identity.data(), identity.size());
   taken += std::to_string(header.conference);
-  return !taken_.insert(std::move(taken)).second;
+  return !taken_.Take(taken);
+}
+
+bool TakenMessages::Take(std::string_view key) {
+  if (2 * (used_ + 1) > slots_.size()) {
+    Grow();
+  }
+  // Two hashes of the key, the second of it with a byte more.
+  std::string longer(key);
+  longer += '\x5A';
+  Digest digest{std::hash<std::string_view>{}(key), std::hash<std::string_view>{}(longer) | 1};
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t at = digest.first & mask;; at = (at + 1) & mask) {
+    if (slots_[at] == digest) {
+      return false;
+    }
+    if (slots_[at] == Digest{}) {
+      slots_[at] = digest;
+      ++used_;
+      return true;
+    }
+  }
+}
+
+void TakenMessages::Grow() {
+  std::vector<Digest> old =
+      std::exchange(slots_, std::vector<Digest>(std::max<std::size_t>(1024, 2 * slots_.size())));
+  const std::size_t mask = slots_.size() - 1;
+  for (const Digest& digest : old) {
+    if (digest != Digest{}) {
+      std::size_t at = digest.first & mask;
+      while (slots_[at] != Digest{}) {
+        at = (at + 1) & mask;
+      }
+      slots_[at] = digest;
+    }
+  }
 }
 
 }  // namespace twk

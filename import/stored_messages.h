@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -16,6 +15,22 @@
 #include "platform/record_file.h"
 
 namespace twk {
+
+// The messages an import has taken so far, by a 128-bit digest of what knows each (16 bytes a
+// message in an open table, where a set of the strings took some 150): two messages that differ
+// are not to be expected to share a digest among fewer than about 2^60 of them.
+class TakenMessages {
+ public:
+  // True when the key was not taken before; it is taken now.
+  bool Take(std::string_view key);
+
+ private:
+  using Digest = std::pair<std::uint64_t, std::uint64_t>;  // {0, 0}: a free slot
+  void Grow();
+
+  std::vector<Digest> slots_;
+  std::size_t used_ = 0;
+};
 
 // The messages a board holds, and those an import has taken so far. The message index is read
 // once, when it is made; a stored message's text is read only where its number, date and sender
@@ -39,7 +54,7 @@ class StoredMessages {
   // sort in the processor's cache, since a board's index can hold millions of messages.
   std::vector<std::pair<std::uint64_t, std::uint32_t>> stored_;
   std::array<std::uint32_t, 257> parts_{};  // where each part begins in stored_
-  std::unordered_set<std::string> taken_;   // identities and conferences of this import's
+  TakenMessages taken_;                     // identities and conferences of this import's
 };
 
 // The messages of a source that are not stored yet: the others are passed over, text and all.

@@ -9,6 +9,7 @@ small packets the tests read, one for each way a board's packet can trip a reade
     python3 tools/make_packets.py --listing N OUT.QWK  # a packet whose NEWFILES.DAT has N lines
     python3 tools/make_packets.py --big N FILE [FIRST]  # N messages numbered from FIRST (1), for the benchmarks
     python3 tools/make_packets.py --synchronet FILE  # a packet shaped like a busy board's
+    python3 tools/make_packets.py --board LINES MESSAGES OUT.QWK  # both, and members to keep
 
 Everything written is the same on every run. ZIP members are compared by content in --check, so
 another zlib that packs the same bytes differently passes.
@@ -543,6 +544,52 @@ def big_packet(count, first=1):
                       ("MESSAGES.DAT", messages_dat(*records))])
 
 
+def board_packet(path, lines_count, messages_count):
+    """A board of `messages_count` messages, a HEADERS.DAT section for each, a NEWFILES.DAT of
+    `lines_count` lines and members of the kinds a reader takes nothing from, written as it is
+    made, for the import's peak memory."""
+    rng = random.Random(messages_count)
+    confs = [(n, "Conference %d" % n) for n in range(20)]
+
+    def records():
+        yield field(b"Produced by the Big Board door", BLOCK)
+        for i in range(messages_count):
+            body = [" ".join(rng.choice(WORDS) for _ in range(rng.randint(4, 14)))
+                    for _ in range(rng.randint(2, 9))]
+            yield message(i + 1, D, USER if i % 7 == 0 else "ALL", "ADA QUILL",
+                          "Big board message %d" % i, lines(*body), conference=i % 20,
+                          status=b"*" if i % 11 == 0 else b" ", reply=i if i % 3 else 0)
+
+    def sections():
+        offset = BLOCK
+        # The offsets follow the records as they are made again with the same seed.
+        again = random.Random(messages_count)
+        for i in range(messages_count):
+            body = [" ".join(again.choice(WORDS) for _ in range(again.randint(4, 14)))
+                    for _ in range(again.randint(2, 9))]
+            blocks = 1 + (len(lines(*body)) + BLOCK - 1) // BLOCK
+            yield crlf("[%x]" % offset, "Message-ID: <%d.big@big.example>" % (i + 1),
+                       "Subject: Big board message %d, with a subject longer than its field" % i,
+                       "")
+            offset += blocks * BLOCK
+
+    def listing():
+        for first in range(0, lines_count, 10000):
+            yield b"".join(b"N%07d.ZIP   %6d 12-18-26  File number %d of the listing\r\n"
+                           % (n, n % 999983, n)
+                           for n in range(first, min(first + 10000, lines_count)))
+
+    streamed_zip(path, [
+        ("CONTROL.DAT", [control_dat("Big Board", "BIGBRD", USER, confs)]),
+        ("DOOR.ID", [crlf("DOOR = Big Door", "CONTROLNAME = BIGDOOR", "CONTROLTYPE = ADD")]),
+        ("TOREADER.EXT", [crlf("ALIAS Lamplighter", *["AREA %d aX" % n for n, _ in confs])]),
+        ("BLT-0.1", [crlf("A bulletin of the big board") * 200]),
+        ("HELLO", [b"\x1b[1;33mWelcome\x1b[0m\r\n" * 100]),
+        ("HEADERS.DAT", sections()),
+        ("MESSAGES.DAT", records()),
+        ("NEWFILES.DAT", listing())])
+
+
 # ---------------------------------------------------------------------------------------------
 # A busy board's packet, shaped like the ones a Synchronet board hands out today: about 2,000
 # messages in 15 conferences, a HEADERS.DAT section for each, text as today's editors write it
@@ -929,6 +976,9 @@ def main(argv):
                                        % (n, n % 999983, n)
                                        for n in range(first, min(first + 10000, count)))
                               for first in range(0, count, 10000)))])
+        return 0
+    if len(argv) == 5 and argv[1] == "--board":
+        board_packet(argv[4], int(argv[2]), int(argv[3]))
         return 0
     if len(argv) == 3 and argv[1] == "--synchronet":
         with open(argv[2], "wb") as out:

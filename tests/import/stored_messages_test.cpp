@@ -53,3 +53,22 @@ TEST(StoredMessagesTest, ABoardOfManyMessagesKnowsEachOfThem) {
 
 }  // namespace
 }  // namespace twk
+
+namespace twk {
+namespace {
+
+// The set of what an import has taken grows past its first room and still knows each key once.
+TEST(StoredMessagesTest, TakenMessagesKnowEachKeyOnceAcrossGrowth) {
+  TakenMessages taken;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int n = 0; n < 5000; ++n) {
+      std::string key = "message " + std::to_string(n);
+      EXPECT_EQ(taken.Take(key), pass == 0) << key;
+    }
+  }
+  EXPECT_TRUE(taken.Take(""));
+  EXPECT_FALSE(taken.Take(""));
+}
+
+}  // namespace
+}  // namespace twk
