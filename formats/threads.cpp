@@ -15,7 +15,7 @@ namespace twk {
 namespace {
 
 constexpr std::string_view kMagic = "TWKTHRD1";
-constexpr std::size_t kEntryLength = 16;
+constexpr std::size_t kEntryLength = kThreadEntryLength;
 constexpr std::size_t kParentAt = 0;
 constexpr std::size_t kPlaceAt = 4;
 constexpr std::size_t kOrderAt = 8;
@@ -349,6 +349,11 @@ std::int64_t ThreadIndex::PlaceOf(std::int64_t record) const {
 ThreadPlace ThreadIndex::At(std::int64_t place) const {
   return {Counted(Field(place, kOrderAt)),
           static_cast<int>(std::min<std::uint32_t>(Field(place, kDepthAt), 0xFFFF))};
+}
+
+ThreadPlace ThreadIndex::Place(std::string_view entry) const {
+  return {Counted(GetWord(entry, kOrderAt)),
+          static_cast<int>(std::min<std::uint32_t>(GetWord(entry, kDepthAt), 0xFFFF))};
 }
 
 }  // namespace twk

@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/system_records.h"
 #include "platform/dos_files.h"
 
 namespace twk {
@@ -70,6 +71,8 @@ std::vector<LinkFacts> ReadLinkFacts(Dos& dos, std::string_view key, std::int64_
 // KEY.THR's bytes.
 std::string EncodeThreadIndex(const Threads& threads);
 
+inline constexpr std::size_t kThreadEntryLength = 16;
+
 // One message in thread order.
 struct ThreadPlace {
   std::int64_t record = 0;
@@ -91,12 +94,29 @@ class ThreadIndex {
   std::int64_t PlaceOf(std::int64_t record) const;
   // The message at place p of the thread order.
   ThreadPlace At(std::int64_t place) const;
+  // Every place from the first, in runs: `use` gets each message as At gives it.
+  template <typename Use>
+  void ForEachPlace(Use&& use) const {
+    auto each = [&](std::string_view entries) {
+      for (std::size_t at = 0; at + kThreadEntryLength <= entries.size();
+           at += kThreadEntryLength) {
+        use(Place(entries.substr(at, kThreadEntryLength)));
+      }
+    };
+    if (!held_.empty()) {
+      each(std::string_view(held_).substr(kThreadEntryLength));
+    } else if (file_) {
+      ReadRuns(*file_, 2, count_ + 1, [&](std::int64_t, std::string_view run) { each(run); });
+    }
+  }
 
  private:
   // Field `at` of entry n; 0 outside the index.
   std::uint32_t Field(std::int64_t n, std::size_t at) const;
   // A record or a place as an entry gives it: 0 for one beyond the index.
   std::int64_t Counted(std::int64_t n) const;
+  // The message an entry's bytes name at its place.
+  ThreadPlace Place(std::string_view entry) const;
 
   std::int64_t count_ = 0;
   std::optional<RecordFile> file_;

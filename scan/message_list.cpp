@@ -235,27 +235,27 @@ class MessageList {
     if (AllOfTheBoard()) {
       return;
     }
-    std::vector<bool> listed(static_cast<std::size_t>(total_) + 1, false);
+    std::vector<std::uint8_t> listed(static_cast<std::size_t>(total_) + 1, 0);
+    thread_records_.reserve(static_cast<std::size_t>(count_));
+    thread_depths_.reserve(static_cast<std::size_t>(count_));
     for (std::int64_t n = 1; n <= count_; ++n) {
       auto record = static_cast<std::size_t>(PlainRecordOf(n));
       if (record < listed.size()) {
-        listed[record] = true;
+        listed[record] = 1;
       }
     }
     auto take = [&](std::int64_t record, int depth) {
       auto at = static_cast<std::size_t>(record);
-      if (at < listed.size() && listed[at]) {
-        listed[at] = false;  // once, whatever a damaged index says
+      if (at < listed.size() && listed[at] != 0) {
+        listed[at] = 0;  // once, whatever a damaged index says
         thread_records_.push_back(static_cast<std::uint32_t>(record));
         thread_depths_.push_back(static_cast<std::uint16_t>(std::min(depth, 0xFFFF)));
       }
     };
-    for (std::int64_t place = 1; place <= threads_->count(); ++place) {
-      ThreadPlace at = threads_->At(place);
-      take(at.record, at.depth);
-    }
+    threads_->ForEachPlace([&](ThreadPlace at) { take(at.record, at.depth); });
     // Those the index leaves out (it is damaged) follow, each a thread of its own.
-    for (std::int64_t n = 1; n <= count_; ++n) {
+    for (std::int64_t n = 1;
+         n <= count_ && static_cast<std::int64_t>(thread_records_.size()) < count_; ++n) {
       take(PlainRecordOf(n), 0);
     }
   }
