@@ -55,6 +55,8 @@ bool Shows(const std::string& screen, const std::string& mark, const std::string
 const std::string kOpenWindow = "<Enter>6<Enter>C";
 const std::string kGeneral = "<Down>";  // the bar from "All conferences"
 const std::string kRetro = "<Down><Down>";
+// After those with messages, the board's others in the order of their numbers: E-mail, Trains.
+const std::string kTrains = "<Down><Down><Down><Down>";
 
 TEST(BoardJourney, ConferenceChangesFromTheWindowReachTheBoardsNextPacket) {
   struct Case {
@@ -85,6 +87,8 @@ TEST(BoardJourney, ConferenceChangesFromTheWindowReachTheBoardsNextPacket) {
        "",
        ""},
       {"a drop undone", {}, {}, kRetro + "-U", "BUILT 1:1 2:1", 0, "\u25A0", "\u25A0"},
+      // Trains has had two new messages since the caller's pointer.
+      {"an add", {}, {}, kTrains + "+", "BUILT 1:1 2:1 3:2", 0, "\u25A0", "\u25A0"},
       {"a REP refused: the change stays",
        {},
        {"--refuse-upload", "553"},
@@ -113,6 +117,8 @@ TEST(BoardJourney, ConferenceChangesFromTheWindowReachTheBoardsNextPacket) {
       std::string screen = Viewed(w, kOpenWindow);
       EXPECT_TRUE(Shows(screen, c.retro_mark, "Retro")) << screen;
       EXPECT_TRUE(Shows(screen, c.general_mark, "General")) << screen;
+      EXPECT_EQ(Shows(screen, "\u25A0", "Trains"), c.built.find("3:") != std::string::npos)
+          << screen;
     }
   }
 }
