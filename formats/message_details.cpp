@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 
+#include "formats/little_endian.h"
 #include "formats/system_records.h"
 
 namespace twk {
@@ -17,23 +18,6 @@ constexpr std::size_t kAnswers = 12;
 constexpr std::size_t kValuesAt = 20;
 constexpr std::size_t kValuesLength = 28;
 constexpr std::size_t kFlushBytes = 1 << 20;
-
-template <typename Value>
-void PutLittle(std::string& out, std::size_t at, Value value) {
-  auto bits = static_cast<std::uint64_t>(value);
-  for (std::size_t k = 0; k < sizeof(Value); ++k) {
-    out[at + k] = static_cast<char>((bits >> (8 * k)) & 0xFF);
-  }
-}
-
-template <typename Value>
-Value GetLittle(std::string_view in, std::size_t at) {
-  std::uint64_t bits = 0;
-  for (std::size_t k = 0; k < sizeof(Value); ++k) {
-    bits |= static_cast<std::uint64_t>(static_cast<unsigned char>(in[at + k])) << (8 * k);
-  }
-  return static_cast<Value>(bits);
-}
 
 // The values in the order KEY.006 holds them.
 std::array<std::string*, 7> Values(MessageDetails& d) {

@@ -213,4 +213,11 @@ void ScreenSnapshot::Restore() const {
   pc_.video.SetCursor(cursor_row_, cursor_column_);
 }
 
+void WriteCells(Pc& pc, int row, int column, std::span<const std::uint8_t> cells) {
+  const long offset = (static_cast<long>(row - 1) * pc.video.Columns() + (column - 1)) * 2;
+  if (offset >= 0 && !cells.empty()) {
+    pc.video.Store(static_cast<std::size_t>(offset), cells.data(), cells.size());
+  }
+}
+
 }  // namespace twk

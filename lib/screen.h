@@ -6,6 +6,7 @@
 // the next row; writes beyond video memory are dropped).
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -47,6 +48,9 @@ void ClearToEol(Pc& pc);
 void ClearRows(Pc& pc, int first_row, int last_row, int column);
 // Writes the text into consecutive cells of page 0 from (row, column) with one attribute.
 void WriteAt(Pc& pc, std::string_view text, int row, int column, int attribute);
+// Writes cells of page 0 from (row, column): each a character byte and its attribute byte, as
+// video memory holds them.
+void WriteCells(Pc& pc, int row, int column, std::span<const std::uint8_t> cells);
 
 // Page 0 and the cursor as they stand, to put back after a window over them (a frame moves the
 // cursor).

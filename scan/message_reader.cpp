@@ -8,6 +8,8 @@
 #include <optional>
 #include <tuple>
 
+#include "formats/ansi_text.h"
+#include "formats/message_codes.h"
 #include "formats/system_db.h"
 #include "formats/system_records.h"
 #include "formats/threads.h"
@@ -70,6 +72,53 @@ MessageLines LoadMessage(Viewer& viewer, const MessageRecord& message, bool is_p
   return loaded;
 }
 
+// What the reader shows: the line table as plain text, or with its text lines drawn as the
+// board's codes paint them, in a grid the width of the reader (then lines 4 on are its rows,
+// each line's text its characters).
+struct Shown {
+  std::vector<std::string> lines;
+  std::optional<ArtGrid> art;
+  std::int64_t last = 3;  // the last line shown
+
+  // Line n (from 1) at the row, from column 1; `whole` blanks the rest of the row.
+  void Draw(Pc& pc, std::int64_t n, int row, bool whole) const {
+    if (art && n >= 4 && n <= last) {
+      const std::span<const ArtCell> cells = art->Row(static_cast<int>(n - 4));
+      WriteCells(pc, row, 1,
+                 {reinterpret_cast<const std::uint8_t*>(cells.data()), cells.size() * 2});
+      return;
+    }
+    std::string_view text =
+        n <= last ? std::string_view(lines[static_cast<std::size_t>(n - 1)]) : "";
+    pc.console.Locate(row, 1);
+    pc.console.PrintGlyphs(whole ? Padded(text, kTextWidth) : std::string(text));
+  }
+};
+
+// The stored text lines hold no codes: the import keeps a board's text with its codes beside
+// them (formats/message_codes.h), and a capture's bytes are all characters.
+Shown ShownLines(const MessageLines& message, const std::optional<std::vector<std::string>>& coded,
+                 bool draw_codes) {
+  Shown shown;
+  if (draw_codes && coded) {
+    shown.art = DrawArt(*coded, static_cast<int>(kTextWidth));
+    shown.lines.assign(message.lines.begin(), message.lines.begin() + 3);
+    for (int r = 0; r < shown.art->rows(); ++r) {
+      shown.lines.push_back(shown.art->RowText(r));
+    }
+    shown.last = static_cast<std::int64_t>(shown.lines.size());
+    return shown;
+  }
+  shown.lines = message.lines;
+  // Blank lines at the end (code 32 only: a line of form feeds or tabs is text like any other)
+  // are neither shown nor scrolled to; line 3 stops the search.
+  shown.last = static_cast<std::int64_t>(shown.lines.size());
+  while (shown.last > 3 && IsBlankText(shown.lines[static_cast<std::size_t>(shown.last - 1)])) {
+    --shown.last;
+  }
+  return shown;
+}
+
 // Where the message shows the text a search found: the line (from 1) and the offset in it.
 struct FoundPlace {
   std::int64_t line;
@@ -78,7 +127,7 @@ struct FoundPlace {
 
 // The first place of the text in the header's fields, then in the text lines up to the last
 // shown; nothing where only the message number (in the title) holds it.
-std::optional<FoundPlace> FindShown(const MessageLines& message, std::int64_t last,
+std::optional<FoundPlace> FindShown(const MessageLines& message, const Shown& shown,
                                     const TextFinder& finder) {
   for (const MessageLines::Field& field : message.header) {
     std::size_t at = finder.Find(field.text);
@@ -86,8 +135,8 @@ std::optional<FoundPlace> FindShown(const MessageLines& message, std::int64_t la
       return FoundPlace{static_cast<std::int64_t>(field.line) + 1, field.at + at};
     }
   }
-  for (std::int64_t n = 4; n <= last; ++n) {
-    std::size_t at = finder.Find(message.lines[static_cast<std::size_t>(n - 1)]);
+  for (std::int64_t n = 4; n <= shown.last; ++n) {
+    std::size_t at = finder.Find(shown.lines[static_cast<std::size_t>(n - 1)]);
     if (at != std::string_view::npos) {
       return FoundPlace{n, at};
     }
@@ -118,27 +167,23 @@ ReaderExit ShowMessage(Viewer& viewer, const MessageRecord& message, int option,
   const MessageLines loaded =
       LoadMessage(viewer, message, options.details && options.details->Private());
   const std::vector<std::string>& lines = loaded.lines;
-  // Blank lines at the end (code 32 only: a line of form feeds or tabs is text like any other)
-  // are neither shown nor scrolled to; line 3 stops the search.
-  auto last = static_cast<std::int64_t>(lines.size());
-  while (last > 3 && IsBlankText(lines[static_cast<std::size_t>(last - 1)])) {
-    --last;
-  }
+  const std::optional<std::vector<std::string>> coded =
+      MessageCodesFile(pc.dos, SystemKey(CurrentSystem(viewer))).Read(options.record);
+  Shown shown = ShownLines(loaded, coded, viewer.draw_codes);
+  const std::int64_t& last = shown.last;
   auto line = [&](std::int64_t n) -> const std::string& {
-    return lines[static_cast<std::size_t>(n - 1)];
+    return shown.lines[static_cast<std::size_t>(n - 1)];
   };
   // Lines top .. top + 13 on rows 9 to 22 (more in a taller terminal), each row blanked first.
   auto write_window = [&](std::int64_t top) {
     for (int row = kTextTop; row <= TextBottom(pc); ++row) {
-      std::int64_t n = top + (row - kTextTop);
-      pc.console.Locate(row, 1);
-      pc.console.PrintGlyphs(Padded(n <= last ? std::string_view(line(n)) : "", kTextWidth));
+      shown.Draw(pc, top + (row - kTextTop), row, true);
     }
   };
   // A found text in the text lines opens the reader on the line that holds it, or as near as the
   // end allows; one on the first page leaves the header in view.
   std::optional<FoundPlace> found =
-      options.found ? FindShown(loaded, last, *options.found) : std::nullopt;
+      options.found ? FindShown(loaded, shown, *options.found) : std::nullopt;
   auto last_top = [&] { return std::max<std::int64_t>(1, last - (TextRows(pc) - 1)); };
   std::int64_t top = found && found->line > TextRows(pc) ? std::min(found->line, last_top()) : 1;
 
@@ -181,8 +226,7 @@ ReaderExit ShowMessage(Viewer& viewer, const MessageRecord& message, int option,
   draw_frame();
   if (top == 1) {
     for (std::int64_t n = 1; n <= last && n <= TextRows(pc); ++n) {
-      pc.console.Locate(kTextTop - 1 + static_cast<int>(n), 1);
-      pc.console.PrintGlyphs(line(n));
+      shown.Draw(pc, n, kTextTop - 1 + static_cast<int>(n), false);
     }
   } else {
     write_window(top);
@@ -221,6 +265,9 @@ ReaderExit ShowMessage(Viewer& viewer, const MessageRecord& message, int option,
         keys.push_back({"R", "answer the message"});
       }
       keys.push_back({"S", "save it to a file"});
+      if (IsPacketBoard(viewer)) {
+        keys.push_back({"A", "colours as sent, or plain"});
+      }
       keys.insert(keys.end(), {{"?, F1", "these keys"}, {"Esc", "back to the list"}});
       ShowKeys(pc, keys);
       continue;
@@ -234,6 +281,18 @@ ReaderExit ShowMessage(Viewer& viewer, const MessageRecord& message, int option,
         return ReaderExit::kList;
       }
       ShowStatusLine(viewer, NoneFor(wanted));
+      continue;
+    }
+    if ((k == PcKey::Char('A') || k == PcKey::Char('a')) && IsPacketBoard(viewer)) {
+      // Colours as sent or the plain text, for this message and the ones read after it.
+      viewer.draw_codes = !viewer.draw_codes;
+      shown = ShownLines(loaded, coded, viewer.draw_codes);
+      found.reset();
+      top = std::min(top, last_top());
+      pc.console.Color(kTextColor);  // as the first page is drawn
+      write_window(top);
+      title_again();
+      ShowStatusLine(viewer, viewer.draw_codes ? "Colours as sent" : "Plain text");
       continue;
     }
     if (k == PcKey::Char('S') || k == PcKey::Char('s')) {
@@ -279,12 +338,10 @@ ReaderExit ShowMessage(Viewer& viewer, const MessageRecord& message, int option,
     top = wanted;
     if (up) {
       ScrollDown(pc, 1, kTextTop, 80, TextBottom(pc), 1);
-      pc.console.Locate(kTextTop, 1);
-      pc.console.PrintGlyphs(line(top));
+      shown.Draw(pc, top, kTextTop, false);
     } else {
       ScrollUp(pc, 1, kTextTop, 80, TextBottom(pc), 1);
-      pc.console.Locate(TextBottom(pc), 1);
-      pc.console.PrintGlyphs(line(top + TextRows(pc) - 1));
+      shown.Draw(pc, top + TextRows(pc) - 1, TextBottom(pc), false);
     }
   }
 }

@@ -81,6 +81,9 @@ struct Viewer {
   std::vector<std::string> brought;
   bool status_shown = false;  // the last row holds a status line until the next key
   std::string status_text;
+  // The reader draws a message's codes (ANSI, Ctrl-A) in colour, as the board sent them; A
+  // turns it to the plain text and back, for the rest of the run.
+  bool draw_codes = true;
   // The read marks of the boards opened in this run, by system key (see MarksOf).
   std::map<std::string, ReadMarks> read_marks;
 };
@@ -148,7 +151,7 @@ struct ReaderOptions {
   // True when the list holds an unread message for N to open; N does nothing without it.
   std::function<bool()> has_unread;
   // The message's record in the index, for P, ] and [ on a board: the message it answers, the
-  // next and the previous message of its thread.
+  // next and the previous message of its thread; and the text with the board's codes.
   std::int64_t record = 0;
   // What the message is beyond its record, on a packet board: the reader marks it private, and
   // a reply takes its whole values.

@@ -89,7 +89,7 @@ TEST(KeyWindowTest, EveryScreenNamesItsKeysAndComesBackAsItWas) {
       {"message list of captures", false, "<Enter>3<Enter>",
        "Up, Down|PgUp, PgDn|Home, End|Enter|C|/|?, F1|Esc"},
       {"reader of a board", true, "<Enter>6<Enter><Enter>",
-       "Up, Down|PgUp, PgDn|Home, End|Right, +|Left, -|N|P|], [|R|S|?, F1|Esc"},
+       "Up, Down|PgUp, PgDn|Home, End|Right, +|Left, -|N|P|], [|R|S|A|?, F1|Esc"},
       {"reader of captures", false, "<Enter>6<Enter><Enter>",
        "Up, Down|PgUp, PgDn|Home, End|Right, +|Left, -|S|?, F1|Esc"},
       {"waiting replies", true, "<Enter>6<Enter>O",
