@@ -26,6 +26,8 @@ namespace twk {
 inline constexpr std::uint8_t kArtPlainAttribute = 0x07;
 // The most rows a text may reach; moves beyond stop there.
 inline constexpr int kArtMostRows = 65535;
+// The longest text with codes kept for a message; a longer one shows as plain text.
+inline constexpr std::size_t kMostCodedText = 4 << 20;
 
 // One cell as video memory holds it: the character, then the attribute.
 struct ArtCell {

@@ -20,14 +20,13 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/ansi_text.h"
 #include "platform/dos_files.h"
 #include "platform/record_file.h"
 
 namespace twk {
 
 inline constexpr std::size_t kMessageCodesLength = 12;
-// The longest text an entry may have: a longer one is left out (the message shows plain).
-inline constexpr std::uint32_t kMostCodedText = 16 << 20;
 
 std::string MessageCodesIndexName(std::string_view key);  // the key and ".ANX"
 std::string MessageCodesName(std::string_view key);       // the key and ".ANS"
@@ -58,6 +57,9 @@ class MessageCodesWriter {
   void Add(std::span<const std::string> lines);
   void AddNone();
   void Flush();
+  // Whether no message of the board, of those before and of those added, has a text kept: the
+  // files then serve nothing.
+  bool empty() const { return texts_end_ == 0; }
 
  private:
   void Entry(std::int64_t at, std::uint32_t length);

@@ -5,9 +5,11 @@
 // holds a message whole.
 
 #include <concepts>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formats/message_details.h"
 
@@ -25,6 +27,10 @@ struct MessageHeader {
   // What a packet's message is beyond its record (formats/message_details.h); none for a
   // message of a capture.
   std::optional<MessageDetails> details = std::nullopt;
+  // A packet's message as the board sent it, codes and all, where it holds a code: filled by the
+  // source as it reads the text, complete once NextText has answered nothing (a source read on
+  // another thread hands the next message over only after that). Null for a capture's.
+  std::shared_ptr<std::vector<std::string>> coded = nullptr;
 };
 
 // A source of messages: NextMessage moves to the next message and fills `header` (its strings

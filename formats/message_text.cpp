@@ -5,6 +5,7 @@
 #include <cctype>
 #include <utility>
 
+#include "formats/ansi_text.h"
 #include "formats/system_db.h"
 #include "platform/cp437.h"
 #include "platform/text_field.h"
@@ -77,6 +78,10 @@ void MessageText::Start(std::string_view to, std::string_view from, std::string_
   column_ = 0;
   code_ = Code::kNone;
   wrapped_ = false;
+  coded_line_.clear();
+  coded_lines_.clear();
+  coded_bytes_ = 0;
+  has_codes_ = false;
   ready_.clear();
   ends_.clear();
   taken_ = 0;
@@ -298,6 +303,7 @@ void MessageText::EndLine() {
 
 void MessageText::TextByte(unsigned char byte) {
   if (!utf8_) {
+    KeepCoded(std::string_view(reinterpret_cast<const char*>(&byte), 1));
     Glyph(byte);
     return;
   }
@@ -320,12 +326,14 @@ void MessageText::FlushUtf8() {
   converted_.clear();  // both keep their room: no allocation per character
   AppendUtf8AsCp437(utf8_pending_, converted_);
   utf8_pending_.clear();
+  KeepCoded(converted_);
   for (char c : converted_) {
     Glyph(static_cast<unsigned char>(c));
   }
 }
 
 void MessageText::Glyphs(std::string_view run) {
+  KeepCoded(run);
   if (run.find_first_of(kCodeStarts) != std::string_view::npos || code_ != Code::kNone) {
     for (char c : run) {
       Glyph(static_cast<unsigned char>(c));
@@ -363,10 +371,12 @@ void MessageText::Glyph(unsigned char byte) {
   }
   if (byte == kEscape) {
     code_ = Code::kEscape;
+    has_codes_ = true;
     return;
   }
   if (byte == kAttribute) {
     code_ = Code::kAttribute;
+    has_codes_ = true;
     return;
   }
   if (byte == '\t') {
@@ -400,11 +410,32 @@ void MessageText::Wrap() {  // One character too many: break at the last blank t
 }
 
 void MessageText::WrapEnd() {
+  if (coded_bytes_ <= kMostCodedText) {
+    coded_bytes_ += 2;  // the line end, as the text is kept
+    coded_lines_.push_back(std::move(coded_line_));
+  }
+  coded_line_.clear();
   if (!piece_.empty() || !wrapped_) {
     Ready(piece_);
   }
   piece_.clear();
   wrapped_ = false;
+}
+
+std::vector<std::string> MessageText::TakeCodedLines() {
+  return std::exchange(coded_lines_, {});
+}
+
+void MessageText::KeepCoded(std::string_view bytes) {
+  // A text longer than any kept with its codes is kept without: its bytes are not held.
+  coded_bytes_ += bytes.size();
+  if (coded_bytes_ <= kMostCodedText) {
+    coded_line_ += bytes;
+  } else if (!coded_lines_.empty() || !coded_line_.empty()) {
+    coded_lines_.clear();
+    coded_line_.clear();
+    coded_line_.shrink_to_fit();
+  }
 }
 
 void MessageText::AddLine(std::string_view text) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/ansi_text.h"
 #include "platform/text_in.h"
 
 namespace twk {
@@ -47,6 +48,10 @@ class MessageText {
   const std::optional<std::string>& to() const { return kludge_[0]; }
   const std::optional<std::string>& from() const { return kludge_[1]; }
   const std::optional<std::string>& subject() const { return kludge_[2]; }
+  // The text's lines as they came, codes and all (in code page 437, not wrapped), since Start:
+  // what the reader draws in colour. HasCodes tells whether one held a code.
+  bool HasCodes() const { return has_codes_ && coded_bytes_ <= kMostCodedText; }
+  std::vector<std::string> TakeCodedLines();
 
  private:
   std::size_t AddText(std::string_view bytes);  // the bytes it took, 0 for none; sets blocked_
@@ -62,7 +67,8 @@ class MessageText {
   void Glyphs(std::string_view run);
   void Wrap();  // breaks the line being filled, one character too long
   void WrapEnd();
-  void Reclaim();  // empties the lines ready once all are handed out
+  void Reclaim();                          // empties the lines ready once all are handed out
+  void KeepCoded(std::string_view bytes);  // the text as it came, into the current coded line
   void Ready(std::string_view line);
 
   std::array<std::string, 3> fields_;  // the header fields, trimmed
@@ -86,7 +92,11 @@ class MessageText {
   // A code being passed over: after ESC, inside ESC [ ..., after Ctrl-A.
   enum class Code { kNone, kEscape, kSequence, kAttribute };
   Code code_ = Code::kNone;
-  bool wrapped_ = false;           // the current line has given a text line already
+  bool wrapped_ = false;                  // the current line has given a text line already
+  std::string coded_line_;                // the line being filled, as it came
+  std::vector<std::string> coded_lines_;  // the lines done
+  std::size_t coded_bytes_ = 0;           // of the text so far, beyond the most kept: none kept
+  bool has_codes_ = false;
   std::string ready_;              // the lines ready, end to end
   std::vector<std::size_t> ends_;  // where each ends in ready_
   std::size_t taken_ = 0;          // lines handed out

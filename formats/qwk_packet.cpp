@@ -748,6 +748,8 @@ std::optional<MessageHeader> PacketMessages::NextMessage() {
   header.conference = conference;
   header.details = Details(header, block, section);
   Lead(header, TrimmedView(kTime.In(block)));
+  coded_ = std::make_shared<std::vector<std::string>>();
+  header.coded = coded_;
   return header;
 }
 
@@ -802,10 +804,21 @@ std::optional<std::string_view> PacketMessages::NextText() {
   }
   while (!text_.HasLine()) {
     if (!FeedBlock()) {
+      KeepCoded();
       return std::nullopt;
     }
   }
   return text_.NextLine();
+}
+
+void PacketMessages::KeepCoded() {
+  if (coded_ && text_.HasCodes()) {
+    *coded_ = lead_.TakeCodedLines();
+    std::vector<std::string> text = text_.TakeCodedLines();
+    coded_->insert(coded_->end(), std::make_move_iterator(text.begin()),
+                   std::make_move_iterator(text.end()));
+  }
+  coded_.reset();
 }
 
 }  // namespace twk

@@ -267,6 +267,7 @@ class PacketMessages {
   void SkipText();   // passes the rest of the current message's blocks
   bool FeedBlock();  // gives the message one more of its blocks
   void Lead(const MessageHeader& header, std::string_view time);  // the lines before the text
+  void KeepCoded();  // the message's lines as sent, into coded_, when one held a code
   // What the message is beyond its record.
   MessageDetails Details(const MessageHeader& header, std::string_view block,
                          const std::optional<HeaderSection>& section) const;
@@ -280,6 +281,8 @@ class PacketMessages {
   // header values the record cuts.
   MessageText lead_{"", "", "", false};
   bool in_message_ = false;
+  // The current message as sent, for its header's `coded`; filled once its text is read.
+  std::shared_ptr<std::vector<std::string>> coded_;
   std::string record_;
   std::optional<HeaderSection> section_;
   std::int64_t blocks_left_ = 0;  // text blocks of the current message not yet read

@@ -10,6 +10,7 @@
 #include "formats/board_info.h"
 #include "formats/capture.h"
 #include "formats/file_marks.h"
+#include "formats/message_codes.h"
 #include "formats/message_details.h"
 #include "formats/new_files.h"
 #include "formats/qwk_packet.h"
@@ -60,7 +61,8 @@ std::optional<Unusable> FirstUnusable(Dos& dos, const std::vector<std::string>& 
   for (const std::string& name :
        {ImportNoteName(key), SystemFileName(key), FileIndexName(key), FileDetailsName(key),
         MessageIndexName(key), MessageTextName(key), MessageDetailsName(key),
-        MessageDetailsTextName(key), BoardInfoName(key), ThreadIndexName(key)}) {
+        MessageDetailsTextName(key), BoardInfoName(key), ThreadIndexName(key),
+        MessageCodesIndexName(key), MessageCodesName(key)}) {
     FileState state = dos.Examine(name);
     if (state.link) {
       return Unusable{name, "Is a symbolic link"};

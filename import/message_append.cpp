@@ -19,6 +19,9 @@ MessageFiles::MessageFiles(Dos& dos, const SystemImport& system, bool board)
     details_.emplace(dos, MessageDetailsName(system.key), kMessageDetailsLength);
     detail_values_.emplace(dos, MessageDetailsTextName(system.key), 1);
     details_writer_.emplace(details_->file, detail_values_->file, system.message_count);
+    codes_index_.emplace(dos, MessageCodesIndexName(system.key), kMessageCodesLength);
+    codes_.emplace(dos, MessageCodesName(system.key), 1);
+    codes_writer_.emplace(codes_index_->file, codes_->file, system.message_count);
   }
 }
 
@@ -27,7 +30,21 @@ std::vector<MessageFiles::Opened*> MessageFiles::Files() {
   if (details_) {
     files.insert(files.end(), {&*details_, &*detail_values_});
   }
+  if (codes_) {
+    files.insert(files.end(), {&*codes_index_, &*codes_});
+  }
   return files;
+}
+
+void MessageFiles::DropUnusedCodes() {
+  if (codes_writer_ && codes_writer_->empty()) {
+    codes_writer_.reset();
+    for (std::optional<Opened>* opened : {&codes_index_, &codes_}) {
+      const std::string name = (*opened)->file.name();
+      opened->reset();
+      dos_.DeleteIfPresent(name);
+    }
+  }
 }
 
 void MessageFiles::Sync() {

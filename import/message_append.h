@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "formats/capture.h"
+#include "formats/message_codes.h"
 #include "formats/message_details.h"
 #include "formats/message_source.h"
 #include "formats/system_db.h"
@@ -39,7 +40,7 @@ inline bool IsMessageDate(std::string_view date) {
 template <MessageSource Source>
 void WriteMessages(RecordFile& index, RecordFile& text, std::int64_t& count, std::int64_t& lines,
                    Source& messages, std::stop_token stop, std::string& earliest,
-                   MessageDetailsWriter* details = nullptr) {
+                   MessageDetailsWriter* details = nullptr, MessageCodesWriter* codes = nullptr) {
   RecordWriter index_out(index, count + 1);
   RecordWriter text_out(text, lines + 1);
   MessageHeader header;  // its strings keep their room from one message to the next
@@ -75,11 +76,22 @@ void WriteMessages(RecordFile& index, RecordFile& text, std::int64_t& count, std
     }
     ++lines;
     PutTextRecord(text_out.Next().data(), std::string_view(pending.data(), pending_length), 0);
+    // The message as sent, complete now that its text is over.
+    if (codes != nullptr) {
+      if (header.coded && !header.coded->empty()) {
+        codes->Add(*header.coded);
+      } else {
+        codes->AddNone();
+      }
+    }
   }
   index_out.Flush();
   text_out.Flush();
   if (details != nullptr) {
     details->Flush();
+  }
+  if (codes != nullptr) {
+    codes->Flush();
   }
 }
 
@@ -99,8 +111,13 @@ class MessageFiles {
   RecordFile& text() { return text_.file; }
   // A board's details files, opened; null for a system of captures.
   MessageDetailsWriter* details() { return details_writer_ ? &*details_writer_ : nullptr; }
+  // A board's texts with their codes (formats/message_codes.h); null for a system of captures.
+  MessageCodesWriter* codes() { return codes_writer_ ? &*codes_writer_ : nullptr; }
   // Puts every file on the disk.
   void Sync();
+  // A board's files of texts with codes go when no message of the board has a text in them
+  // (also when an import killed before left them): a board without codes has none.
+  void DropUnusedCodes();
   void StopPolling();
 
  private:
@@ -121,6 +138,9 @@ class MessageFiles {
   std::optional<Opened> details_;
   std::optional<Opened> detail_values_;
   std::optional<MessageDetailsWriter> details_writer_;
+  std::optional<Opened> codes_index_;
+  std::optional<Opened> codes_;
+  std::optional<MessageCodesWriter> codes_writer_;
 };
 
 // The messages of a capture or a packet, written by a helper thread while the file step runs:
@@ -148,7 +168,7 @@ class MessageAppend {
           StoredMessages stored(files_.index(), files_.text(), count_);
           UnseenMessages<ReadAhead<Source>> unseen(ahead, stored);
           WriteMessages(files_.index(), files_.text(), count_, lines_, unseen, stop, earliest_,
-                        files_.details());
+                        files_.details(), files_.codes());
         } else {
           WriteMessages(files_.index(), files_.text(), count_, lines_, ahead, stop, earliest_);
         }
@@ -167,6 +187,7 @@ class MessageAppend {
     if (failure_) {
       std::rethrow_exception(failure_);
     }
+    files_.DropUnusedCodes();
     files_.Sync();
     system.message_count = count_;
     system.text_line_count = lines_;

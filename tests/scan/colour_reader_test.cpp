@@ -6,8 +6,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "formats/message_codes.h"
+#include "formats/system_records.h"
+#include "lib/dosfile.h"
 #include "tests/scan/browse_fixture.h"
+#include "tests/support/packet_fixtures.h"
 
 namespace twk {
 namespace {
@@ -111,6 +116,56 @@ TEST(ColourReaderTest, SearchAndTheQuoteSeeTheTextWithoutCodes) {
   const std::string quote = editor.Read("given");
   EXPECT_NE(quote.find("It shines again."), std::string::npos) << quote;
   EXPECT_EQ(quote.find('\x1B'), std::string::npos) << quote;
+}
+
+// The import keeps a packet's messages as sent beside the stored text, which holds them without
+// their codes; the reader draws them in colour, a code it does not draw passed over; a packet
+// imported again adds nothing, neither messages nor texts.
+TEST(ColourReaderTest, TheImportKeepsTheCodesBesideTheTextWithoutThem) {
+  TestPc t;
+  test::WriteUser(t);
+  for (int run = 0; run < 2; ++run) {
+    t.dir.Write("COLOURS.QWK", test::Fixture("COLOURS.QWK"));
+    RunUntilScriptEnds(t, "<Enter>6<Enter><Enter>");
+  }
+  SystemRecords records(t.pc.dos, "TESTBRD");
+  MessageIndex index = records.OpenMessageIndex();
+  ASSERT_EQ(index.Count(), 3);
+  const std::vector<std::string> stored = records.MessageText(index.Get(1).text_link);
+  for (const std::string& line : stored) {
+    EXPECT_EQ(line.find_first_of("\x1B\x01"), std::string::npos) << line;
+  }
+  EXPECT_NE(
+      std::find_if(stored.begin(), stored.end(),
+                   [](const std::string& line) { return Trimmed(line) == "Yellow and blue"; }),
+      stored.end());
+  MessageCodesFile codes(t.pc.dos, "TESTBRD");
+  ASSERT_TRUE(codes.Read(1));
+  EXPECT_EQ(codes.Read(1)->back(),
+            "\x1B[?25lHidden cursor and \x1B[38;5;200mtoday's colours\x1B[0m passed over");
+  EXPECT_TRUE(codes.Read(2));
+  EXPECT_FALSE(codes.Read(3));  // no code
+  EXPECT_FALSE(codes.Read(4));
+  EXPECT_EQ(t.dir.Read("TESTBRD.ANX").size(), 3 * kMessageCodesLength);
+
+  // The reader: the lead lines the import writes, then the art as a caller saw it.
+  const Video& v = t.pc.video;
+  int row = 0;
+  for (int r = 9; r <= 22 && row == 0; ++r) {
+    if (TextAt(v, r, 1, 6) == "Yellow") {
+      row = r;
+    }
+  }
+  ASSERT_NE(row, 0) << test::ScreenText(v, 1, 25);
+  EXPECT_RUN(v, row, 1, "Yellow", Attr(14, 0));
+  EXPECT_RUN(v, row, 12, "blue", Attr(7, 1));
+  EXPECT_RUN(v, row + 1, 1, "╔══╗", Attr(11, 0));
+  EXPECT_RUN(v, row + 2, 1, "║", Attr(11, 0));
+  EXPECT_RUN(v, row + 2, 4, "║", Attr(11, 0));
+  EXPECT_RUN(v, row + 3, 1, "╚══╝", Attr(11, 0));
+  EXPECT_RUN(v, row + 4, 1, std::string(80, '='), Attr(2, 0));  // 90 wide: 80, then 10
+  EXPECT_RUN(v, row + 5, 1, std::string(10, '='), Attr(2, 0));
+  EXPECT_RUN(v, row + 6, 1, "Hidden cursor and today's colours passed over", Attr(7, 0));
 }
 
 }  // namespace
