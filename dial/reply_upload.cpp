@@ -9,6 +9,7 @@
 #include "formats/board_requests.h"
 #include "formats/file_marks.h"
 #include "formats/reply_store.h"
+#include "formats/reply_text.h"
 #include "platform/runtime_error.h"
 #include "platform/text_field.h"
 
@@ -66,11 +67,25 @@ void AddPart(std::string& text, const std::string& part) {
 
 // The replies of this call: those for the board that fit in one REP, in the order they were
 // written; what stays behind is said in `out.kept`.
-void TakeReplies(Dos& dos, const ReplyBoard& board, std::vector<Reply> waiting, Outgoing& out) {
+void TakeReplies(Dos& dos, const ReplyBoard& board, const std::optional<BoardInfo>& info,
+                 std::vector<Reply> waiting, Outgoing& out) {
   std::vector<BoardId> ids = BoardIds(dos);
   std::erase_if(waiting, [&](const Reply& reply) {
     return !RepliesGoTo(reply, ids, board.address, board.qwk_id);
   });
+  // One the board would drop or set aside waits until it is changed, and the line says why.
+  std::string reason;
+  std::size_t held = std::erase_if(waiting, [&](const Reply& reply) {
+    std::string why = WaitsFor(reply, info);
+    if (reason.empty()) {
+      reason = why;
+    }
+    return !why.empty();
+  });
+  if (held > 0) {
+    AddPart(out.kept, std::to_string(held) + (held == 1 ? " reply waits" : " replies wait") + " (" +
+                          reason + ")");
+  }
   std::size_t too_large = std::erase_if(waiting, [&](const Reply& reply) {
     return RepliesThatFit(board.qwk_id, {&reply, 1}, out.target) == 0;
   });
@@ -94,7 +109,7 @@ Outgoing ReadOutgoing(Dos& dos, const ReplyBoard& board, bool request_files) {
   WaitingEntries waiting = WaitingForBoard(dos, key);
   std::optional<BoardInfo> info = ReadBoardInfo(dos, key);
   out.target = ReplyTargetOf(info);
-  TakeReplies(dos, board, std::move(waiting.replies), out);
+  TakeReplies(dos, board, info, std::move(waiting.replies), out);
   std::vector<MarkedFile> requests;
   if (request_files) {
     requests = MarkedFiles(dos, key);

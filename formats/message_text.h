@@ -19,6 +19,8 @@ namespace twk {
 inline constexpr unsigned char kQwkLineEnd = 0xE3;
 // More of a header value than any record field can take: the rest of a longer one is dropped.
 inline constexpr std::size_t kQwkValueLimit = 128;
+// The most of a HEADERS.DAT value (To, Subject) that boards read, in bytes: kept whole up to it.
+inline constexpr std::size_t kHeadersValueLimit = 1023;
 
 // The text of one message, block by block, into text lines: split at byte 0xE3, the padding at
 // the end dropped, the kludge lines at the top taken out (their values kept), UTF-8 converted to

@@ -568,7 +568,7 @@ bool HeaderSections::ReadSection() {
       continue;
     }
     std::string_view key = TrimmedView(text.substr(0, split));
-    std::string value(TrimmedView(text.substr(split + 1)).substr(0, kQwkValueLimit));
+    std::string value(TrimmedView(text.substr(split + 1)).substr(0, kHeadersValueLimit));
     if (SameFolded(key, "To")) {
       section.to = std::move(value);
     } else if ((SameFolded(key, "From") || SameFolded(key, "Sender")) && !section.from) {

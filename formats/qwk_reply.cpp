@@ -172,7 +172,7 @@ std::string TextBytes(const Encoded& reply, const ReplyTarget& target) {
   for (auto [label, value] : {std::pair<std::string_view, const std::string&>{"To: ", reply.to},
                               {"Subject: ", reply.subject}}) {
     if (target.qwke && value.size() > kHeaderValue) {
-      line(std::string(label) + CutTo(value, kReplyValueLimit, reply.utf8));
+      line(std::string(label) + CutTo(value, kHeadersValueLimit, reply.utf8));
       kludges = true;
     }
   }
@@ -231,7 +231,7 @@ std::string ReplySection(const Reply& reply, const Encoded& encoded, std::string
   std::string bytes = "[" + Hex(offset) + "]\r\n";
   auto line = [&](std::string_view key, std::string_view value) {
     bytes += std::string(key) + ": " +
-             CutTo(OnItsLine(value, '\n'), kReplyValueLimit, encoded.utf8) + "\r\n";
+             CutTo(OnItsLine(value, '\n'), kHeadersValueLimit, encoded.utf8) + "\r\n";
   };
   line("Message-ID", MessageIdOf(reply, bbs_id));
   if (!reply.in_reply_to.empty()) {

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/board_info.h"
+#include "formats/message_text.h"
 #include "platform/input_file.h"
 
 namespace twk {
@@ -42,15 +44,12 @@ struct ReplyTarget {
   bool reads_headers = true;  // the board reads HEADERS.DAT (whole values, the characters' set)
 };
 
-struct BoardInfo;
 // What the board of the file read: its caller has QWKE where its packet held TOREADER.EXT; it
 // reads HEADERS.DAT where its DOOR.ID names Synchronet (CONTROLNAME SBBS), the one board program
 // known to; without a file, both are taken to be so, which writes no kludge lines and keeps the
 // text whole.
 ReplyTarget ReplyTargetOf(const std::optional<BoardInfo>& info);
 
-// The most of a To or Subject value that boards read from a REP's HEADERS.DAT, in bytes.
-inline constexpr std::size_t kReplyValueLimit = 1023;
 // The most a board is known to take as one REP (qwk.ssjs refuses a larger body): 4 MiB.
 inline constexpr std::size_t kReplyPacketLimit = std::size_t{4} << 20;
 

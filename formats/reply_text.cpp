@@ -2,9 +2,12 @@
 #include "formats/reply_text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <vector>
 
+#include "formats/board_info.h"
 #include "formats/lead_lines.h"
+#include "formats/message_details.h"
 #include "formats/message_text.h"
 #include "platform/cp437.h"
 #include "platform/text_field.h"
@@ -17,11 +20,13 @@ constexpr std::string_view kTo = "To: ";
 constexpr std::string_view kSubject = "Subject: ";
 constexpr std::string_view kConference = "Conference: ";
 constexpr std::size_t kTabWidth = 8;
+constexpr std::size_t kQuoteWidth = 79;  // the columns a quoted line takes at most
+constexpr std::string_view kPrivate = "Private: ";
 
 // A value as far as a board reads it from HEADERS.DAT, never cut inside a character.
 std::string Cut(std::string_view value) {
   std::string_view kept = TrimmedView(value);
-  std::size_t end = std::min(kept.size(), kReplyValueLimit);
+  std::size_t end = std::min(kept.size(), kHeadersValueLimit);
   while (end < kept.size() && end > 0 && (static_cast<unsigned char>(kept[end]) & 0xC0) == 0x80) {
     --end;
   }
@@ -46,6 +51,48 @@ std::string TypedLine(std::string_view utf8) {
   return expanded.substr(0, expanded.find_last_not_of(' ') + 1);
 }
 
+// A quoted line: "> " and the line ("> DV> " where it quotes already, its initials kept), wrapped
+// at the last blank within 79 columns, each piece under the same mark.
+std::vector<std::string> Quoted(std::string_view line) {
+  if (line.empty()) {
+    return {">"};
+  }
+  std::u32string text = Utf8Characters(line);
+  std::size_t mark = 0;
+  std::size_t gt = text.find(U'>');
+  if (gt != std::u32string::npos && gt <= 4 &&
+      std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(gt), [](char32_t c) {
+        return c == U' ' || (c < 0x80 && std::isalpha(static_cast<int>(c)));
+      })) {
+    mark = gt + 1;  // " DV>" or ">": a line that quotes already
+    while (mark < text.size() && text[mark] == U' ') {
+      ++mark;
+    }
+  }
+  std::u32string prefix = U"> " + text.substr(0, mark);
+  std::u32string rest = text.substr(mark);
+  std::vector<std::string> out;
+  const std::size_t room = kQuoteWidth > prefix.size() + 10 ? kQuoteWidth - prefix.size() : 10;
+  do {
+    std::size_t cut = rest.size();
+    if (cut > room) {
+      std::size_t blank = rest.rfind(U' ', room);
+      cut = blank == std::u32string::npos || blank == 0 ? room : blank;
+    }
+    std::u32string piece = prefix + rest.substr(0, cut);
+    std::string utf8;
+    for (char32_t c : piece) {
+      utf8 += Utf8(c);
+    }
+    out.push_back(utf8.substr(0, utf8.find_last_not_of(' ') + 1));
+    rest = rest.substr(cut);
+    while (!rest.empty() && rest.front() == U' ') {
+      rest.erase(rest.begin());
+    }
+  } while (!rest.empty());
+  return out;
+}
+
 bool HasLabel(std::string_view line, std::string_view label) {
   return StartsFolded(line, label.substr(0, label.size() - 1));
 }
@@ -61,15 +108,20 @@ std::string ConferenceNameOf(std::span<const std::string> text) {
   return conference ? conference->name : std::string();
 }
 
-std::optional<Reply> NewMessageBeside(std::span<const std::string> text) {
+Reply NewMessageIn(int number, const std::optional<BoardInfo>& info) {
+  Reply reply;
+  reply.conference = number;
+  reply.to = info && IsEmailConference(*info, number) ? "" : "All";
+  return reply;
+}
+
+std::optional<Reply> NewMessageBeside(std::span<const std::string> text,
+                                      const std::optional<BoardInfo>& info) {
   auto conference = text.empty() ? std::nullopt : ParseConferenceLine(text[0]);
   if (!conference) {
     return std::nullopt;
   }
-  Reply reply;
-  reply.conference = conference->number;
-  reply.to = "All";
-  return reply;
+  return NewMessageIn(conference->number, info);
 }
 
 std::optional<Reply> ReplyTo(const MessageRecord& message, std::span<const std::string> text,
@@ -80,10 +132,15 @@ std::optional<Reply> ReplyTo(const MessageRecord& message, std::span<const std::
   }
   ReadLead read = ReadLeadLines(text, message, details);
   std::size_t lead = read.count;
-  reply->to = Cp437ToUtf8(read.from);
-  const std::string subject = Cp437ToUtf8(read.subject);
+  reply->to = Cp437ToUtf8(details != nullptr && !details->from.empty() ? details->from : read.from);
+  const std::string subject = Cp437ToUtf8(
+      details != nullptr && !details->subject.empty() ? details->subject : read.subject);
   reply->subject = Cut(StartsFolded(subject, "Re:") ? subject : "Re: " + subject);
   reply->replied_to = TrimmedView(message.number);
+  if (details != nullptr) {
+    reply->is_private = details->Private();
+    reply->in_reply_to = details->message_id;
+  }
   reply->lines.push_back("On " + std::string(TrimmedView(message.date)) + " " + reply->to +
                          " wrote:");
   std::vector<std::string> quoted(text.begin() + static_cast<std::ptrdiff_t>(lead), text.end());
@@ -92,10 +149,62 @@ std::optional<Reply> ReplyTo(const MessageRecord& message, std::span<const std::
   }
   for (const std::string& line : quoted) {
     std::string_view kept = std::string_view(line).substr(0, line.find_last_not_of(' ') + 1);
-    reply->lines.push_back(kept.empty() ? ">" : "> " + Cp437ToUtf8(kept));
+    for (std::string& wrapped : Quoted(Cp437ToUtf8(kept))) {
+      reply->lines.push_back(std::move(wrapped));
+    }
   }
   reply->lines.emplace_back();
   return reply;
+}
+
+bool IsEmailConference(const BoardInfo& info, int number) {
+  return number == 0 && (info.IsEmail(0) || SameFolded(info.control_name, "SBBS"));
+}
+
+std::string CannotWriteIn(const std::optional<BoardInfo>& info, int number, bool reply) {
+  if (!info) {
+    return {};
+  }
+  std::string conference = "conference " + std::to_string(number);
+  // A board file that lists no conference (none came in CONTROL.DAT) says nothing of them.
+  bool listed = info->conferences.empty() ||
+                std::any_of(info->conferences.begin(), info->conferences.end(),
+                            [&](const BoardConference& c) { return c.number == number; });
+  if (!listed) {
+    return conference + " is not on the board";
+  }
+  if (info->ReadOnly(number)) {
+    return conference + " is read-only for you";
+  }
+  const BoardArea* area = info->Area(number);
+  if (!reply && area != nullptr && area->flags.find('P') != std::string::npos) {
+    return conference + " takes private messages only (R answers one)";
+  }
+  return {};
+}
+
+std::string WaitsFor(const Reply& reply, const std::optional<BoardInfo>& info) {
+  if (IsBlankText(reply.subject)) {
+    return "no subject";
+  }
+  if (std::string refused = CannotWriteIn(info, reply.conference, true); !refused.empty()) {
+    return refused;
+  }
+  bool to_nobody = IsBlankText(reply.to) || SameFolded(TrimmedView(reply.to), "All");
+  if (info && IsEmailConference(*info, reply.conference)) {
+    return to_nobody ? "e-mail needs a person in To" : "";
+  }
+  if (reply.is_private && to_nobody) {
+    return "a private message needs a person in To";
+  }
+  if (reply.is_private && info) {
+    // Without TOREADER.EXT the board says nothing of its conferences: private only in e-mail.
+    bool allowed = info->qwke ? info->PrivateAllowed(reply.conference) : reply.conference == 0;
+    if (!allowed) {
+      return "no private messages in conference " + std::to_string(reply.conference);
+    }
+  }
+  return {};
 }
 
 std::string ReplyFileText(const Reply& reply, std::string_view conference_name) {
@@ -104,7 +213,8 @@ std::string ReplyFileText(const Reply& reply, std::string_view conference_name) 
     conference = std::string(conference_name) + " (" + conference + ")";
   }
   std::string text = std::string(kTo) + reply.to + "\n" + std::string(kSubject) + reply.subject +
-                     "\n" + std::string(kConference) + Cp437ToUtf8(conference) + "\n\n";
+                     "\n" + std::string(kConference) + Cp437ToUtf8(conference) + "\n" +
+                     std::string(kPrivate) + (reply.is_private ? "yes" : "no") + "\n\n";
   for (const std::string& line : reply.lines) {
     text += line + "\n";
   }
@@ -131,6 +241,9 @@ EditedReply ReadReplyFile(std::string_view file, const Reply& draft) {
       reply.to = Cut(TypedLine(ValueAfter(line, kTo)));
     } else if (HasLabel(line, kSubject)) {
       reply.subject = Cut(TypedLine(ValueAfter(line, kSubject)));
+    } else if (HasLabel(line, kPrivate)) {
+      std::string_view value = TrimmedView(ValueAfter(line, kPrivate));
+      reply.is_private = SameFolded(value, "yes") || SameFolded(value, "y");
     } else if (HasLabel(line, kConference)) {
       std::string value(TrimmedView(Utf8ToCp437(ValueAfter(line, kConference))));
       auto conference = ParseConferenceLine("Conf: " + value);

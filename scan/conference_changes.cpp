@@ -134,6 +134,24 @@ class Changes {
 
 }  // namespace
 
+namespace {
+
+// E on a conference's line writes a new message there, whether it holds messages or not; the
+// other keys go to `take`.
+ConferenceKeys WithNewMessages(Viewer& viewer, ConferenceKeys keys) {
+  auto take = keys.take;
+  keys.take = [&viewer, take](PcKey k, const ConferenceLine& line) {
+    if ((k == PcKey::Char('E') || k == PcKey::Char('e')) && line.number >= 0) {
+      WriteNewMessageIn(viewer, line.number);
+      return false;
+    }
+    return take && take(k, line);
+  };
+  return keys;
+}
+
+}  // namespace
+
 ConferenceKeys ConferenceChangeKeys(Viewer& viewer) {
   std::optional<BoardInfo> info = ReadBoardInfo(viewer.pc.dos, SystemKey(CurrentSystem(viewer)));
   if (!info || !IsPacketBoard(viewer)) {
@@ -148,12 +166,12 @@ ConferenceKeys ConferenceChangeKeys(Viewer& viewer) {
       }
       return false;
     };
-    return keys;
+    return WithNewMessages(viewer, keys);
   }
   auto changes = std::make_shared<Changes>(viewer, std::move(*info));
   keys.mark = [changes](int number) { return changes->Mark(number); };
   keys.take = [changes](PcKey k, const ConferenceLine& line) { return changes->Take(k, line); };
-  return keys;
+  return WithNewMessages(viewer, keys);
 }
 
 }  // namespace twk

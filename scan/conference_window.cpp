@@ -48,6 +48,9 @@ void ShowWindowKeys(Pc& pc, const ConferenceKeys& keys) {
                              {"*", "add it, its last N again"},
                              {"U", "undo its waiting change"}});
   }
+  if (keys.take) {  // a packet board's
+    help.push_back({"E", "write a new message in it"});
+  }
   help.insert(help.end(), {{"?, F1", "these keys"}, {"Esc", "back to the messages"}});
   ShowKeys(pc, help);
 }

@@ -7,10 +7,12 @@
 #include <ctime>
 
 #include "formats/board_info.h"
+#include "formats/message_details.h"
 #include "formats/qwk_packet.h"
 #include "formats/reply_store.h"
 #include "formats/reply_text.h"
 #include "lib/screen.h"
+#include "platform/cp437.h"
 #include "platform/external_program.h"
 #include "platform/text_field.h"
 #include "scan/viewer.h"
@@ -32,6 +34,11 @@ std::string QwkIdOf(Viewer& viewer) {
 std::string Cause(const std::runtime_error& error) {
   const auto* runtime = dynamic_cast<const RuntimeError*>(&error);
   return runtime != nullptr ? CauseAndFile(*runtime) : error.what();
+}
+
+// What the current board says of itself; nothing for a board of an earlier version's files.
+std::optional<BoardInfo> InfoOf(Viewer& viewer) {
+  return ReadBoardInfo(viewer.pc.dos, SystemKey(CurrentSystem(viewer)));
 }
 
 std::string Waiting(std::size_t count) {
@@ -98,9 +105,14 @@ void Edit(Viewer& viewer, const Reply& draft, std::string_view conference_name,
       return;
     }
     std::size_t count = WaitingReplies(pc.dos, key).size();
-    ShowStatusLine(viewer, std::string(read.conference_kept ? "Conference not understood, kept; "
-                                                            : "Reply kept; ") +
-                               Waiting(count) + " for twkdial");
+    std::optional<BoardInfo> info = InfoOf(viewer);
+    std::string said = read.conference_kept ? "Conference not understood, kept; " : "Reply kept; ";
+    if (std::string reason = WaitsFor(reply, info); !reason.empty()) {
+      said = "Reply kept, not sent while " + reason + "; ";
+    } else if (NeedsAsciiStandIns(reply, ReplyTargetOf(info))) {
+      said = "Reply kept, some characters as ASCII (the board reads no UTF-8); ";
+    }
+    ShowStatusLine(viewer, said + Waiting(count) + " for twkdial");
   } catch (const std::runtime_error& e) {
     ShowStatusLine(viewer, Cause(e) + ": no reply kept");
   }
@@ -161,8 +173,8 @@ class WaitingList : public BarList {
   bool Load() {
     try {
       waiting_ = WaitingForBoard(pc_.dos, key_);
-      if (!waiting_.changes.empty() && !info_) {
-        info_ = ReadBoardInfo(pc_.dos, SystemKey(CurrentSystem(viewer_))).value_or(BoardInfo{});
+      if (!info_) {
+        info_ = InfoOf(viewer_);
       }
     } catch (const std::runtime_error& e) {
       ShowStatusLine(viewer_, Cause(e));
@@ -187,8 +199,11 @@ class WaitingList : public BarList {
              Fixed(std::to_string(change->conference), 12) + " ";
     }
     const Reply& reply = waiting_.replies[static_cast<std::size_t>(n - 1)];
-    return " " + Fixed(reply.to, 26) + " " + Fixed(reply.subject, 36) + " " +
-           Fixed(std::to_string(reply.conference), 12) + " ";
+    // Private ones marked "*" before To; one that cannot go says why in place of its subject.
+    std::string reason = WaitsFor(reply, info_);
+    return Fixed(reply.is_private ? "*" : " ", 1) + Fixed(Utf8ToCp437(reply.to), 26) + " " +
+           Fixed(reason.empty() ? Utf8ToCp437(reply.subject) : "(waits: " + reason + ")", 36) +
+           " " + Fixed(std::to_string(reply.conference), 12) + " ";
   }
 
   // "Add General", "Drop Retro", "Add Trains, its last 50 again".
@@ -248,15 +263,30 @@ bool IsPacketBoard(Viewer& viewer) {
   return !BoardCaller(viewer).empty();
 }
 
+// The draft, unless the board takes nothing in its conference: then the status line says why
+// and no editor starts.
+void EditIfTaken(Viewer& viewer, Reply& draft, const std::optional<BoardInfo>& info, bool reply,
+                 std::string_view conference_name) {
+  if (std::string refused = CannotWriteIn(info, draft.conference, reply); !refused.empty()) {
+    std::string text = refused;
+    text[0] = UpperAscii(text[0]);
+    ShowStatusLine(viewer, text + ": nothing to write");
+    return;
+  }
+  draft.from = BoardCaller(viewer);
+  Edit(viewer, draft, conference_name);
+}
+
 bool AnswerMessage(Viewer& viewer, const MessageRecord& message, std::span<const std::string> text,
                    const MessageDetails* details) {
-  std::string caller = BoardCaller(viewer);
-  std::optional<Reply> draft = ReplyTo(message, text, details);
-  if (caller.empty() || !draft) {
+  if (BoardCaller(viewer).empty()) {
     return false;
   }
-  draft->from = caller;
-  Edit(viewer, *draft, ConferenceNameOf(text));
+  std::optional<Reply> draft = ReplyTo(message, text, details);
+  if (!draft) {
+    return false;
+  }
+  EditIfTaken(viewer, *draft, InfoOf(viewer), true, ConferenceNameOf(text));
   return true;
 }
 
@@ -266,13 +296,19 @@ bool WriteNewMessage(Viewer& viewer, const MessageRecord& beside) {
     return false;
   }
   std::vector<std::string> text = CurrentRecords(viewer).MessageText(beside.text_link);
-  std::optional<Reply> draft = NewMessageBeside(text);
+  std::optional<BoardInfo> info = InfoOf(viewer);
+  std::optional<Reply> draft = NewMessageBeside(text, info);
   if (!draft) {
     return false;
   }
-  draft->from = caller;
-  Edit(viewer, *draft, ConferenceNameOf(text));
+  EditIfTaken(viewer, *draft, info, false, ConferenceNameOf(text));
   return true;
+}
+
+void WriteNewMessageIn(Viewer& viewer, int number) {
+  std::optional<BoardInfo> info = InfoOf(viewer);
+  Reply draft = NewMessageIn(number, info);
+  EditIfTaken(viewer, draft, info, false, info ? info->NameOf(number) : "");
 }
 
 bool ListWaitingReplies(Viewer& viewer) {

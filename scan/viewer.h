@@ -333,6 +333,8 @@ void RedrawStatusLine(Viewer& viewer);
 bool AnswerMessage(Viewer& viewer, const MessageRecord& message, std::span<const std::string> text,
                    const MessageDetails* details = nullptr);
 bool WriteNewMessage(Viewer& viewer, const MessageRecord& beside);
+// E in the conference window: a new message in conference `number` of the current board.
+void WriteNewMessageIn(Viewer& viewer, int number);
 // The list of waiting replies over the message list's frame, until Esc: the caller redraws.
 bool ListWaitingReplies(Viewer& viewer);
 // The files of the current board marked for twkdial (D in the file listings), over the

@@ -16,6 +16,7 @@
 #include "tests/dial/board_json.h"
 #include "tests/dial/dial_world.h"
 #include "tests/dial/stand_in_board.h"
+#include "tests/dial/viewed.h"
 #include "tests/support/screen_text.h"
 
 namespace twk {
@@ -24,18 +25,8 @@ namespace {
 using test::LastLogged;
 using test::MemberOf;
 using test::StandInBoard;
+using test::Viewed;
 using test::World;
-
-// The Viewer in the data directory until its keys run out: the screen then.
-std::string Viewed(World& w, std::string_view keys) {
-  test::HeadlessBackend backend(keys);
-  Pc pc(backend, w.dir.path());
-  try {
-    RunViewer(pc);
-  } catch (const test::ScriptExhausted&) {
-  }
-  return test::ScreenText(pc.video, 1, 25);
-}
 
 // The conference window's line of the conference, as the screen shows it.
 std::string WindowLine(const std::string& screen, const std::string& name) {

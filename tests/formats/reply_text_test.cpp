@@ -28,26 +28,28 @@ TEST(ReplyFile, HeaderAndQuoteOfEachKindOfMessage) {
        Record("Ada Quill", "The lighthouse"),
        {"Conf: Lighthouse (3)", "Date: 12-20-26 21:15", "It shines again.   ", "", "Ada"},
        true,
-       "To: Ada Quill\nSubject: Re: The lighthouse\nConference: Lighthouse (3)\n\n"
+       "To: Ada Quill\nSubject: Re: The lighthouse\nConference: Lighthouse (3)\nPrivate: no\n\n"
        "On 12-20-26 Ada Quill wrote:\n> It shines again.\n>\n> Ada\n\n"},
       {"new message",
        Record("Ada Quill", "The lighthouse"),
        {"Conf: Swap Meet (12)", "Date: 12-20-26 21:15", "For sale"},
        false,
-       "To: All\nSubject: \nConference: Swap Meet (12)\n\n"},
+       "To: All\nSubject: \nConference: Swap Meet (12)\nPrivate: no\n\n"},
       {"long subject, already a reply, in an unnamed conference",
        Record("Ada Quill", "Re: A subject of more t"),
        {"Conf: 260", "Date: 12-20-26 21:15", "Subject: Re: A subject of more than the record holds",
         "Text"},
        true,
-       "To: Ada Quill\nSubject: Re: A subject of more than the record holds\nConference: 260\n\n"
+       "To: Ada Quill\nSubject: Re: A subject of more than the record holds\nConference: "
+       "260\nPrivate: no\n\n"
        "On 12-20-26 Ada Quill wrote:\n> Text\n\n"},
       {"a From of 30 characters",
        Record("Maximiliana Fairweat", "Roads"),
        {"Conf: Main Board (0)", "Date: 12-20-26 21:15", "From: Maximiliana Fairweather-Ashcom",
         "Hi"},
        true,
-       "To: Maximiliana Fairweather-Ashcom\nSubject: Re: Roads\nConference: Main Board (0)\n\n"
+       "To: Maximiliana Fairweather-Ashcom\nSubject: Re: Roads\nConference: Main Board "
+       "(0)\nPrivate: no\n\n"
        "On 12-20-26 Maximiliana Fairweather-Ashcom wrote:\n> Hi\n\n"},
       // Lines of the message's own that look like the lead's values are quoted: only a value
       // longer than its record field, and beginning with it, is the lead's.
@@ -56,17 +58,31 @@ TEST(ReplyFile, HeaderAndQuoteOfEachKindOfMessage) {
        {"Conf: Lighthouse (3)", "Date: 12-20-26 21:15", "To: the whole committee",
         "From: Ada Quill, keeper of the lamp", "Subject: the lamp", "It shines again."},
        true,
-       "To: Ada Quill\nSubject: Re: The lighthouse\nConference: Lighthouse (3)\n\n"
+       "To: Ada Quill\nSubject: Re: The lighthouse\nConference: Lighthouse (3)\nPrivate: no\n\n"
        "On 12-20-26 Ada Quill wrote:\n> To: the whole committee\n"
        "> From: Ada Quill, keeper of the lamp\n> Subject: the lamp\n> It shines again.\n\n"},
       {"a text whose codes the import removed, its glyphs in UTF-8",
        Record("Ada Quill", "Colours"),
        {"Conf: Lighthouse (3)", "Date: 12-20-26 21:15", "\xC4\xC4 caf\x82 \xE3", "", "", ""},
        true,
-       "To: Ada Quill\nSubject: Re: Colours\nConference: Lighthouse (3)\n\n"
+       "To: Ada Quill\nSubject: Re: Colours\nConference: Lighthouse (3)\nPrivate: no\n\n"
        "On 12-20-26 Ada Quill wrote:\n> ── café π\n\n"},
   };
-  for (const Case& c : cases) {
+  const std::string words =
+      "word word word word word word word word word word word word word word word";
+  const Case more[] = {
+      {"a long line wrapped to 79 columns, a line that quotes already",
+       Record("Ada Quill", "Re: Roads"),
+       {"Conf: Lighthouse (3)", "Date: 12-20-26 21:15", " DV> An earlier word.",
+        words + " word word word word word"},
+       true,
+       "To: Ada Quill\nSubject: Re: Roads\nConference: Lighthouse (3)\nPrivate: no\n\n"
+       "On 12-20-26 Ada Quill wrote:\n>  DV> An earlier word.\n> " +
+           words + "\n> word word word word word\n\n"},
+  };
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.insert(all.end(), std::begin(more), std::end(more));
+  for (const Case& c : all) {
     SCOPED_TRACE(c.what);
     std::optional<Reply> draft = c.reply ? ReplyTo(c.message, c.text) : NewMessageBeside(c.text);
     ASSERT_TRUE(draft.has_value());
@@ -86,7 +102,7 @@ TEST(ReplyFile, TheEditedFileGivesTheReply) {
   draft.subject = "Re: The lighthouse";
   draft.replied_to = "17";
   const std::string head =
-      "To: Ada Quill\nSubject: Re: The lighthouse\nConference: Lighthouse (3)\n\n";
+      "To: Ada Quill\nSubject: Re: The lighthouse\nConference: Lighthouse (3)\nPrivate: no\n\n";
   struct Case {
     const char* what;
     std::string file;

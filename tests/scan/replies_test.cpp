@@ -89,9 +89,10 @@ TEST(RepliesTest, RInTheReaderKeepsTheReplyAndTheScreenComesBack) {
     WriteBoard(t, Board(), "Dorian");
     RunUntilScriptEnds(t, open_reader + "R");
     ASSERT_TRUE(editor.Ran());
-    EXPECT_EQ(editor.Given(),
-              "To: Ada Quill\nSubject: Re: The lighthouse\nConference: Lighthouse (3)\n\n"
-              "On 12-20-26 Ada Quill wrote:\n> It shines again.\n\n");
+    EXPECT_EQ(
+        editor.Given(),
+        "To: Ada Quill\nSubject: Re: The lighthouse\nConference: Lighthouse (3)\nPrivate: no\n\n"
+        "On 12-20-26 Ada Quill wrote:\n> It shines again.\n\n");
     EXPECT_EQ(ScreenText(t.pc.video, 1, 24), unchanged);
     EXPECT_RUN(t.pc.video, 25, 2, c.status, kStatus);
     std::vector<Reply> waiting = WaitingReplies(t.pc.dos, "FERNHOLM");
@@ -180,7 +181,7 @@ TEST(RepliesTest, NewMessagesAndTheListOfWaitingReplies) {
   {
     Editor editor("printf 'Lamp wanted.\\n' >> \"$1\"");
     RunUntilScriptEnds(t, "<Enter>6<Enter><Down>E");
-    EXPECT_EQ(editor.Given(), "To: All\nSubject: \nConference: Swap Meet (12)\n\n");
+    EXPECT_EQ(editor.Given(), "To: All\nSubject: \nConference: Swap Meet (12)\nPrivate: no\n\n");
   }
   std::vector<Reply> waiting = WaitingReplies(t.pc.dos, "FERNHOLM");
   ASSERT_EQ(waiting.size(), 1u);
@@ -201,8 +202,9 @@ TEST(RepliesTest, NewMessagesAndTheListOfWaitingReplies) {
   EXPECT_EQ(TextAt(list.pc.video, 8, 47, 34), "[      2 ] Waiting Replies       ║");
   EXPECT_EQ(TextAt(list.pc.video, 9, 1, 80),
             "║ To                         Subject                              Conference   ║");
+  // A new message without a subject waits until it has one.
   EXPECT_EQ(TextAt(list.pc.video, 11, 2, 78),
-            " All" + std::string(24 + 36, ' ') + " 12" + std::string(11, ' '));
+            " All                        (waits: no subject)                  12           ");
   EXPECT_RUN(list.pc.video, 11, 2, " All", Attr(0, 7));
   EXPECT_EQ(TextAt(list.pc.video, 12, 2, 40), " Ada Quill                  A second    ");
 
