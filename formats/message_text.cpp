@@ -237,8 +237,10 @@ void MessageText::Decide(bool at_line_end) {
   deciding_ = false;
   std::string_view start = start_;
   if (IsControlLine(start)) {
-    kludge_line_ = Kludge::kOther;  // never text
-    start_.clear();
+    if (!NetworkId(start.substr(1), start)) {
+      kludge_line_ = Kludge::kOther;  // never text
+      start_.clear();
+    }
     return;
   }
   if (at_top_) {
@@ -261,8 +263,10 @@ void MessageText::Decide(bool at_line_end) {
         std::all_of(
             start.begin() + 1, start.begin() + static_cast<std::ptrdiff_t>(colon),
             [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; })) {
-      kludge_line_ = Kludge::kOther;
-      start_.clear();
+      if (!NetworkId(start.substr(1), start)) {
+        kludge_line_ = Kludge::kOther;
+        start_.clear();
+      }
       return;
     }
     at_top_ = false;
@@ -274,6 +278,18 @@ void MessageText::Decide(bool at_line_end) {
   held_.swap(start_);
   start_.clear();
   Put(held_);  // no longer deciding: into the line
+}
+
+bool MessageText::NetworkId(std::string_view word, std::string_view start) {
+  Kludge kind = word.starts_with("MSGID:")   ? Kludge::kMsgid
+                : word.starts_with("REPLY:") ? Kludge::kReply
+                                             : Kludge::kNone;
+  if (kind == Kludge::kNone) {
+    return false;
+  }
+  kludge_line_ = kind;
+  start_ = std::string(TrimmedView(start.substr(start.size() - word.size() + 6)));
+  return true;
 }
 
 void MessageText::EndLine() {

@@ -54,6 +54,10 @@ class MessageText {
   // what the reader draws in colour. HasCodes tells whether one held a code.
   bool HasCodes() const { return has_codes_ && coded_bytes_ <= kMostCodedText; }
   std::vector<std::string> TakeCodedLines();
+  // The networks' message ID and the one it answers, where a kludge line at the top gives them
+  // ("@MSGID: ...", "^AREPLY: ...").
+  const std::optional<std::string>& ftn_msgid() const { return kludge_[3]; }
+  const std::optional<std::string>& ftn_reply() const { return kludge_[4]; }
 
  private:
   std::size_t AddText(std::string_view bytes);  // the bytes it took, 0 for none; sets blocked_
@@ -83,10 +87,12 @@ class MessageText {
   std::string start_;     // that start
   std::string held_;      // the start of a line that is text, on its way in
   // The line being dropped, if any: one with a header value, or another kludge line.
-  enum class Kludge { kNone, kTo, kFrom, kSubject, kOther };
+  enum class Kludge { kNone, kTo, kFrom, kSubject, kMsgid, kReply, kOther };
   Kludge kludge_line_ = Kludge::kNone;
   bool kludge_seen_ = false;
-  std::array<std::optional<std::string>, 3> kludge_;
+  std::array<std::optional<std::string>, 5> kludge_;
+  // A kludge line of the networks' IDs: its kind, its value taken as a header value is.
+  bool NetworkId(std::string_view word, std::string_view start);
   std::string utf8_pending_;  // an unfinished UTF-8 sequence
   std::string converted_;     // a sequence in code page 437
   std::string piece_;         // the text line being filled

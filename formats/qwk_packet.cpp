@@ -772,6 +772,13 @@ MessageDetails PacketMessages::Details(const MessageHeader& header, std::string_
   details.in_reply_to = value(&HeaderSection::in_reply_to);
   details.ftn_msgid = value(&HeaderSection::ftn_msgid);
   details.ftn_reply = value(&HeaderSection::ftn_reply);
+  // Where HEADERS.DAT has none, the kludge lines at the top of the text may.
+  if (details.ftn_msgid.empty() && text_.ftn_msgid()) {
+    details.ftn_msgid = *text_.ftn_msgid();
+  }
+  if (details.ftn_reply.empty() && text_.ftn_reply()) {
+    details.ftn_reply = *text_.ftn_reply();
+  }
   details.to = header.to;
   details.from = header.from;
   details.subject = header.subject;

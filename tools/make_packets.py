@@ -369,8 +369,9 @@ def fixtures():
                 status=b"*"),
         message(102, D, "ADA QUILL", USER, "Re: A whole subject", lines("Read, private."),
                 status=b"+", conference=1, reply=101),
-        message(103, D, USER, "ADA QUILL", "Public", lines("To: the whole committee", "Text."),
-                status=b"-"))
+        message(103, D, USER, "ADA QUILL", "Public",
+                lines("@MSGID: 21:1/100 0103", b"\x01REPLY: 21:1/100 0101",
+                      "To: the whole committee", "Text."), status=b"-"))
     packets["MEMBERS.QWK"] = zip_bytes(
         [("CONTROL.DAT", control), ("HEADERS.DAT", detail_headers),
          ("MESSAGES.DAT", detail_messages)] + members)

@@ -159,6 +159,8 @@ TEST(PacketMembersTest, EachMessageIsKeptWithEveryDetail) {
   MessageDetails third;
   third.status = '-';
   third.number = 103;
+  third.ftn_msgid = "21:1/100 0103";  // from the kludge lines, there being no section
+  third.ftn_reply = "21:1/100 0101";
   third.to = "DORIAN VALECOURT";
   third.from = "ADA QUILL";
   third.subject = "Public";
