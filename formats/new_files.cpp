@@ -2,6 +2,7 @@
 #include "formats/new_files.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -45,22 +46,22 @@ std::optional<double> SizeOf(std::string_view word) {
   if (!word.empty() && (word.back() == '+' || word.back() == '-')) {
     word.remove_suffix(1);
   }
-  double unit = 1;
+  int shift = 0;  // of the unit, 1024 to its power
   if (!word.empty()) {
     switch (UpperAscii(word.back())) {
       case 'K':
-        unit = 1024.0;
+        shift = 10;
         break;
       case 'M':
-        unit = 1024.0 * 1024.0;
+        shift = 20;
         break;
       case 'G':
-        unit = 1024.0 * 1024.0 * 1024.0;
+        shift = 30;
         break;
       default:
         break;
     }
-    if (unit > 1) {
+    if (shift > 0) {
       word.remove_suffix(1);
     }
   }
@@ -72,12 +73,21 @@ std::optional<double> SizeOf(std::string_view word) {
                        [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
   };
   if (whole.empty() || whole.size() > 12 || !digits(whole) || !digits(fraction) ||
-      (unit == 1 && !fraction.empty())) {
+      (shift == 0 && !fraction.empty())) {
     return std::nullopt;
   }
-  double value =
-      std::stod(std::string(whole) + (fraction.empty() ? "" : "." + std::string(fraction)));
-  return std::round(value * unit);
+  // The decimal digits as a whole number, then scaled: exact but for one rounding.
+  fraction = fraction.substr(0, 6);
+  long double scaled = 0;
+  for (char c : whole) {
+    scaled = scaled * 10 + (c - '0');
+  }
+  long double power = 1;
+  for (char c : fraction) {
+    scaled = scaled * 10 + (c - '0');
+    power *= 10;
+  }
+  return static_cast<double>(std::round(std::ldexp(scaled, shift) / power));
 }
 
 // The name a file line begins with, and `rest` after it: the 8.3 name of columns 1-12 with its
@@ -137,37 +147,56 @@ bool FitsNameField(std::string_view name) {
          extension.find('.') == std::string_view::npos;
 }
 
-// mm/dd/yy or mm-dd-yy as the record's yymmdd.
-std::optional<std::string> DateOf(std::string_view word) {
+// mm/dd/yy or mm-dd-yy as the record's yymmdd, into `out`; false for anything else.
+bool DateOf(std::string_view word, std::array<char, 6>& out) {
   if (word.size() != 8 || (word[2] != '/' && word[2] != '-') || word[5] != word[2]) {
-    return std::nullopt;
+    return false;
   }
   for (std::size_t i : {0, 1, 3, 4, 6, 7}) {
     if (std::isdigit(static_cast<unsigned char>(word[i])) == 0) {
-      return std::nullopt;
+      return false;
     }
   }
-  return std::string(word.substr(6, 2)) + std::string(word.substr(0, 2)) +
-         std::string(word.substr(3, 2));
+  out = {word[6], word[7], word[0], word[1], word[3], word[4]};
+  return true;
 }
 
-// The size field: the bytes, right-aligned; a size too large for the field in the largest unit
-// that fits.
-std::string SizeField(double bytes) {
-  const char* const units[] = {"", "K", "M", "G", "T"};
+// The size field at `out` (7 bytes): the bytes, right-aligned; a size too large for the field in
+// the largest unit that fits.
+void PutSizeField(char* out, double bytes) {
+  const char units[] = {'\0', 'K', 'M', 'G', 'T'};
   for (int power = 0; power < 5; ++power) {
-    double value = std::round(bytes / std::pow(1024.0, power));
-    std::string text = std::to_string(static_cast<long long>(value)) + units[power];
-    if (text.size() <= kSizeWidth) {
-      return std::string(kSizeWidth - text.size(), ' ') + text;
+    auto value = static_cast<unsigned long long>(std::round(std::ldexp(bytes, -10 * power)));
+    char text[24];
+    char* end = text + sizeof text;
+    char* at = end;
+    if (units[power] != '\0') {
+      *--at = units[power];
+    }
+    do {
+      *--at = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value > 0);
+    auto length = static_cast<std::size_t>(end - at);
+    if (length <= kSizeWidth) {
+      std::memset(out, ' ', kSizeWidth - length);
+      std::memcpy(out + kSizeWidth - length, at, length);
+      return;
     }
   }
-  return std::string(kSizeWidth, '9');
+  std::memset(out, '9', kSizeWidth);
 }
 
-}  // namespace
+// What a file line holds: the whole name, the size in bytes, the date (yymmdd) and the
+// description, a view into the line.
+struct ParsedLine {
+  std::string name;
+  double bytes = 0;
+  std::array<char, 6> date{};
+  std::string_view description;
+};
 
-std::optional<NewFileLine> NewFileLineOf(std::string_view line, std::string_view packet_date) {
+std::optional<ParsedLine> ParseLine(std::string_view line, std::string_view packet_yymmdd) {
   if (!line.empty() && line.front() == '(' && AreaOfHeading(line)) {
     return std::nullopt;
   }
@@ -183,31 +212,55 @@ std::optional<NewFileLine> NewFileLineOf(std::string_view line, std::string_view
   if (!size) {
     return std::nullopt;
   }
+  ParsedLine parsed;
+  parsed.name = std::move(*name);
+  parsed.bytes = *size;
   std::string_view after_size = rest;
-  std::optional<std::string> date = DateOf(NextWord(rest));
-  if (!date) {
+  if (!DateOf(NextWord(rest), parsed.date)) {
     rest = after_size;
-    date = YearMonthDay(packet_date);
+    parsed.date.fill(' ');
+    std::copy_n(packet_yymmdd.begin(), std::min(packet_yymmdd.size(), parsed.date.size()),
+                parsed.date.begin());
   }
-  NewFileLine file;
-  FileRecord& record = file.record;
-  std::string_view description = TrimmedView(rest);
-  if (FitsNameField(*name)) {
-    std::string_view whole = *name;
-    std::size_t dot = whole.find('.');
-    record.name = Fixed(whole.substr(0, dot), 8) +
-                  Fixed(dot == std::string_view::npos ? "" : whole.substr(dot + 1), 3);
-    record.description = Fixed(description, file_record::kDescription.width);
+  parsed.description = TrimmedView(rest);
+  return parsed;
+}
+
+// Writes the record of a parsed line at `out` (kFileRecordLength bytes): an 8.3 name as it is,
+// any other cut as a capture's names are, the description then beginning with the whole name.
+void PutRecord(const ParsedLine& parsed, char* out) {
+  using namespace file_record;
+  std::string_view name = parsed.name;
+  if (FitsNameField(name)) {
+    std::size_t dot = name.find('.');
+    PutFixed(out + kName.at, name.substr(0, dot), 8);
+    PutFixed(out + kName.at + 8, dot == std::string_view::npos ? "" : name.substr(dot + 1), 3);
+    PutFixed(out + kDescription.at, parsed.description, kDescription.width);
   } else {
-    // Cut as a capture's name is cut; the description begins with the whole name.
-    record.name = FileNameOf(*name);
-    record.description = Fixed(*name + (description.empty() ? "" : " " + std::string(description)),
-                               file_record::kDescription.width);
+    std::string field = FileNameOf(name);
+    std::memcpy(out + kName.at, field.data(), kName.width);
+    std::string described = parsed.name;
+    if (!parsed.description.empty()) {
+      described += " ";
+      described += parsed.description;
+    }
+    PutFixed(out + kDescription.at, described, kDescription.width);
   }
-  record.size = SizeField(*size);
-  record.date = Fixed(*date, file_record::kDate.width);
-  file.name = std::move(*name);
-  return file;
+  PutSizeField(out + kSize.at, parsed.bytes);
+  std::memcpy(out + kDate.at, parsed.date.data(), kDate.width);
+  std::memset(out + kDataLength, ' ', kFileRecordLength - kDataLength);
+}
+
+}  // namespace
+
+std::optional<NewFileLine> NewFileLineOf(std::string_view line, std::string_view packet_date) {
+  std::optional<ParsedLine> parsed = ParseLine(line, YearMonthDay(packet_date));
+  if (!parsed) {
+    return std::nullopt;
+  }
+  std::string record(kFileRecordLength, ' ');
+  PutRecord(*parsed, record.data());
+  return NewFileLine{FileRecord::Decode(record), std::move(parsed->name)};
 }
 
 std::optional<FileRecord> NewFileOf(std::string_view line, std::string_view packet_date) {
@@ -217,6 +270,9 @@ std::optional<FileRecord> NewFileOf(std::string_view line, std::string_view pack
   }
   return std::move(file->record);
 }
+
+NewFilesList::NewFilesList(TextIn in, std::string_view packet_date)
+    : in_(std::move(in)), packet_yymmdd_(YearMonthDay(packet_date)) {}
 
 bool NewFilesList::Next(FileCaptureLine& line) {
   TextIn::Piece piece;
@@ -232,7 +288,7 @@ bool NewFilesList::Next(FileCaptureLine& line) {
     while (!piece.last && in_.NextPiece(piece)) {
     }
   }
-  std::optional<NewFileLine> file = NewFileLineOf(start, packet_date_);
+  std::optional<ParsedLine> file = ParseLine(start, packet_yymmdd_);
   line.counted = line.file_line = file.has_value();
   line.area = 0;
   line.whole_name.clear();
@@ -242,9 +298,8 @@ bool NewFilesList::Next(FileCaptureLine& line) {
     }
     return true;
   }
-  std::string bytes = file->record.Encode();
-  std::memcpy(line.record.data(), bytes.data(), line.record.size());
-  std::memcpy(line.name.data(), bytes.data(), line.name.size());
+  PutRecord(*file, line.record.data());
+  std::memcpy(line.name.data(), line.record.data(), line.name.size());
   line.area = area_;
   if (!SaysName(line.Name(), file->name)) {
     line.whole_name = std::move(file->name);

@@ -46,8 +46,8 @@ class NewFilesList {
   // The distinct areas a listing's files are kept with; the files of any more have none.
   static constexpr std::size_t kMaxAreas = 65535;
 
-  NewFilesList(TextIn in, std::string packet_date)
-      : in_(std::move(in)), packet_date_(std::move(packet_date)) {}
+  // `packet_date` (mm-dd-yy) is the date of a file line without its own.
+  NewFilesList(TextIn in, std::string_view packet_date);
 
   // The next line; false at the end. Only file lines are counted.
   bool Next(FileCaptureLine& line);
@@ -60,7 +60,7 @@ class NewFilesList {
   void TakeArea(FileArea area);
 
   TextIn in_;
-  std::string packet_date_;
+  std::string packet_yymmdd_;
   std::vector<FileArea> areas_;
   std::unordered_map<std::string, std::uint32_t> area_numbers_;  // heading to area
   std::uint32_t area_ = 0;                                       // of the heading read last
