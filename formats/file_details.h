@@ -155,6 +155,8 @@ class FileDetailsWriter {
   void Commit(SafeFile::DirectorySync directory = SafeFile::DirectorySync::kNow) {
     file_.Commit(directory);
   }
+  // The file being written, for SafeFile::SyncTogether before its commit.
+  SafeFile& file() { return file_; }
 
  private:
   void Flush();

@@ -187,20 +187,28 @@ void CommitSystem(Dos& dos, ImportProgress& progress, SystemImport& system,
   // The note names what the new system file stands for, so that a crash from here on can
   // neither import the inputs twice nor lose them.
   note.SetSystemFile(SystemFileBytes(updated));
-  // The details are found by name field, so the index and its details may be put in place one
-  // after the other: a crash between the two loses nothing the next import cannot give again.
-  // The index's commit puts both names on the disk.
-  if (system.file_details) {
-    system.file_details->Commit(SafeFile::DirectorySync::kWithNextCommit);
-  }
   if (kept != nullptr) {
     note.kept = kept->Names();
   }
-  if (system.file_index) {
-    system.file_index->Commit();
+  // The file index, its details and the board's file reach the disk together, then take their
+  // names, which one directory sync puts on the disk. The details are found by name field, and
+  // the board's file stands alone, so that a crash between two of the renames loses nothing the
+  // next import cannot give again.
+  SafeFile* const together[] = {system.file_details ? &system.file_details->file() : nullptr,
+                                system.file_index ? &*system.file_index : nullptr,
+                                system.board_file ? &*system.board_file : nullptr};
+  SafeFile::SyncTogether(together);
+  SafeFile* last = nullptr;
+  for (SafeFile* file : together) {
+    if (file != nullptr) {
+      if (last != nullptr) {
+        last->Commit(SafeFile::DirectorySync::kWithNextCommit);
+      }
+      last = file;
+    }
   }
-  if (system.board_file) {
-    system.board_file->Commit();
+  if (last != nullptr) {
+    last->Commit();
   }
   CommitThreads(dos, system);
   WriteImportNote(dos, system.key, note);

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <thread>
+#include <vector>
 
 #include "platform/runtime_error.h"
 
@@ -182,6 +184,7 @@ void SafeFile::Write(std::string_view bytes) {
   if (file_ == nullptr) {
     return;
   }
+  synced_ = synced_ && bytes.empty();
   if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) {
     Fail(errno);
   }
@@ -206,12 +209,14 @@ void SafeFile::Commit(DirectorySync directory) {
   if (file_ == nullptr) {
     return;
   }
-  if (std::fflush(file_.get()) != 0) {
-    Fail(errno);
-  }
-  Step(CommitStep::kSync);
-  if (fsync(fileno(file_.get())) != 0) {
-    Fail(errno);
+  if (!synced_) {
+    if (std::fflush(file_.get()) != 0) {
+      Fail(errno);
+    }
+    Step(CommitStep::kSync);
+    if (fsync(fileno(file_.get())) != 0) {
+      Fail(errno);
+    }
   }
   if (temp_.empty()) {
     NameUnnamed();
@@ -226,6 +231,33 @@ void SafeFile::Commit(DirectorySync directory) {
   // The rename itself reaches the disk with the directory.
   if (directory == DirectorySync::kNow) {
     SyncDirectory(directory_);
+  }
+}
+
+void SafeFile::SyncTogether(std::span<SafeFile* const> files) {
+  std::vector<SafeFile*> open;
+  for (SafeFile* file : files) {
+    if (file != nullptr && file->file_ != nullptr) {
+      file->Step(CommitStep::kSync);
+      open.push_back(file);
+    }
+  }
+  std::vector<int> errors(open.size(), 0);
+  {
+    std::vector<std::jthread> syncs;
+    for (std::size_t i = 0; i < open.size(); ++i) {
+      syncs.emplace_back([file = open[i], &error = errors[i]] {
+        if (std::fflush(file->file_.get()) != 0 || fsync(fileno(file->file_.get())) != 0) {
+          error = errno;
+        }
+      });
+    }
+  }
+  for (std::size_t i = 0; i < open.size(); ++i) {
+    if (errors[i] != 0) {
+      open[i]->Fail(errors[i]);
+    }
+    open[i]->synced_ = true;
   }
 }
 

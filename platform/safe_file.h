@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -35,6 +36,11 @@ class SafeFile {
   // another file of the same directory that follows at once (one directory sync for both).
   enum class DirectorySync { kNow, kWithNextCommit };
   void Commit(DirectorySync directory = DirectorySync::kNow);
+  // Puts what was written to the files on the disk, each on a thread of its own, for the
+  // commits that follow: each has its rename left then, and the directory sync it asks for. The
+  // commit hook's sync step comes for every file, in order, before any of them is synced. A
+  // failure is the RuntimeError of the first file that failed, which is discarded.
+  static void SyncTogether(std::span<SafeFile* const> files);
 
  private:
   // The name of a temporary file, removed when the object goes unless it was released.
@@ -77,6 +83,7 @@ class SafeFile {
   UniqueFile file_;
   TempName temp_;  // empty while the temporary file has no name
   const CommitHook* hook_ = nullptr;
+  bool synced_ = false;  // on the disk as written, by SyncTogether
 };
 
 // A temporary file without a name in the directory, open for reading and writing: it goes with
