@@ -6,7 +6,9 @@
 // conference window and a search that finds nothing, from the key to the next wait, are held
 // against `grep -c WORD` over its message text file, in the same run. Thread order's first
 // screen (T) and End on that board are held against the plain list's, and Y in the system list
-// over ten such boards against `grep -c WORD` over their ten message text files.
+// over ten such boards against `grep -c WORD` over their ten message text files. The reader
+// opened on a message of 100 KB of ANSI art in colour, and a resize while it stands over the list
+// of such a board, are held against the reader opening the same message as plain text.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -26,6 +28,8 @@
 #include <thread>
 #include <vector>
 
+#include "formats/ansi_text.h"
+#include "formats/message_codes.h"
 #include "formats/message_details.h"
 #include "formats/read_marks.h"
 #include "formats/system_db.h"
@@ -583,6 +587,125 @@ void BM_RepliesToYou(benchmark::State& state) {
   state.counters["pressed_during"] = during / iterations;
 }
 
+// A board of 200,000 one-line messages whose first is 100 KB of ANSI art as sent: rows of
+// glyphs in a new colour every eight columns, its stored text the same rows without codes.
+const Fixture& ArtBoard() {
+  static Fixture fixture;
+  static bool written = [] {
+    fixture.WriteSystem(kBoardMessages, 0, "A CALLER", "ART", "ART BBS");
+    std::vector<std::string> sent;
+    std::size_t bytes = 0;
+    for (int row = 0; bytes < 100 * 1024; ++row) {
+      std::string line;
+      for (int column = 0; column < 80; column += 8) {
+        const int colour = (row + column / 8) % 8;
+        line += "\x1B[" + std::to_string(colour % 2) + ";3" + std::to_string(colour) + ";4" +
+                std::to_string(7 - colour) + "m" + std::string(8, "\xB0\xB1\xB2\xDB"[row % 4]);
+      }
+      bytes += line.size() + 2;
+      sent.push_back(std::move(line));
+    }
+    const auto lines = static_cast<std::int64_t>(sent.size());
+    fixture.WriteRecords(MessageIndexName("ART"), kBoardMessages, [&](std::int64_t n) {
+      return MessageRecord{std::to_string(n), n == 1 ? 1 : lines + n - 1, "01-15-26", "Art", "ALL",
+                           "A CALLER"}
+          .Encode();
+    });
+    fixture.WriteRecords(MessageTextName("ART"), lines + kBoardMessages - 1, [&](std::int64_t r) {
+      if (r <= lines) {
+        return TextRecord{WithoutCodes(sent[static_cast<std::size_t>(r - 1)]),
+                          r < lines ? r + 1 : 0}
+            .Encode();
+      }
+      return TextRecord{"A line of text", 0}.Encode();
+    });
+    FirstWaitBackend backend;
+    Pc pc(backend, fixture.directory());
+    RecordFile index = pc.dos.OpenRecords(MessageCodesIndexName("ART"), kMessageCodesLength);
+    RecordFile texts = pc.dos.OpenRecords(MessageCodesName("ART"), 1);
+    MessageCodesWriter codes(index, texts, 0);
+    codes.Add(sent);
+    codes.Flush();
+    return true;
+  }();
+  (void)written;
+  return fixture;
+}
+
+// Enter on the first entry of option 6 opens the reader; then, where `resize_to` is given, the
+// terminal grows to that many rows. The time from Enter to the reader's first wait, and from
+// the resize to the next wait.
+class ReaderKeys : public test::NullBackend {
+ public:
+  explicit ReaderKeys(int resize_to) : resize_to_(resize_to) {}
+  int Rows() const override { return rows_; }
+  std::optional<PcKey> ReadKey(int) override {
+    const auto now = std::chrono::steady_clock::now();
+    switch (step_++) {
+      case 0:
+        start_ = now;
+        return PcKey::Char(key::kEnter);
+      case 1:
+        open_seconds = std::chrono::duration<double>(now - start_).count();
+        if (resize_to_ == 0) {
+          throw FirstWait{};
+        }
+        rows_ = resize_to_;
+        start_ = std::chrono::steady_clock::now();
+        return std::nullopt;  // the wait ends for the new size
+      default:
+        resize_seconds = std::chrono::duration<double>(now - start_).count();
+        throw FirstWait{};
+    }
+  }
+
+  double open_seconds = 0;
+  double resize_seconds = 0;
+
+ private:
+  int resize_to_;
+  int rows_ = kRows;
+  int step_ = 0;
+  std::chrono::steady_clock::time_point start_;
+};
+
+// Opens the reader on the art of ArtBoard as plain text or in colour (then resized to `resize_to`
+// rows where given): the times of ReaderKeys.
+ReaderKeys ReadArt(bool colour, int resize_to) {
+  ReaderKeys keys(resize_to);
+  Pc pc(keys, ArtBoard().directory());
+  Viewer viewer(pc);
+  viewer.systems.push_back({"ART BBS", "06-15-89", "ART.001", true, kBoardMessages});
+  viewer.draw_codes = colour;
+  try {
+    ScanMessages(viewer, 6);
+  } catch (const FirstWait&) {
+  }
+  return keys;
+}
+
+// The reader opened on the 100 KB message of ANSI art in colour, and a resize from 80x25 to
+// 120x40 while it stands over the list of 200,000 messages, each held against the reader opened
+// on the same message as plain text, in the same iterations.
+void BM_ReaderOnArt(benchmark::State& state) {
+  ReadArt(false, 0);  // the files in the cache
+  double plain = 0;
+  double colour = 0;
+  double resize = 0;
+  for (auto _ : state) {
+    plain += ReadArt(false, 0).open_seconds;
+    ReaderKeys coloured = ReadArt(true, 40);
+    colour += coloured.open_seconds;
+    resize += coloured.resize_seconds;
+  }
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["plain_ms"] = 1000.0 * plain / iterations;
+  state.counters["colour_ms"] = 1000.0 * colour / iterations;
+  state.counters["resize_ms"] = 1000.0 * resize / iterations;
+  state.counters["colour_ratio"] = colour / plain;
+  state.counters["resize_ratio"] = resize / plain;
+}
+
 BENCHMARK(BM_AllFilesListing)->Unit(benchmark::kMillisecond);
 // Half of the records are new: the sizes of the import benchmark's indexes and message counts.
 BENCHMARK(BM_NewFilesListing)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
@@ -591,6 +714,7 @@ BENCHMARK(BM_ConferenceWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchFindingNothing)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThreadOrder)->Arg(6)->Arg(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepliesToYou)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReaderOnArt)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace twk

@@ -362,6 +362,15 @@ ArtGrid DrawArt(std::span<const std::string> lines, int width) {
   return painter.Take();
 }
 
+ArtGrid DrawArtText(std::string_view text, int width) {
+  ArtPainter painter(width);
+  ForEachLine(text, [&](std::string_view line) {
+    painter.Put(line);
+    painter.LineEnd();
+  });
+  return painter.Take();
+}
+
 bool HasCodes(std::string_view text) {
   return text.find_first_of("\x1B\x01") != std::string_view::npos;
 }

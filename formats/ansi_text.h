@@ -108,6 +108,18 @@ class ArtPainter {
 
 // The lines drawn one after the other, each ended as a stored line is.
 ArtGrid DrawArt(std::span<const std::string> lines, int width);
+// The same for lines each ended by CR LF, as one text.
+ArtGrid DrawArtText(std::string_view text, int width);
+// Calls `use` with each line of a text whose lines end by CR LF (the last may not).
+template <typename Use>
+void ForEachLine(std::string_view text, Use use) {
+  for (std::size_t from = 0; from < text.size();) {
+    std::size_t end = text.find("\r\n", from);
+    end = end == std::string_view::npos ? text.size() : end;
+    use(text.substr(from, end - from));
+    from = end + 2;
+  }
+}
 // Whether the text holds a code: an ESC, or a Ctrl-A.
 bool HasCodes(std::string_view text);
 bool HasCodes(std::span<const std::string> lines);

@@ -30,6 +30,16 @@ MessageCodesFile::MessageCodesFile(Dos& dos, std::string_view key)
       texts_(OpenExistingRecords(dos, MessageCodesName(key), 1)) {}
 
 std::optional<std::vector<std::string>> MessageCodesFile::Read(std::int64_t message_record) const {
+  std::optional<std::string> text = ReadText(message_record);
+  if (!text) {
+    return std::nullopt;
+  }
+  std::vector<std::string> lines;
+  ForEachLine(*text, [&](std::string_view line) { lines.emplace_back(line); });
+  return lines;
+}
+
+std::optional<std::string> MessageCodesFile::ReadText(std::int64_t message_record) const {
   if (!index_ || !texts_ || message_record < 1) {
     return std::nullopt;
   }
@@ -42,18 +52,11 @@ std::optional<std::vector<std::string>> MessageCodesFile::Read(std::int64_t mess
   if (length == 0 || length > kMostCodedText || at < 0 || at > kMaxRecordNumber - length) {
     return std::nullopt;
   }
-  const std::string text = texts_->GetRun(at + 1, length);
+  std::string text = texts_->GetRun(at + 1, length);
   if (text.size() != length) {
     return std::nullopt;  // the texts end before the entry says
   }
-  std::vector<std::string> lines;
-  for (std::size_t from = 0; from < text.size();) {
-    std::size_t end = text.find("\r\n", from);
-    end = end == std::string::npos ? text.size() : end;
-    lines.push_back(text.substr(from, end - from));
-    from = end + 2;
-  }
-  return lines;
+  return text;
 }
 
 MessageCodesWriter::MessageCodesWriter(RecordFile& index, RecordFile& texts, std::int64_t count)

@@ -39,6 +39,8 @@ class MessageCodesFile {
 
   // The lines of message record n with their codes; nothing for a message without codes.
   std::optional<std::vector<std::string>> Read(std::int64_t message_record) const;
+  // The same as KEY.ANS holds it: each line ended by CR LF.
+  std::optional<std::string> ReadText(std::int64_t message_record) const;
 
  private:
   std::optional<RecordFile> index_;

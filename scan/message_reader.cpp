@@ -97,14 +97,16 @@ struct Shown {
 
 // The stored text lines hold no codes: the import keeps a board's text with its codes beside
 // them (formats/message_codes.h), and a capture's bytes are all characters.
-Shown ShownLines(const MessageLines& message, const std::optional<std::vector<std::string>>& coded,
-                 bool draw_codes) {
+// The characters of the art's rows are made only where a search looks at them (`searched`).
+Shown ShownLines(const MessageLines& message, const std::optional<std::string>& coded,
+                 bool draw_codes, bool searched) {
   Shown shown;
   if (draw_codes && coded) {
-    shown.art = DrawArt(*coded, static_cast<int>(kTextWidth));
+    shown.art = DrawArtText(*coded, static_cast<int>(kTextWidth));
     shown.lines.assign(message.lines.begin(), message.lines.begin() + 3);
-    for (int r = 0; r < shown.art->rows(); ++r) {
-      shown.lines.push_back(shown.art->RowText(r));
+    shown.lines.resize(3 + static_cast<std::size_t>(shown.art->rows()));
+    for (int r = 0; searched && r < shown.art->rows(); ++r) {
+      shown.lines[3 + static_cast<std::size_t>(r)] = shown.art->RowText(r);
     }
     shown.last = static_cast<std::int64_t>(shown.lines.size());
     return shown;
@@ -167,9 +169,9 @@ ReaderExit ShowMessage(Viewer& viewer, const MessageRecord& message, int option,
   const MessageLines loaded =
       LoadMessage(viewer, message, options.details && options.details->Private());
   const std::vector<std::string>& lines = loaded.lines;
-  const std::optional<std::vector<std::string>> coded =
-      MessageCodesFile(pc.dos, SystemKey(CurrentSystem(viewer))).Read(options.record);
-  Shown shown = ShownLines(loaded, coded, viewer.draw_codes);
+  const std::optional<std::string> coded =
+      MessageCodesFile(pc.dos, SystemKey(CurrentSystem(viewer))).ReadText(options.record);
+  Shown shown = ShownLines(loaded, coded, viewer.draw_codes, options.found != nullptr);
   const std::int64_t& last = shown.last;
   auto line = [&](std::int64_t n) -> const std::string& {
     return shown.lines[static_cast<std::size_t>(n - 1)];
@@ -286,7 +288,7 @@ ReaderExit ShowMessage(Viewer& viewer, const MessageRecord& message, int option,
     if ((k == PcKey::Char('A') || k == PcKey::Char('a')) && IsPacketBoard(viewer)) {
       // Colours as sent or the plain text, for this message and the ones read after it.
       viewer.draw_codes = !viewer.draw_codes;
-      shown = ShownLines(loaded, coded, viewer.draw_codes);
+      shown = ShownLines(loaded, coded, viewer.draw_codes, options.found != nullptr);
       found.reset();
       top = std::min(top, last_top());
       pc.console.Color(kTextColor);  // as the first page is drawn
