@@ -139,7 +139,10 @@ void UpdateMarks(Dos& dos, const std::string& key,
                  const std::vector<std::pair<MarkedFile, Fetched::Kind>>& results) {
   ChangeMarks(dos, key, [&](std::vector<MarkedFile>& marks) {
     bool changed = false;
-    for (const auto& [mark, kind] : results) {
+    for (const auto& result : results) {
+      // A lambda cannot take a structured binding in every compiler the fuzz build uses.
+      const MarkedFile& mark = result.first;
+      Fetched::Kind kind = result.second;
       auto same = std::find_if(marks.begin(), marks.end(),
                                [&](const MarkedFile& m) { return m.SameFile(mark); });
       if (same == marks.end() ||
