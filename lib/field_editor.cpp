@@ -46,19 +46,19 @@ bool IsTextKey(std::uint8_t ch) {
 
 std::optional<std::string> EditField(Pc& pc, std::size_t max_length, FieldFilter accepts,
                                      bool masked) {
-  return EditField(pc, FieldSpec{max_length, accepts, masked});
+  return EditField(pc, FieldRules{max_length, accepts, masked});
 }
 
-std::optional<std::string> EditField(Pc& pc, const FieldSpec& spec) {
+std::optional<std::string> EditField(Pc& pc, const FieldRules& rules) {
   const Console::Place start = pc.console.Save();
   // The characters in view beside the cursor; a text that outgrows them is shown by its end.
-  const std::size_t shown = spec.columns == 0 ? spec.max_length : spec.columns - 1;
+  const std::size_t shown = rules.columns == 0 ? rules.max_length : rules.columns - 1;
   auto show_end = [&](const std::string& text) {
     pc.console.Locate(start.row, start.column);
     std::string_view end = std::string_view(text).substr(text.size() - shown);
-    pc.console.Print(spec.masked ? std::string(shown, '*') : std::string(end));
+    pc.console.Print(rules.masked ? std::string(shown, '*') : std::string(end));
   };
-  std::string text(spec.initial.substr(0, spec.max_length));
+  std::string text(rules.initial.substr(0, rules.max_length));
   // The text as it stands, in the echo's colour from where typing started; the cursor after it.
   auto show = [&] {
     pc.console.Color(start.foreground, start.background);
@@ -66,7 +66,7 @@ std::optional<std::string> EditField(Pc& pc, const FieldSpec& spec) {
       show_end(text);
     } else {
       pc.console.Locate(start.row, start.column);
-      pc.console.Print(spec.masked ? std::string(text.size(), '*') : text);
+      pc.console.Print(rules.masked ? std::string(text.size(), '*') : text);
     }
   };
   if (!text.empty()) {
@@ -96,18 +96,18 @@ std::optional<std::string> EditField(Pc& pc, const FieldSpec& spec) {
     if (key.ch == key::kEnter) {
       return text;
     }
-    if (!spec.accepts(key.ch)) {
+    if (!rules.accepts(key.ch)) {
       continue;
     }
-    if (text.size() >= spec.max_length ||
-        (spec.fits != nullptr && !spec.fits(text + static_cast<char>(key.ch)))) {
+    if (text.size() >= rules.max_length ||
+        (rules.fits != nullptr && !rules.fits(text + static_cast<char>(key.ch)))) {
       continue;
     }
     text += static_cast<char>(key.ch);
     if (text.size() > shown) {
       show_end(text);
     } else {
-      pc.console.Print(spec.masked ? std::string_view("*") : std::string_view(&text.back(), 1));
+      pc.console.Print(rules.masked ? std::string_view("*") : std::string_view(&text.back(), 1));
     }
   }
 }

@@ -23,7 +23,7 @@ bool IsDigitKey(std::uint8_t ch);
 bool IsTextKey(std::uint8_t ch);
 
 // What a field takes, and the room it has on the screen.
-struct FieldSpec {
+struct FieldRules {
   std::size_t max_length = 0;
   FieldFilter accepts = IsTextKey;
   bool masked = false;
@@ -38,9 +38,9 @@ struct FieldSpec {
   std::string_view initial = {};
 };
 
-// Reads a field at the text cursor as the spec says, until Enter (the text, possibly empty) or
+// Reads a field at the text cursor as its rules say, until Enter (the text, possibly empty) or
 // Esc (nothing). A character the filter refuses, or one the length refuses, is ignored.
-std::optional<std::string> EditField(Pc& pc, const FieldSpec& spec);
+std::optional<std::string> EditField(Pc& pc, const FieldRules& rules);
 
 // Reads a field at the text cursor, echoed in the colour in force, until Enter (the text,
 // possibly empty) or Esc (nothing). A character the filter refuses, or one beyond the maximum

@@ -61,9 +61,9 @@ constexpr Window kEntryPrompt{27, 13, 54, 13};
 
 std::optional<std::string> AskEntryField(Pc& pc, std::string_view title, std::size_t max_length,
                                          bool digits_only, std::string_view initial) {
-  FieldSpec spec = ValueField(max_length, digits_only, false);
-  spec.initial = initial;
-  return AskInPrompt(pc, kEntryPrompt, title, 28, spec);
+  FieldRules rules = ValueField(max_length, digits_only, false);
+  rules.initial = initial;
+  return AskInPrompt(pc, kEntryPrompt, title, 28, rules);
 }
 
 // A telephone number keeps its 25 characters; an address on the internet may be longer.
@@ -75,7 +75,7 @@ bool FitsPhoneField(std::string_view text) {
 // columns 28-54, the file keeping the whole value.
 std::optional<std::string> AskPhoneNumber(Pc& pc, std::string_view initial) {
   return AskInPrompt(pc, kEntryPrompt, " Number ", 28,
-                     FieldSpec{kAddressLength, IsValueKey, false, 27, FitsPhoneField, initial});
+                     FieldRules{kAddressLength, IsValueKey, false, 27, FitsPhoneField, initial});
 }
 
 // The delay as its field holds it: the digits of its numeric text.

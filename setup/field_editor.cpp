@@ -19,16 +19,16 @@ std::optional<std::string> EditField(Pc& pc, std::size_t max_length, bool digits
 }
 
 std::optional<std::string> AskInPrompt(Pc& pc, const Window& window, std::string_view title,
-                                       int column, const FieldSpec& spec) {
+                                       int column, const FieldRules& rules) {
   auto draw = [&] { DrawWindow(pc, window, title, kPromptColor); };
   draw();
   ScreenLayer layer(pc, draw);
   pc.console.Locate(window.top, column);
-  return EditField(pc, spec);
+  return EditField(pc, rules);
 }
 
-FieldSpec ValueField(std::size_t max_length, bool digits_only, bool masked) {
-  return FieldSpec{max_length, digits_only ? IsDigitKey : IsValueKey, masked};
+FieldRules ValueField(std::size_t max_length, bool digits_only, bool masked) {
+  return FieldRules{max_length, digits_only ? IsDigitKey : IsValueKey, masked};
 }
 
 }  // namespace twk

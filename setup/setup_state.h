@@ -97,12 +97,12 @@ void ShowSetupKeys(Pc& pc, std::span<const KeyHelp> keys);
 // can hold: the digits only, or text without the comma and the double quote. Nothing when
 // cancelled with Esc.
 std::optional<std::string> EditField(Pc& pc, std::size_t max_length, bool digits_only, bool masked);
-// The same spelt as a field spec (lib/field_editor.h).
-FieldSpec ValueField(std::size_t max_length, bool digits_only, bool masked);
+// The same spelt as the rules of a field (lib/field_editor.h).
+FieldRules ValueField(std::size_t max_length, bool digits_only, bool masked);
 // A prompt window (border 2, in the prompts' colour) and a field typed in it from `column` of
 // its row; the window stands, drawn again after a resize, until the field is left.
 std::optional<std::string> AskInPrompt(Pc& pc, const Window& window, std::string_view title,
-                                       int column, const FieldSpec& spec);
+                                       int column, const FieldRules& rules);
 // The characters a text value takes: any but the control characters, the comma (which ends a
 // value) and the double quote (which starts a quoted one), so that every value reads back as it
 // was typed.
