@@ -179,13 +179,18 @@ int BarList::Rows() const {
 
 void BarList::DrawList(const std::string& title, int count_column, std::string_view counted,
                        std::span<const Heading> headings) {
+  DrawListFrame(title, count_column, counted, headings);
+  DrawRows();
+}
+
+void BarList::DrawListFrame(const std::string& title, int count_column, std::string_view counted,
+                            std::span<const Heading> headings) {
   DrawListingFrame(pc_, title);
   pc_.console.Color(kTextColor);
   pc_.console.Locate(8, count_column);
   std::string count = "      " + std::to_string(Count());
   pc_.console.Print("[ " + count.substr(count.size() - 6) + " ] " + std::string(counted));
   WriteHeadings(pc_, headings);
-  DrawRows();
 }
 
 void BarList::DrawRows() {

@@ -16,8 +16,6 @@ namespace twk {
 
 namespace {
 
-constexpr int kListTop = 11;
-
 // One message of the list: its system (from 0), its record, its day (yyyymmdd).
 struct Found {
   std::uint32_t system;
@@ -77,9 +75,11 @@ void FindOnSystem(Viewer& viewer, std::uint32_t s, std::vector<Found>& found) {
   }
 }
 
-class RepliesToYou {
+constexpr const char* kTitle = " Messages to You on Every Board ";
+
+class RepliesToYou : public BarList {
  public:
-  explicit RepliesToYou(Viewer& viewer) : viewer_(viewer), pc_(viewer.pc) {}
+  explicit RepliesToYou(Viewer& viewer) : BarList(viewer) {}
 
   void Run() {
     pc_.console.Color(kTextColor);
@@ -96,23 +96,24 @@ class RepliesToYou {
       ShowNothingAvailable(pc_, "No Messages Available", 30);
       return;
     }
-    DrawFrame();
-    DrawRows();
-    ScreenLayer layer(pc_, [&] {
-      at_ = FittedBar(at_, Count(), Rows());
-      DrawFrame();
-      DrawRows();
-    });
-    Loop();
+    static constexpr KeyHelp kKeys[] = {{"Up, Down, PgUp,", "move the bar"},
+                                        {"PgDn, Home, End", ""},
+                                        {"Enter", "read it in its board"},
+                                        {"N", "the next unread message"},
+                                        {"?, F1", "these keys"},
+                                        {"Esc", "back to the systems"}};
+    RunKeys(kKeys);
     SaveMarks(viewer_);
   }
 
  private:
-  int Rows() const { return ListingBottom(pc_) - kListTop + 1; }
-  std::int64_t Count() const { return static_cast<std::int64_t>(found_.size()); }
+  static constexpr Heading kHeadings[] = {
+      {3, "Board"}, {19, "Msg #"}, {26, "From"}, {46, "Subject"}, {74, "Date"}};
+
+  std::int64_t Count() const override { return static_cast<std::int64_t>(found_.size()); }
   const Found& At(std::int64_t n) const { return found_[static_cast<std::size_t>(n - 1)]; }
 
-  MessageRecord Record(const Found& f) {
+  MessageRecord Record(const Found& f) const {
     MessageIndex& index = indexes_[f.system];
     if (!index.present()) {
       index = SystemRecords(pc_.dos, SystemKey(viewer_.systems[f.system])).OpenMessageIndex();
@@ -120,43 +121,24 @@ class RepliesToYou {
     return index.Get(f.record);
   }
 
-  bool Unread(const Found& f) {
+  bool Unread(const Found& f) const {
     const ReadMarks* marks = MarksOf(viewer_, viewer_.systems[f.system]);
     return marks != nullptr && !marks->IsRead(f.record);
   }
 
-  void DrawFrame() {
-    DrawListingFrame(pc_, " Messages to You on Every Board ");
-    pc_.console.Color(kTextColor);
-    std::string count = "      " + std::to_string(found_.size());
-    pc_.console.Locate(8, 47);
-    pc_.console.Print("[ " + count.substr(count.size() - 6) + " ] Available Messages");
-    const Heading headings[] = {
-        {3, "Board"}, {19, "Msg #"}, {26, "From"}, {46, "Subject"}, {74, "Date"}};
-    WriteHeadings(pc_, headings);
-  }
+  void DrawFrame() { DrawListFrame(kTitle, 47, "Available Messages", kHeadings); }
+  void Draw() override { DrawList(kTitle, 47, "Available Messages", kHeadings); }
 
-  void DrawRows() {
-    const std::uint8_t text = AttributeOf(kTextColor.foreground, kTextColor.background);
-    const std::uint8_t bar = AttributeOf(kBarColor.foreground, kBarColor.background);
-    for (int row = kListTop; row <= ListingBottom(pc_); ++row) {
-      std::int64_t n = at_.top + (row - kListTop);
-      std::string line(78, ' ');
-      if (n <= Count()) {
-        const Found& f = At(n);
-        MessageRecord m = Record(f);
-        line = std::string(1, Unread(f) ? kUnreadSign : ' ') +
-               Fixed(viewer_.systems[f.system].name, 15) + " " + Fixed(TrimmedView(m.number), 6) +
-               " " + Fixed(m.from, 20) + Fixed(m.subject, 23) + "     " + MonthSlashDay(m.date) +
-               " ";
-      }
-      WriteAt(pc_, line, row, 2, n == at_.selected ? bar : text);
-    }
-    WriteScrollMarks(pc_, at_.top > 1, at_.top + Rows() - 1 < Count());
+  std::string EntryLine(std::int64_t n) const override {
+    const Found& f = At(n);
+    MessageRecord m = Record(f);
+    return std::string(1, Unread(f) ? kUnreadSign : ' ') +
+           Fixed(viewer_.systems[f.system].name, 15) + " " + Fixed(TrimmedView(m.number), 6) + " " +
+           Fixed(m.from, 20) + Fixed(m.subject, 23) + "     " + MonthSlashDay(m.date) + " ";
   }
 
   // The first unread entry after the selected one, going round once.
-  std::optional<std::int64_t> NextUnread() {
+  std::optional<std::int64_t> NextUnread() const {
     for (std::int64_t step = 1; step <= Count(); ++step) {
       std::int64_t n = (at_.selected - 1 + step) % Count() + 1;
       if (Unread(At(n))) {
@@ -191,49 +173,28 @@ class RepliesToYou {
       MoveTo(exit == ReaderExit::kNext       ? at_.selected + 1
              : exit == ReaderExit::kPrevious ? at_.selected - 1
                                              : *NextUnread());
-      DrawListingFrame(pc_, " Messages to You on Every Board ");
+      DrawListingFrame(pc_, kTitle);
     }
     viewer_.current = current;
-    DrawFrame();
-    DrawRows();
+    Draw();
   }
 
-  void Loop() {
-    static constexpr KeyHelp kKeys[] = {{"Up, Down, PgUp,", "move the bar"},
-                                        {"PgDn, Home, End", ""},
-                                        {"Enter", "read it in its board"},
-                                        {"N", "the next unread message"},
-                                        {"?, F1", "these keys"},
-                                        {"Esc", "back to the systems"}};
-    for (;;) {
-      PcKey k = pc_.keyboard.WaitKey();
-      TakeStatusLine(viewer_);
-      if (k == PcKey::Char(key::kEsc)) {
-        return;
-      }
-      if (IsHelpKey(k)) {
-        ShowKeys(pc_, kKeys);
-      } else if (std::optional<BarPlace> moved = MovedBar(at_, k, Count(), Rows())) {
-        at_ = *moved;
+  bool Take(PcKey k) override {
+    if (k == PcKey::Char(key::kEnter)) {
+      Read();
+    } else if (k == PcKey::Char('N') || k == PcKey::Char('n')) {
+      if (std::optional<std::int64_t> unread = NextUnread()) {
+        MoveTo(*unread);
         DrawRows();
-      } else if (k == PcKey::Char(key::kEnter)) {
-        Read();
-      } else if (k == PcKey::Char('N') || k == PcKey::Char('n')) {
-        if (std::optional<std::int64_t> unread = NextUnread()) {
-          MoveTo(*unread);
-          DrawRows();
-        } else {
-          ShowStatusLine(viewer_, "No unread messages");
-        }
+      } else {
+        ShowStatusLine(viewer_, "No unread messages");
       }
     }
+    return true;
   }
 
-  Viewer& viewer_;
-  Pc& pc_;
   std::vector<Found> found_;
-  std::vector<MessageIndex> indexes_;  // of each system, opened at its first line
-  BarPlace at_{1, 1};
+  mutable std::vector<MessageIndex> indexes_;  // of each system, opened at its first line
 };
 
 }  // namespace

@@ -299,6 +299,9 @@ class BarList {
   // and the rows.
   void DrawList(const std::string& title, int count_column, std::string_view counted,
                 std::span<const Heading> headings);
+  // The same without the rows: the frame a list stands in while its entries are found.
+  void DrawListFrame(const std::string& title, int count_column, std::string_view counted,
+                     std::span<const Heading> headings);
   // Rows 11 to the frame's last, the bar on its entry.
   void DrawRows();
   // The rows of the list: 13 at 80x25, more in a taller terminal.
