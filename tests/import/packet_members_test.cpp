@@ -11,19 +11,15 @@
 #include "import/import.h"
 #include "import/kept_members.h"
 #include "platform/headless/scratch_dir.h"
+#include "tests/support/import_run.h"
 #include "tests/support/packet_fixtures.h"
 
 namespace twk {
 namespace {
 
 using test::Fixture;
+using test::ImportAll;
 using test::ScratchDir;
-
-RecordedProgress ImportAll(Dos& dos) {
-  RecordedProgress progress;
-  ImportInputs(dos, progress, {}, FindPackets(dos));
-  return progress;
-}
 
 TEST(PacketMembersTest, EveryMemberIsKeptByteForByteUnderASafeName) {
   ScratchDir dir;
