@@ -43,15 +43,6 @@ inline std::string Messages(int first, int count) {
   return out;
 }
 
-// The example packet of a board, Fernholm Station, that is no system yet.
-inline std::string ExamplePacket() {
-  std::ifstream in(std::string(TWK_SOURCE_DIR) + "/examples/packets/FERNHOLM.QWK",
-                   std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 // Two systems, ALPHA and BRAVO, after a first call each, and the captures of a second call waiting
 // for both; beside them the packet of a third board, downloaded twice.
 inline void SecondCall(const ScratchDir& dir) {

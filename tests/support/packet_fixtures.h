@@ -47,6 +47,11 @@ inline std::string ZipOf(const std::string& directory,
   return bytes;
 }
 
+// The example packet of a board, Fernholm Station, bundled with the programs.
+inline std::string ExamplePacket() {
+  return ReadFile(std::string(TWK_SOURCE_DIR) + "/examples/packets/FERNHOLM.QWK");
+}
+
 // A board's CONTROL.DAT: Test Board, TESTBRD, a packet of 12-20-2026, conference 0.
 inline std::string TestBoardControl() {
   return Lines({"Test Board", "", "", "", "0,TESTBRD", "12-20-2026,21:15:00", "DORIAN VALECOURT",
