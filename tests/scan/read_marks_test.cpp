@@ -14,6 +14,7 @@
 
 #include "tests/scan/browse_fixture.h"
 #include "tests/scan/second_call.h"
+#include "tests/support/killed_run.h"
 
 namespace twk {
 namespace {
