@@ -190,6 +190,7 @@ TEST_F(ImportTest, CountersBeyondTheRecordFilesAreABadRecordNumber) {
                         "value 5\r\n42\r\n20\r\n3\r\n7\r\n12-25-88\r\n12:34\r\n00:15\r\n");
     world.dir.Write("BIG.USR", UserLines("BIG", "1"));
     world.dir.Write("BIG.MSG", "Date: 01-05-89 Number: 000001\r\n" + kSeparator + "Text\r\n");
+    ASSERT_EQ(FindUserCaptures(world.dos), std::vector<std::string>{"BIG.USR"});
     test::FatalError error = test::FatalErrorOf([&] { ImportAll(world.dos); });
     EXPECT_EQ(error.message, "Bad record number") << counters;
     EXPECT_TRUE(world.dir.Exists("BIG.USR") && world.dir.Exists("BIG.MSG")) << counters;
@@ -291,6 +292,7 @@ TEST(ImportFailureTest, AFullDiskAtAnyWriteLosesNothing) {
     ImportDir world;
     setup(world.dir);
     // The import stops with the cause and the program goes on, nothing lost.
+    ASSERT_EQ(FindUserCaptures(world.dos), std::vector<std::string>{"KEY.USR"});
     std::vector<std::string> notes;
     {
       test::FileSizeLimit limit(stop.limit);
