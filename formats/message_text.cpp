@@ -462,20 +462,32 @@ void MessageText::AddLine(std::string_view text) {
   WrapEnd();
 }
 
-std::vector<std::string> ShownTextLines(TextIn& in, std::size_t most) {
-  std::vector<std::string> lines;
+ShownFile ShownTextFile(TextIn& in, std::size_t most, int width) {
+  ShownFile shown;
   MessageText text("", "", "", false);
-  while (lines.size() < most) {
+  ArtPainter painter(width);
+  std::size_t painted = 0;
+  bool has_codes = false;
+  while (shown.lines.size() < most) {
     std::optional<std::string> line = in.NextLineStart(64 * 1024);
     if (!line) {
       break;
     }
+    has_codes = has_codes || HasCodes(*line);
+    painted += line->size() + 2;
+    if (painted <= kMostCodedText) {
+      painter.Put(*line);
+      painter.LineEnd();
+    }
     text.AddLine(*line);
-    while (text.HasLine() && lines.size() < most) {
-      lines.emplace_back(text.NextLine());
+    while (text.HasLine() && shown.lines.size() < most) {
+      shown.lines.emplace_back(text.NextLine());
     }
   }
-  return lines;
+  if (has_codes && painted <= kMostCodedText) {
+    shown.art = painter.Take();
+  }
+  return shown;
 }
 
 }  // namespace twk

@@ -110,9 +110,15 @@ class MessageText {
   std::size_t taken_ = 0;          // lines handed out
 };
 
-// The lines of a text file (a bulletin, a board's screen) as the reader shows a message's text:
-// codes removed, tabs to the next eighth column, each line wrapped at 80 characters; at most
-// `most` of them.
-std::vector<std::string> ShownTextLines(TextIn& in, std::size_t most);
+// A text file (a bulletin, a board's screen) as the reader shows a message's text: its lines
+// without codes, tabs to the next eighth column, each line wrapped at 80 characters, at most
+// `most` of them; and, when it holds a code, the same lines drawn as the codes paint them in a
+// grid `width` wide. A file whose lines with codes reach beyond kMostCodedText bytes has no grid:
+// it shows as plain text.
+struct ShownFile {
+  std::vector<std::string> lines;
+  std::optional<ArtGrid> art;
+};
+ShownFile ShownTextFile(TextIn& in, std::size_t most, int width);
 
 }  // namespace twk

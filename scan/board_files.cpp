@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // "B" in a packet board's system menu: the files the import kept of the board's packets
 // (bulletins, the board's screens, attachments, ...), each with its size and date, a highlight
-// bar; Enter shows the file in the reader's window, its codes removed as in messages.
+// bar; Enter shows the file in the reader's window, drawn as the reader draws a message.
 
 #include <algorithm>
 #include <cstdio>
@@ -30,22 +30,42 @@ std::string EntryText(const FolderEntry& entry) {
 }
 
 // The file in the reader's window: its title on the frame's top line, its lines on rows 9 on,
-// moved by the arrows, PgUp, PgDn, Home and End; Esc leaves.
+// moved by the arrows, PgUp, PgDn, Home and End; its codes drawn in colour as in the reader, A
+// switching to the plain text and back; Esc leaves.
 void ShowBoardFile(Viewer& viewer, Dos& folder, const FolderEntry& entry) {
   Pc& pc = viewer.pc;
-  std::vector<std::string> lines;
+  ShownFile file;
   try {
     TextIn in = folder.OpenInput(entry.name);
-    lines = ShownTextLines(in, kMostLines);
+    file = ShownTextFile(in, kMostLines, static_cast<int>(kTextWidth));
   } catch (const RuntimeError& e) {
     ShowStatusLine(viewer, entry.name + ": " + e.what());
     return;
   }
+  const bool& in_colour = viewer.draw_codes;
+  auto count = [&] {
+    return static_cast<std::int64_t>(in_colour && file.art ? file.art->rows() : file.lines.size());
+  };
   auto bottom = [&] { return 22 + ExtraRows(pc); };
   auto rows = [&] { return bottom() - kTextTop + 1; };
-  const auto count = static_cast<std::int64_t>(lines.size());
+  auto fit = [&](std::int64_t top) {
+    return std::clamp<std::int64_t>(top, 1, std::max<std::int64_t>(1, count() - rows() + 1));
+  };
   std::int64_t top = 1;
   const std::string title = ("[ " + entry.name + " ]" + std::string(4, '\xCD')).substr(0, 78);
+  auto draw_text = [&] {
+    pc.console.Color(kTextColor);
+    for (int row = kTextTop; row <= bottom(); ++row) {
+      const std::int64_t n = top + (row - kTextTop);
+      if (n <= count() && in_colour && file.art) {
+        WriteArtRow(pc, *file.art, static_cast<int>(n - 1), row);
+        continue;
+      }
+      pc.console.Locate(row, 1);
+      pc.console.PrintGlyphs(
+          Padded(n <= count() ? std::string_view(file.lines[n - 1]) : "", kTextWidth));
+    }
+  };
   auto draw = [&] {
     pc.console.Color(kFrameColor);
     const int last_row = ListingBottom(pc) + 1;
@@ -60,21 +80,17 @@ void ShowBoardFile(Viewer& viewer, Dos& folder, const FolderEntry& entry) {
     pc.console.Print(std::string(78, '\xCD'));
     pc.console.Locate(7, 2);
     pc.console.PrintGlyphs(title);
-    pc.console.Color(kTextColor);
-    for (int row = kTextTop; row <= bottom(); ++row) {
-      std::int64_t n = top + (row - kTextTop);
-      pc.console.Locate(row, 1);
-      pc.console.PrintGlyphs(Padded(n <= count ? std::string_view(lines[n - 1]) : "", kTextWidth));
-    }
+    draw_text();
   };
   draw();
   ScreenLayer layer(pc, [&] {
-    top = std::clamp<std::int64_t>(top, 1, std::max<std::int64_t>(1, count - rows() + 1));
+    top = fit(top);
     draw();
   });
   static constexpr KeyHelp kKeys[] = {{"Up, Down", "a line up or down"},
                                       {"PgUp, PgDn", "a page up or down"},
                                       {"Home, End", "the start or the end"},
+                                      {"A", "colours as sent, or plain"},
                                       {"?, F1", "these keys"},
                                       {"Esc", "back to the files"}};
   for (;;) {
@@ -85,9 +101,13 @@ void ShowBoardFile(Viewer& viewer, Dos& folder, const FolderEntry& entry) {
     }
     if (IsHelpKey(k)) {
       ShowKeys(pc, kKeys);
-    } else if (std::optional<std::int64_t> moved = MovedTop(top, k, count, rows())) {
+    } else if (k == PcKey::Char('A') || k == PcKey::Char('a')) {
+      SwitchColours(viewer);
+      top = fit(top);
+      draw_text();
+    } else if (std::optional<std::int64_t> moved = MovedTop(top, k, count(), rows())) {
       top = *moved;
-      draw();
+      draw_text();
     }
   }
 }

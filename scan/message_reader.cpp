@@ -83,9 +83,7 @@ struct Shown {
   // Line n (from 1) at the row, from column 1; `whole` blanks the rest of the row.
   void Draw(Pc& pc, std::int64_t n, int row, bool whole) const {
     if (art && n >= 4 && n <= last) {
-      const std::span<const ArtCell> cells = art->Row(static_cast<int>(n - 4));
-      WriteCells(pc, row, 1,
-                 {reinterpret_cast<const std::uint8_t*>(cells.data()), cells.size() * 2});
+      WriteArtRow(pc, *art, static_cast<int>(n - 4), row);
       return;
     }
     std::string_view text =
@@ -286,15 +284,13 @@ ReaderExit ShowMessage(Viewer& viewer, const MessageRecord& message, int option,
       continue;
     }
     if ((k == PcKey::Char('A') || k == PcKey::Char('a')) && IsPacketBoard(viewer)) {
-      // Colours as sent or the plain text, for this message and the ones read after it.
-      viewer.draw_codes = !viewer.draw_codes;
+      SwitchColours(viewer);
       shown = ShownLines(loaded, coded, viewer.draw_codes, options.found != nullptr);
       found.reset();
       top = std::min(top, last_top());
       pc.console.Color(kTextColor);  // as the first page is drawn
       write_window(top);
       title_again();
-      ShowStatusLine(viewer, viewer.draw_codes ? "Colours as sent" : "Plain text");
       continue;
     }
     if (k == PcKey::Char('S') || k == PcKey::Char('s')) {
@@ -349,6 +345,16 @@ ReaderExit ShowMessage(Viewer& viewer, const MessageRecord& message, int option,
 }
 
 }  // namespace
+
+void WriteArtRow(Pc& pc, const ArtGrid& art, int r, int row) {
+  const std::span<const ArtCell> cells = art.Row(r);
+  WriteCells(pc, row, 1, {reinterpret_cast<const std::uint8_t*>(cells.data()), cells.size() * 2});
+}
+
+void SwitchColours(Viewer& viewer) {
+  viewer.draw_codes = !viewer.draw_codes;
+  ShowStatusLine(viewer, viewer.draw_codes ? "Colours as sent" : "Plain text");
+}
 
 ReaderExit ReadMessage(Viewer& viewer, const MessageRecord& message, int option,
                        const ReaderOptions& options) {

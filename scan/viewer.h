@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/ansi_text.h"
 #include "formats/read_marks.h"
 #include "formats/system_db.h"
 #include "formats/system_records.h"
@@ -165,6 +166,11 @@ void SaveMessage(Viewer& viewer, const MessageRecord& message, std::span<const s
 // Reads the message's text chain and shows it until it is left.
 ReaderExit ReadMessage(Viewer& viewer, const MessageRecord& message, int option,
                        const ReaderOptions& options = {});
+// Row r (from 0) of a text drawn as its codes paint it, from column 1 of the screen's row.
+void WriteArtRow(Pc& pc, const ArtGrid& art, int r, int row);
+// "A" in the reader and in a board's file: the codes drawn in colour, or the plain text, for
+// what is shown and what is read after it; the status line says which.
+void SwitchColours(Viewer& viewer);
 // The record files of the current system.
 SystemRecords CurrentRecords(const Viewer& viewer);
 

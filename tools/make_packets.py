@@ -199,7 +199,8 @@ def fixtures():
                     lines("Snow \u2603 and caf\u00e9 \u2014 ok".encode("utf-8"))))),
     ])
     # Messages in colour as a board sends them: ANSI art (colours, a box drawn with cursor moves, a
-    # line wider than the screen), Ctrl-A attribute codes, and one without codes.
+    # line wider than the screen), Ctrl-A attribute codes, and one without codes; the board's
+    # HELLO screen, the same art after a clear screen.
     art = [
         b"\x1b[1;33mYellow\x1b[0m and \x1b[44mblue\x1b[0m",
         b"\x1b[1;36m\xc9\xcd\xcd\xbb\x1b[2B\x1b[4D\xc8\xcd\xcd\xbc\x1b[A\x1b[4D\xba\x1b[2C\xba\x1b[B\x1b[0m",
@@ -213,6 +214,7 @@ def fixtures():
             message(22, D, USER, "ADA QUILL", "Attribute codes",
                     lines(b"\x01hHigh \x01rred\x01n and plain")),
             simple(23, lines("No codes here.")))),
+        ("HELLO", b"\x1b[2J\x1b[H" + b"".join(line + b"\r\n" for line in art)),
     ])
     confs = [(1000, "Far Away"), (7, "Seven"), (300, "Three Hundred")]
     packets["CONFS.QWK"] = zip_bytes([

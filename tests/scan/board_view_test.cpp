@@ -157,6 +157,68 @@ TEST(BoardViewTest, BListsTheFilesOfTheBoardsPacketsAndEnterShowsOne) {
   EXPECT_RUN(back.pc.video, 12, 2, " photo.jpg", test::Attr(0, 7));
 }
 
+// A board's screen of ANSI art: the screen cleared, a title in colour, a box drawn with cursor
+// moves, text placed at a row and column with Ctrl-A colours, codes the reader does not draw (a
+// terminal mode, a pause, a report of the cursor), and a record of the art's maker after the end
+// of the DOS text.
+void WriteHello(const TestPc& t) {
+  mkdir(t.dir.PathOf("FERNHOLM.FIL").c_str(), 0755);
+  t.dir.Write(
+      "FERNHOLM.FIL/HELLO",
+      "\x1b[2J\x1b[H\x1b[1;37;44m Fernholm \x1b[0m\x1b[?7h\r\n"
+      "\x1b[31m\xDA\xC4\xC4\xBF\x1b[B\x1b[4D\xB3\x1b[2C\xB3\x1b[B\x1b[4D\xC0\xC4\xC4\xD9\r\n"
+      "\x1b[0m\x1b[5;20HAt \x01gcolumn\x01n 20\x01p\x1b[6n\r\n"
+      "\x1aSAUCE00Fernholm hello");
+}
+
+void ShowHello(TestPc& t, const std::string& keys) {
+  WriteBoard(t);
+  WriteHello(t);
+  RunUntilScriptEnds(t, "<Enter>" + keys);
+}
+
+// B draws a board's screen as its callers saw it, as the reader draws a message; A shows it plain
+// and back, and the choice is the reader's: made in one, it holds in the other.
+TEST(BoardViewTest, ABoardsScreenIsDrawnAsItsCallersSawIt) {
+  using test::Attr;
+  TestPc t;
+  ShowHello(t, "B<Enter>");
+  const Video& v = t.pc.video;
+  EXPECT_EQ(TextAt(v, 7, 1, 10), "╔[ HELLO ]");
+  EXPECT_RUN(v, 9, 1, " Fernholm ", Attr(15, 1));
+  EXPECT_RUN(v, 9, 11, std::string(70, ' '), Attr(7, 0));
+  EXPECT_RUN(v, 10, 1, "┌──┐", Attr(4, 0));
+  EXPECT_RUN(v, 11, 1, "│", Attr(4, 0));
+  EXPECT_RUN(v, 11, 2, "  ", Attr(7, 0));  // moved over: nothing written
+  EXPECT_RUN(v, 11, 4, "│", Attr(4, 0));
+  EXPECT_RUN(v, 12, 1, "└──┘", Attr(4, 0));
+  EXPECT_RUN(v, 13, 1, std::string(19, ' '), Attr(7, 0));
+  EXPECT_RUN(v, 13, 20, "At ", Attr(7, 0));
+  EXPECT_RUN(v, 13, 23, "column", Attr(2, 0));
+  EXPECT_RUN(v, 13, 29, " 20", Attr(7, 0));
+  EXPECT_EQ(TextAt(v, 13, 32, 49), std::string(49, ' '));
+  for (int row = 14; row <= 22; ++row) {
+    EXPECT_RUN(v, row, 1, std::string(80, ' '), Attr(13, 0)) << row;
+  }
+
+  const std::uint8_t text = Attr(13, 0);
+  for (const char* keys : {"B<Enter>a", "6<Enter><Enter>a<Esc><Esc>B<Enter>"}) {
+    SCOPED_TRACE(keys);
+    TestPc plain;
+    ShowHello(plain, keys);
+    const Video& p = plain.pc.video;
+    EXPECT_RUN(p, 9, 1, " Fernholm ", text);
+    EXPECT_RUN(p, 10, 1, "┌──┐││└──┘", text);
+    EXPECT_RUN(p, 11, 1, "At column 20", text);
+    EXPECT_EQ(TextAt(p, 12, 1, 80), std::string(80, ' '));
+  }
+  TestPc again;
+  ShowHello(again, "B<Enter>aA");
+  EXPECT_EQ(test::ScreenText(again.pc.video, 1, 24), test::ScreenText(v, 1, 24));
+  EXPECT_RUN(again.pc.video, 9, 1, " Fernholm ", Attr(15, 1));
+  EXPECT_RUN(again.pc.video, 25, 2, "Colours as sent", Attr(14, 0));
+}
+
 TEST(BoardViewTest, BIsForPacketBoardsAlone) {
   TestPc empty;  // a board whose packets held nothing more
   WriteBoard(empty);

@@ -2,7 +2,7 @@
 // Both built programs in real terminals of every size under tmux: each screen read at 80x24,
 // 80x25, 120x40 and 200x60 under xterm-256color and linux; resizes while the reader, a list and
 // a field stand; the notice of a terminal too small and its keys; a board's ANSI art in the
-// reader as its callers saw it.
+// reader and in its screens as its callers saw it.
 
 #include <gtest/gtest.h>
 
@@ -232,17 +232,9 @@ TEST(SizesInTerminalTest, TheNoticeOfATerminalTooSmallAndItsKeys) {
   }
 }
 
-// A packet's message of ANSI art, imported and read: its colours reach the terminal and its box
+// The art of the colour packet as the pane shows it: its colours reach the terminal and its box
 // stands whole, the cursor moves drawn, and nothing of a code it does not draw shows.
-TEST(SizesInTerminalTest, ABoardsArtIsDrawnAsItsCallersSawIt) {
-  ScratchDir dir;
-  dir.Write("twk.dt1", "JOHN\r\nDOE\r\n");
-  dir.Write("COLOURS.QWK", Fixture("COLOURS.QWK"));
-  TmuxSession tmux(dir.path(), kScan);
-  ASSERT_TRUE(tmux.WaitFor("Test Board")) << tmux.Capture();
-  Press(tmux, "Enter", "(7) Display Statistics");
-  Press(tmux, "6 Enter", "Available Messages");
-  Press(tmux, "Enter", "Yellow");
+void ExpectArt(TmuxSession& tmux) {
   const int row = RowOf(tmux, "Yellow and blue");
   ASSERT_NE(row, 0) << tmux.Capture();
   std::vector<std::string> rows = Rows(tmux);
@@ -255,9 +247,28 @@ TEST(SizesInTerminalTest, ABoardsArtIsDrawnAsItsCallersSawIt) {
   EXPECT_EQ(at(row + 6), "Hidden cursor and today's colours passed over");
   // In colour: the yellow (bold brown), then the blue background.
   const std::string coloured = tmux.Capture(true);
-  EXPECT_NE(coloured.find("Yellow"), std::string::npos);
   EXPECT_NE(coloured.find("\x1b[93mYellow"), std::string::npos) << coloured;
   EXPECT_NE(coloured.find("\x1b[44mblue"), std::string::npos) << coloured;
+}
+
+// A packet's message of ANSI art, imported and read, and the board's screen of the same art
+// shown by B, each as the board's callers saw it.
+TEST(SizesInTerminalTest, ABoardsArtIsDrawnAsItsCallersSawIt) {
+  ScratchDir dir;
+  dir.Write("twk.dt1", "JOHN\r\nDOE\r\n");
+  dir.Write("COLOURS.QWK", Fixture("COLOURS.QWK"));
+  TmuxSession tmux(dir.path(), kScan);
+  ASSERT_TRUE(tmux.WaitFor("Test Board")) << tmux.Capture();
+  Press(tmux, "Enter", "(7) Display Statistics");
+  Press(tmux, "6 Enter", "Available Messages");
+  Press(tmux, "Enter", "Yellow");
+  ExpectArt(tmux);
+  Press(tmux, "Escape", "Available Messages");
+  Press(tmux, "Escape", "(7) Display Statistics");
+  Press(tmux, "B", "Board Files");
+  Press(tmux, "Enter", "[ HELLO ]");
+  ASSERT_TRUE(tmux.WaitFor("Yellow")) << tmux.Capture();
+  ExpectArt(tmux);
 }
 
 }  // namespace
