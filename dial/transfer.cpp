@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The one file that uses libcurl, as its examples do: one easy handle per board, the bytes
-// through a write callback, the progress through CURLOPT_XFERINFOFUNCTION, every option checked,
-// every CURLcode turned into the cause a user reads, timeouts and certificate checks set
-// explicitly.
+// The one file that uses libcurl, as its examples do: one easy handle per board, run on a multi
+// handle of its own that keeps the connection, the bytes through a write callback, the progress
+// through CURLOPT_XFERINFOFUNCTION, every option checked, every CURLcode turned into the cause a
+// user reads, timeouts and certificate checks set explicitly.
 #include "dial/transfer.h"
 
 #include <curl/curl.h>
@@ -25,8 +25,14 @@ using Outcome = TransferResult::Outcome;
 constexpr std::size_t kListingLimit = 1 << 20;  // a listing longer than this is no board's
 constexpr long kBufferBytes = 256 * 1024;
 
+constexpr int kLongestWaitMs = 1000;  // for a library that names no socket and no time
+
 CURL* Handle(void* curl) {
   return static_cast<CURL*>(curl);
+}
+
+CURLM* MultiHandle(void* multi) {
+  return static_cast<CURLM*>(multi);
 }
 
 std::string_view WithoutLineEnd(std::string_view line) {
@@ -167,8 +173,10 @@ class Pace {
 struct Call {
   enum class Kind { kListing, kRetrieval, kStore, kGet, kConfirm, kPostFile };
 
-  Call(CURL* handle, Kind what, const TransferSettings* given, const BoardSession* masking)
+  Call(CURL* handle, CURLM* runner, Kind what, const TransferSettings* given,
+       const BoardSession* masking)
       : curl(handle),
+        multi(runner),
         kind(what),
         http(what == Kind::kGet || what == Kind::kConfirm || what == Kind::kPostFile),
         uploading(what == Kind::kStore || what == Kind::kPostFile),
@@ -177,6 +185,7 @@ struct Call {
         pace(*given, what == Kind::kRetrieval) {}
 
   CURL* curl = nullptr;
+  CURLM* multi = nullptr;  // runs it, and keeps the connection between calls
   Kind kind;
   bool http = false;
   bool uploading = false;  // the progress is that of the bytes sent
@@ -445,12 +454,66 @@ TransferResult OfError(const Call& call, CURLcode code, long status) {
   return {IsPassing(code) ? Outcome::kBusy : Outcome::kFailed, Printable(cause)};
 }
 
+// Whether the library names no socket to wait on.
+bool WaitsOnNoSocket(CURLM* multi) {
+  fd_set read, write, error;
+  FD_ZERO(&read);
+  FD_ZERO(&write);
+  FD_ZERO(&error);
+  int highest = -1;
+  return curl_multi_fdset(multi, &read, &write, &error, &highest) == CURLM_OK && highest < 0;
+}
+
+// Runs the handle's transfer on the multi handle to its end, waiting on the library's sockets
+// and timers in between. After a board's answer to EPSV or PASV, the library may go on to the
+// data connection only on its next run while naming nothing to wait on (curl_easy_perform then
+// sleeps a whole second, on every small transfer of a loaded machine): such a pass is run again
+// at once, and only a second one in a row waits for the library's time.
+CURLcode RunTransfer(CURLM* multi, CURL* curl) {
+  if (curl_multi_add_handle(multi, curl) != CURLM_OK) {
+    return CURLE_FAILED_INIT;
+  }
+  CURLcode code = CURLE_OK;
+  bool nothing_named = false;
+  for (int running = 1; running > 0;) {
+    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+      code = CURLE_OUT_OF_MEMORY;
+      break;
+    }
+    if (running == 0) {
+      break;
+    }
+    if (WaitsOnNoSocket(multi) && !nothing_named) {
+      nothing_named = true;
+      continue;
+    }
+    nothing_named = false;
+    long wait_ms = -1;
+    curl_multi_timeout(multi, &wait_ms);
+    if (wait_ms < 0 || wait_ms > kLongestWaitMs) {
+      wait_ms = kLongestWaitMs;
+    }
+    if (curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait_ms), nullptr) != CURLM_OK) {
+      code = CURLE_OUT_OF_MEMORY;
+      break;
+    }
+  }
+  int left = 0;
+  while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+    if (message->msg == CURLMSG_DONE && message->easy_handle == curl) {
+      code = message->data.result;
+    }
+  }
+  curl_multi_remove_handle(multi, curl);
+  return code;
+}
+
 // Runs the prepared call and says what it came to.
 TransferResult Perform(Call& call) {
   if (!call.refused.empty()) {
     return {Outcome::kFailed, call.refused};
   }
-  CURLcode code = curl_easy_perform(call.curl);
+  CURLcode code = RunTransfer(call.multi, call.curl);
   if (call.failure) {
     std::rethrow_exception(call.failure);
   }
@@ -515,9 +578,13 @@ TransferLibrary::~TransferLibrary() {
 }
 
 BoardSession::BoardSession(Login login, TransferSettings settings)
-    : login_(std::move(login)), settings_(std::move(settings)), curl_(curl_easy_init()) {}
+    : login_(std::move(login)),
+      settings_(std::move(settings)),
+      curl_(curl_easy_init()),
+      multi_(curl_multi_init()) {}
 
 BoardSession::~BoardSession() {
+  curl_multi_cleanup(MultiHandle(multi_));  // closes the connection it keeps
   curl_easy_cleanup(Handle(curl_));
 }
 
@@ -555,10 +622,10 @@ TransferResult WithoutHandle() {
 TransferResult BoardSession::ListNames(const std::string& url, bool tls,
                                        std::vector<std::string>& names) {
   names.clear();
-  if (curl_ == nullptr) {
+  if (curl_ == nullptr || multi_ == nullptr) {
     return WithoutHandle();
   }
-  Call call(Handle(curl_), Call::Kind::kListing, &settings_, this);
+  Call call(Handle(curl_), MultiHandle(multi_), Call::Kind::kListing, &settings_, this);
   Prepare(call, login_, url, tls);
   Set(call, CURLOPT_DIRLISTONLY, 1L);
   TransferResult result = Perform(call);
@@ -576,10 +643,10 @@ TransferResult BoardSession::ListNames(const std::string& url, bool tls,
 
 TransferResult BoardSession::Retrieve(const std::string& url, bool tls, const PacketSink& sink,
                                       bool generated) {
-  if (curl_ == nullptr) {
+  if (curl_ == nullptr || multi_ == nullptr) {
     return WithoutHandle();
   }
-  Call call(Handle(curl_), Call::Kind::kRetrieval, &settings_, this);
+  Call call(Handle(curl_), MultiHandle(multi_), Call::Kind::kRetrieval, &settings_, this);
   call.sink = &sink;
   Prepare(call, login_, url, tls);
   if (generated) {
@@ -590,10 +657,10 @@ TransferResult BoardSession::Retrieve(const std::string& url, bool tls, const Pa
 
 TransferResult BoardSession::GetPacket(const std::string& url, const PacketSink& sink,
                                        std::string& file_name) {
-  if (curl_ == nullptr) {
+  if (curl_ == nullptr || multi_ == nullptr) {
     return WithoutHandle();
   }
-  Call call(Handle(curl_), Call::Kind::kGet, &settings_, this);
+  Call call(Handle(curl_), MultiHandle(multi_), Call::Kind::kGet, &settings_, this);
   call.sink = &sink;
   Prepare(call, login_, url, false);
   TransferResult result = Perform(call);
@@ -602,10 +669,10 @@ TransferResult BoardSession::GetPacket(const std::string& url, const PacketSink&
 }
 
 TransferResult BoardSession::Post(const std::string& url) {
-  if (curl_ == nullptr) {
+  if (curl_ == nullptr || multi_ == nullptr) {
     return WithoutHandle();
   }
-  Call call(Handle(curl_), Call::Kind::kConfirm, &settings_, this);
+  Call call(Handle(curl_), MultiHandle(multi_), Call::Kind::kConfirm, &settings_, this);
   Prepare(call, login_, url, false);
   Set(call, CURLOPT_POST, 1L);
   Set(call, CURLOPT_POSTFIELDS, "");
@@ -614,10 +681,10 @@ TransferResult BoardSession::Post(const std::string& url) {
 }
 
 TransferResult BoardSession::Store(const std::string& url, bool tls, const InputFile& file) {
-  if (curl_ == nullptr) {
+  if (curl_ == nullptr || multi_ == nullptr) {
     return WithoutHandle();
   }
-  Call call(Handle(curl_), Call::Kind::kStore, &settings_, this);
+  Call call(Handle(curl_), MultiHandle(multi_), Call::Kind::kStore, &settings_, this);
   Prepare(call, login_, url, tls);
   PrepareUpload(call, file);
   Set(call, CURLOPT_UPLOAD, 1L);
@@ -626,10 +693,10 @@ TransferResult BoardSession::Store(const std::string& url, bool tls, const Input
 }
 
 TransferResult BoardSession::PostFile(const std::string& url, const InputFile& file) {
-  if (curl_ == nullptr) {
+  if (curl_ == nullptr || multi_ == nullptr) {
     return WithoutHandle();
   }
-  Call call(Handle(curl_), Call::Kind::kPostFile, &settings_, this);
+  Call call(Handle(curl_), MultiHandle(multi_), Call::Kind::kPostFile, &settings_, this);
   Prepare(call, login_, url, false);
   PrepareUpload(call, file);
   Set(call, CURLOPT_POST, 1L);

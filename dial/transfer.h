@@ -115,7 +115,8 @@ class BoardSession {
  private:
   Login login_;
   TransferSettings settings_;
-  void* curl_;  // the library's handle, which keeps the connection between calls
+  void* curl_;   // the library's handle of a transfer
+  void* multi_;  // runs the transfers, and keeps the connection between calls
 };
 
 // "1,724 bytes in 0.3 s": what a transfer brought and how long it took.
