@@ -136,6 +136,42 @@ TEST(DialChanges, TheBoardIsToldByItsRulesAndTheNextPacketShowsIt) {
   }
 }
 
+// A REP the board's HTTP side refuses: the changes wait for the next call, and the packet the
+// board builds shows the scan unchanged.
+TEST(DialChanges, ARepRefusedOverHttpKeepsTheChanges) {
+  struct Case {
+    const char* code;
+    const char* line;  // a regular expression for the board's line
+  };
+  const Case cases[] = {
+      {"409",
+       "Tarnhall: 3 conference changes kept for the next call: the board has replies of an "
+       "earlier call to take in \\(.*409.*\\); TARNHALL\\.QWK, .*"},
+      {"500",
+       "Tarnhall: 3 conference changes not sent: .*500.*, kept for the next call; "
+       "TARNHALL\\.QWK, .*"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    World w;
+    StandInBoard board({"http", "--name", "TARNHALL.qwk", "--refuse-upload", c.code}, {},
+                       test::TarnhallJson());
+    test::WriteConfiguration(w.dos, {test::Board("http://" + board.Address(), "Tarnhall")});
+    ASSERT_EQ(w.Dial().status, 0);  // the first packet names the board's QWK ID
+    w.dos.DeleteIfPresent("TARNHALL.QWK");
+    WriteBoardInfo(w.dos, "TARNHALL", Said({}));
+    for (const ConferenceChange& change : kChanges) {
+      KeepChange(w.dos, "TARNHALL", change);
+    }
+    Dialed dialed = w.Dial();
+    EXPECT_TRUE(std::regex_match(dialed.out, std::regex(std::string(c.line) + "\n"))) << dialed.out;
+    EXPECT_EQ(board.Count("POST upload"), 1);
+    EXPECT_EQ(LastLogged(board, "BUILT"), "BUILT 1:1 2:1");
+    EXPECT_EQ(WaitingChanges(w.dos, "TARNHALL"), kChanges);
+    EXPECT_TRUE(board.Received().empty());
+  }
+}
+
 // A board of HTTP alone has no path to its files: a marked file is asked for by a request in
 // the REP, and comes in the packet, whose import keeps it with the board's files.
 TEST(DialChanges, AFileOfABoardOfHttpAloneIsRequestedAndComesInThePacket) {
