@@ -107,7 +107,7 @@ Outgoing ReadOutgoing(Dos& dos, const ReplyBoard& board, bool request_files) {
   Outgoing out;
   const std::string key = RepliesKey(board.qwk_id);
   WaitingEntries waiting = WaitingForBoard(dos, key);
-  std::optional<BoardInfo> info = ReadBoardInfo(dos, key);
+  std::optional<BoardInfo> info = ReadBoardInfo(dos, BoardInfoKey(dos, board.qwk_id));
   out.target = ReplyTargetOf(info);
   TakeReplies(dos, board, info, std::move(waiting.replies), out);
   std::vector<MarkedFile> requests;

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <charconv>
 
+#include "formats/reply_store.h"
+#include "formats/system_db.h"
+#include "platform/runtime_error.h"
 #include "platform/text_field.h"
 
 namespace twk {
@@ -180,6 +183,32 @@ void WriteBoardInfo(Dos& dos, std::string_view key, const BoardInfo& info) {
   SafeFile out = dos.Replace(BoardInfoName(key));
   out.Write(BoardInfoBytes(info));
   out.Commit();
+}
+
+namespace {
+
+bool IsSystemFileName(std::string_view name) {
+  return EndsFolded(name, SystemFileName(""));
+}
+
+}  // namespace
+
+std::string BoardInfoKey(Dos& dos, std::string_view qwk_id) {
+  const std::string key = RepliesKey(qwk_id);
+  if (qwk_id.empty() || dos.Examine(SystemFileName(key)).Present() ||
+      dos.Examine(BoardInfoName(key)).Present()) {
+    return key;
+  }
+  for (const std::string& name : dos.ListNames(IsSystemFileName)) {
+    try {
+      if (SameFolded(ReadSystemFile(dos, name).bbs_id, qwk_id)) {
+        return name.substr(0, name.size() - SystemFileName("").size());
+      }
+    } catch (const RuntimeError&) {
+      // A system file that cannot be read is no other board's: the others are looked at.
+    }
+  }
+  return key;
 }
 
 }  // namespace twk

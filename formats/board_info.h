@@ -79,4 +79,9 @@ std::optional<BoardInfo> ReadBoardInfo(Dos& dos, std::string_view key);
 // Writes the file by safe replacement.
 void WriteBoardInfo(Dos& dos, std::string_view key, const BoardInfo& info);
 
+// The key the board of the QWK ID keeps its KEY.BRD under: the key of the QWK ID (RepliesKey),
+// unless the Viewer keeps the board under the key of its name (a system first made of
+// captures), whose system file names that QWK ID.
+std::string BoardInfoKey(Dos& dos, std::string_view qwk_id);
+
 }  // namespace twk

@@ -11,6 +11,7 @@
 #include "formats/board_info.h"
 #include "formats/file_marks.h"
 #include "formats/reply_store.h"
+#include "formats/system_db.h"
 #include "platform/archive.h"
 #include "platform/text_field.h"
 #include "tests/dial/board_checks.h"
@@ -134,6 +135,30 @@ TEST(DialChanges, TheBoardIsToldByItsRulesAndTheNextPacketShowsIt) {
       EXPECT_NE(to_reader.find("AREA 260 aX\r\n"), std::string::npos) << to_reader;
     }
   }
+}
+
+// A board the Viewer keeps under the key of its name (a system first made of captures) has what
+// it said of itself beside that system's files, while its replies, changes and marks wait under
+// its QWK ID: the board is still told by its rules, here by messages to its control name.
+TEST(DialChanges, ABoardKeptUnderAnotherKeyIsToldByItsRules) {
+  World w;
+  const test::BoardOptions options{.qwke = false};
+  std::unique_ptr<StandInBoard> called = test::Tarnhall(w, options);
+  StandInBoard& board = *called;
+  SystemFile system;
+  system.Line(1) = "Lantern Hall";
+  system.caller = "Lamplighter";
+  system.bbs_id = "TARNHALL";
+  WriteSystemFile(w.dos, SystemFileName("LANTERNH"), system);
+  WriteBoardInfo(w.dos, "LANTERNH", Said(options));
+  for (const ConferenceChange& change : kChanges) {
+    KeepChange(w.dos, "TARNHALL", change);
+  }
+  Dialed dialed = w.Dial();
+  EXPECT_TRUE(dialed.out.starts_with("Tarnhall: 3 conference changes sent; TARNHALL.QWK, "))
+      << dialed.out;
+  EXPECT_EQ(LastLogged(board, "BUILT"), "BUILT 1:1 3:1 260:6");
+  EXPECT_TRUE(WaitingChanges(w.dos, "TARNHALL").empty());
 }
 
 // A REP the board's HTTP side refuses: the changes wait for the next call, and the packet the
