@@ -247,12 +247,20 @@ void NewFileSort::Add(const FileCaptureLine& line) {
   if (files_.size() == capacity_) {
     Spill();
   }
+  if (files_.capacity() == 0) {
+    // Room for the whole budget at once: a vector that doubles would hold the files twice as
+    // it moves them. Pages the files never reach take no memory.
+    files_.reserve(capacity_);
+  }
   ListedFile& file = files_.emplace_back();
   file.key = NameKey(line.Name(), line.offset);
   std::memcpy(file.fields.data(), line.record.data() + kFileNameLength, file.fields.size());
   file.area = line.area;
   file.whole_name = 0;
   if (!line.whole_name.empty() && names_.size() + line.whole_name.size() <= kNameBudgetBytes) {
+    if (names_.empty()) {
+      names_.reserve(kNameBudgetBytes);  // as the files: never held twice while it grows
+    }
     name_at_.push_back(static_cast<std::uint32_t>(names_.size()));
     names_ += line.whole_name;
     file.whole_name = static_cast<std::uint32_t>(name_at_.size());
@@ -272,6 +280,7 @@ std::string NewFileSort::WholeName(const ListedFile& file) const {
 void NewFileSort::SortUnique() {
   // The keys are sorted, not the files: a key and its place move, the fields stay.
   order_.clear();
+  order_.reserve(files_.size());
   for (std::size_t i = 0; i < files_.size(); ++i) {
     order_.push_back({files_[i].key, static_cast<std::uint32_t>(i)});
   }
@@ -317,9 +326,22 @@ void NewFileSort::Finish() {
     if (!files_.empty()) {
       Spill();
     }
-    files_ = std::vector<ListedFile>();  // the budget goes to the runs' buffers
+    // The budget goes to the runs' buffers.
+    files_ = std::vector<ListedFile>();
+    order_ = std::vector<Ordered>();
   }
   Rewind();
+}
+
+void NewFileSort::Release() {
+  files_ = std::vector<ListedFile>();
+  order_ = std::vector<Ordered>();
+  names_ = std::string();
+  name_at_ = std::vector<std::uint32_t>();
+  runs_.clear();
+  spill_.Reset();
+  peeked_ = false;
+  ended_ = true;
 }
 
 void NewFileSort::Rewind() {
@@ -418,6 +440,7 @@ std::int64_t WriteMergedIndex(Dos& dos, std::string_view index_name, NewFileSort
       if (details) {
         details->Finish();
       }
+      sorted.Release();
       return writer.count();
     }
     // An index out of order is put in order; records of equal names keep their order.

@@ -79,6 +79,8 @@ class NewFileSort {
   void Pop() { peeked_ = false; }
   // Gives the files again from the first.
   void Rewind();
+  // Frees everything held, the temporary file too: the files are not given again.
+  void Release();
   // The sorted runs written to the temporary file; 0 while everything fits in memory.
   std::size_t runs() const { return runs_.size(); }
   // A file's whole name: the name its name field says where it has none of its own.
@@ -152,9 +154,9 @@ std::int64_t ReadListedFiles(Listing& listing, NewFileSort& sorted) {
 
 // Writes the new index of `index_name` into `out`, a replacement made here and not yet committed:
 // the stored records, put in name order when they are not, and the records of the new files
-// among them. Answers the number of records written. Where `details` is given (a board's
-// listing), the details file of the system `key` is written alongside into it, not yet
-// committed either: each stored record keeps the details the old file holds for its name field
+// among them, which spends the sort. Answers the number of records written. Where `details` is
+// given (a board's listing), the details file of the system `key` is written alongside into it, not
+// yet committed either: each stored record keeps the details the old file holds for its name field
 // (or takes those of its listed file where it has none), each new one gets its own.
 std::int64_t WriteMergedIndex(Dos& dos, std::string_view index_name, NewFileSort& sorted,
                               std::optional<SafeFile>& out);
