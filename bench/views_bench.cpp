@@ -301,7 +301,7 @@ void WriteConversations(const Fixture& fixture, const std::string& key) {
     details.Flush();
   }
   SafeFile threads = pc.dos.Replace(ThreadIndexName(key));
-  threads.Write(EncodeThreadIndex(BuildThreads(ReadLinkFacts(pc.dos, key, kBoardMessages))));
+  threads.Write(MakeThreadIndex(pc.dos, key, kBoardMessages));
   threads.Commit();
 }
 

@@ -41,12 +41,19 @@ std::uint32_t GetWord(std::string_view in, std::size_t at) {
 // record: the one a message of record `k` means, the last before it, else the first after it.
 class KeyedRecords {
  public:
-  void Add(std::uint64_t key, std::uint32_t record) {
-    if (key != 0) {
-      entries_.emplace_back(key, record);
+  // The keys of records 1 to facts.size(), as `key_of` gives them.
+  template <typename KeyOf>
+  KeyedRecords(std::span<const LinkFacts> facts, KeyOf key_of) {
+    auto keyed = std::count_if(facts.begin(), facts.end(),
+                               [&](const LinkFacts& f) { return key_of(f) != 0; });
+    entries_.reserve(static_cast<std::size_t>(keyed));
+    for (std::size_t i = 0; i < facts.size(); ++i) {
+      if (std::uint64_t key = key_of(facts[i]); key != 0) {
+        entries_.emplace_back(key, static_cast<std::uint32_t>(i + 1));
+      }
     }
+    std::sort(entries_.begin(), entries_.end());
   }
-  void Sort() { std::sort(entries_.begin(), entries_.end()); }
   std::uint32_t Find(std::uint64_t key, std::uint32_t k) const {
     if (key == 0) {
       return 0;
@@ -76,31 +83,32 @@ std::uint64_t NumberKey(int conference, std::int64_t number) {
          (static_cast<std::uint64_t>(number) & 0xFFFFFFFFFFFFu) ^ 0x8000000000000000u;
 }
 
+// Links by Message-ID first, then by FTN MSGID, then by the number answered, one kind of key
+// held at a time: a board's messages can be millions.
 std::vector<std::uint32_t> Parents(std::span<const LinkFacts> facts) {
-  KeyedRecords ids, ftn_ids, numbers;
-  for (std::size_t i = 0; i < facts.size(); ++i) {
-    auto record = static_cast<std::uint32_t>(i + 1);
-    ids.Add(facts[i].message_id, record);
-    ftn_ids.Add(facts[i].ftn_msgid, record);
-    numbers.Add(NumberKey(facts[i].conference, facts[i].number), record);
-  }
-  ids.Sort();
-  ftn_ids.Sort();
-  numbers.Sort();
   std::vector<std::uint32_t> parent(facts.size(), 0);
-  for (std::size_t i = 0; i < facts.size(); ++i) {
-    const LinkFacts& f = facts[i];
-    auto record = static_cast<std::uint32_t>(i + 1);
-    std::uint32_t found = ids.Find(f.in_reply_to, record);
-    if (found == 0) {
-      found = ftn_ids.Find(f.ftn_reply, record);
+  auto link_by = [&](auto key_of, auto wanted_of) {
+    const KeyedRecords keyed(facts, key_of);
+    for (std::size_t i = 0; i < facts.size(); ++i) {
+      if (parent[i] == 0) {
+        parent[i] = keyed.Find(wanted_of(facts[i]), static_cast<std::uint32_t>(i + 1));
+      }
     }
-    if (found == 0) {
-      found = numbers.Find(NumberKey(f.conference, f.answers), record);
-    }
-    parent[i] = found;
-  }
+  };
+  link_by([](const LinkFacts& f) { return f.message_id; },
+          [](const LinkFacts& f) { return f.in_reply_to; });
+  link_by([](const LinkFacts& f) { return f.ftn_msgid; },
+          [](const LinkFacts& f) { return f.ftn_reply; });
+  link_by([](const LinkFacts& f) { return NumberKey(f.conference, f.number); },
+          [](const LinkFacts& f) { return NumberKey(f.conference, f.answers); });
   return parent;
+}
+
+std::vector<std::uint32_t> WrittenDays(std::span<const LinkFacts> facts) {
+  std::vector<std::uint32_t> written(facts.size());
+  std::transform(facts.begin(), facts.end(), written.begin(),
+                 [](const LinkFacts& f) { return f.written; });
+  return written;
 }
 
 // Cuts every chain of links that comes back to itself at the chain's first record.
@@ -160,81 +168,124 @@ std::uint32_t WrittenDay(std::string_view date) {
   return static_cast<std::uint32_t>(year * 10000 + digits->month * 100 + digits->day);
 }
 
-Threads BuildThreads(std::span<const LinkFacts> facts) {
-  const std::size_t n = facts.size();
-  Threads threads;
-  threads.parent = Parents(facts);
-  CutCycles(threads.parent);
-  const std::vector<std::uint32_t>& parent = threads.parent;
-  // The order of writing: the date, then the record.
-  auto written = [&](std::uint32_t record) {
-    return (static_cast<std::uint64_t>(facts[record - 1].written) << 32) | record;
-  };
-  // Each message's replies, in the order they were written.
-  std::vector<std::uint32_t> first_child(n + 2, 0);
+namespace {
+
+// Each message's replies, in the order they were written: the replies of record p are
+// children[first_child[p]] to children[first_child[p + 1] - 1], the roots those of 0.
+struct Replies {
+  std::vector<std::uint32_t> first_child;
+  std::vector<std::uint32_t> children;
+};
+
+Replies RepliesOf(const std::vector<std::uint32_t>& parent, auto written) {
+  const std::size_t n = parent.size();
+  Replies replies;
+  std::vector<std::uint32_t>& first_child = replies.first_child;
+  first_child.assign(n + 2, 0);
   for (std::uint32_t p : parent) {
     ++first_child[p + 1];  // the roots count under 0
   }
   for (std::size_t i = 1; i < first_child.size(); ++i) {
     first_child[i] += first_child[i - 1];
   }
-  std::vector<std::uint32_t> children(n);
+  replies.children.resize(n);
   std::vector<std::uint32_t> fill(first_child.begin(), first_child.end() - 1);
   for (std::uint32_t record = 1; record <= n; ++record) {
-    children[fill[parent[record - 1]]++] = record;
+    replies.children[fill[parent[record - 1]]++] = record;
   }
   auto by_writing = [&](std::uint32_t a, std::uint32_t b) { return written(a) < written(b); };
   for (std::size_t p = 1; p <= n; ++p) {
-    std::sort(children.begin() + first_child[p], children.begin() + first_child[p + 1], by_writing);
+    std::sort(replies.children.begin() + first_child[p],
+              replies.children.begin() + first_child[p + 1], by_writing);
   }
-  // Depth first from the roots, then each thread's newest message from its last one up.
-  std::vector<std::uint32_t> visit;
-  std::vector<std::uint32_t> depth_of(n + 1, 0);
-  visit.reserve(n);
-  std::vector<std::uint32_t> stack;
-  auto walk = [&](std::uint32_t root, auto&& each) {
-    stack.assign(1, root);
-    while (!stack.empty()) {
-      std::uint32_t at = stack.back();
-      stack.pop_back();
-      each(at);
-      for (std::uint32_t c = first_child[at + 1]; c > first_child[at]; --c) {
-        depth_of[children[c - 1]] = depth_of[at] + 1;
-        stack.push_back(children[c - 1]);
+  return replies;
+}
+
+// A record and its depth, on the way of a walk.
+using Step = std::pair<std::uint32_t, std::uint32_t>;
+
+// Depth first from `root` through the replies: `each` gets every record and its depth.
+template <typename Each>
+void Walk(const Replies& replies, std::uint32_t root, std::vector<Step>& stack, Each&& each) {
+  stack.assign(1, {root, 0});
+  while (!stack.empty()) {
+    auto [at, depth] = stack.back();
+    stack.pop_back();
+    each(at, depth);
+    for (std::uint32_t c = replies.first_child[at + 1]; c > replies.first_child[at]; --c) {
+      stack.emplace_back(replies.children[c - 1], depth + 1);
+    }
+  }
+}
+
+// The thread order of the links: `written_day` of record k at element k - 1.
+Threads OrderThreads(std::vector<std::uint32_t> parent,
+                     std::span<const std::uint32_t> written_day) {
+  const std::size_t n = parent.size();
+  Threads threads;
+  CutCycles(parent);
+  // The order of writing: the date, then the record.
+  auto written = [&](std::uint32_t record) {
+    return (static_cast<std::uint64_t>(written_day[record - 1]) << 32) | record;
+  };
+  const Replies replies = RepliesOf(parent, written);
+  std::vector<Step> stack;
+  // The threads in the order of their newest message, found from each thread's last one up.
+  std::vector<std::uint32_t> roots(replies.children.begin() + replies.first_child[0],
+                                   replies.children.begin() + replies.first_child[1]);
+  {
+    std::vector<std::uint32_t> visit;
+    visit.reserve(n);
+    for (std::uint32_t root : roots) {
+      Walk(replies, root, stack, [&](std::uint32_t at, std::uint32_t) { visit.push_back(at); });
+    }
+    std::vector<std::uint64_t> newest(n + 1, 0);
+    for (auto at = visit.rbegin(); at != visit.rend(); ++at) {
+      newest[*at] = std::max(newest[*at], written(*at));
+      if (std::uint32_t p = parent[*at - 1]; p != 0) {
+        newest[p] = std::max(newest[p], newest[*at]);
       }
     }
-  };
-  std::vector<std::uint64_t> newest(n + 1, 0);
-  for (std::uint32_t c = first_child[0]; c < first_child[1]; ++c) {
-    walk(children[c], [&](std::uint32_t at) { visit.push_back(at); });
+    std::sort(roots.begin(), roots.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return newest[a] < newest[b]; });
   }
-  for (auto at = visit.rbegin(); at != visit.rend(); ++at) {
-    newest[*at] = std::max(newest[*at], written(*at));
-    if (std::uint32_t p = parent[*at - 1]; p != 0) {
-      newest[p] = std::max(newest[p], newest[*at]);
-    }
-  }
-  std::vector<std::uint32_t> roots(children.begin() + first_child[0],
-                                   children.begin() + first_child[1]);
-  std::sort(roots.begin(), roots.end(),
-            [&](std::uint32_t a, std::uint32_t b) { return newest[a] < newest[b]; });
   threads.order.reserve(n);
   threads.depth.reserve(n);
   threads.place.assign(n, 0);
   for (std::uint32_t root : roots) {
-    walk(root, [&](std::uint32_t at) {
+    Walk(replies, root, stack, [&](std::uint32_t at, std::uint32_t depth) {
       threads.order.push_back(at);
-      threads.depth.push_back(depth_of[at]);
+      threads.depth.push_back(depth);
       threads.place[at - 1] = static_cast<std::uint32_t>(threads.order.size());
     });
   }
+  threads.parent = std::move(parent);
   return threads;
+}
+
+}  // namespace
+
+Threads BuildThreads(std::span<const LinkFacts> facts) {
+  return OrderThreads(Parents(facts), WrittenDays(facts));
+}
+
+std::string MakeThreadIndex(Dos& dos, std::string_view key, std::int64_t count) {
+  std::vector<std::uint32_t> parent;
+  std::vector<std::uint32_t> written;
+  {
+    // The facts go before the order is made: they are the most of what it takes.
+    const std::vector<LinkFacts> facts = ReadLinkFacts(dos, key, count);
+    parent = Parents(facts);
+    written = WrittenDays(facts);
+  }
+  return EncodeThreadIndex(OrderThreads(std::move(parent), written));
 }
 
 std::vector<LinkFacts> ReadLinkFacts(Dos& dos, std::string_view key, std::int64_t count) {
   std::vector<LinkFacts> facts;
   MessageIndex index(OpenExistingRecords(dos, MessageIndexName(key), kMessageRecordLength),
                      kMessageRecordLength);
+  facts.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, index.Count())));
   index.ForEachStored(count, [&](std::int64_t, std::string_view record) {
     LinkFacts f;
     f.written = WrittenDay(message_record::kDate.In(record));
@@ -306,7 +357,7 @@ ThreadIndex::ThreadIndex(Dos& dos, std::string_view key, std::int64_t count)
     }
     file_.reset();
   }
-  held_ = EncodeThreadIndex(BuildThreads(ReadLinkFacts(dos, key, count_)));
+  held_ = MakeThreadIndex(dos, key, count_);
   count_ = static_cast<std::int64_t>(held_.size() / kEntryLength) - 1;
   try {
     SafeFile out = dos.Replace(name);

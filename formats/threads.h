@@ -70,6 +70,9 @@ Threads BuildThreads(std::span<const LinkFacts> facts);
 std::vector<LinkFacts> ReadLinkFacts(Dos& dos, std::string_view key, std::int64_t count);
 // KEY.THR's bytes.
 std::string EncodeThreadIndex(const Threads& threads);
+// KEY.THR's bytes for records 1 to `count` of the board, made from its details and its message
+// index.
+std::string MakeThreadIndex(Dos& dos, std::string_view key, std::int64_t count);
 
 inline constexpr std::size_t kThreadEntryLength = 16;
 

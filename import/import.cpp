@@ -173,8 +173,7 @@ void CommitThreads(Dos& dos, const SystemImport& system) {
     return;
   }
   SafeFile threads = dos.Replace(ThreadIndexName(system.key));
-  threads.Write(
-      EncodeThreadIndex(BuildThreads(ReadLinkFacts(dos, system.key, system.message_count))));
+  threads.Write(MakeThreadIndex(dos, system.key, system.message_count));
   threads.Commit();
 }
 
