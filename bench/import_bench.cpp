@@ -28,6 +28,7 @@
 #include "formats/system_db.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/scratch_dir.h"
+#include "platform/heap.h"
 #include "scan/viewer.h"
 
 namespace fs = std::filesystem;
@@ -387,6 +388,7 @@ BENCHMARK(BM_OneLongLine)
 }  // namespace twk
 
 int main(int argc, char** argv) {
+  twk::ReturnLargeBlocks();  // as the programs set it at their start
   // For measuring the import's own peak memory, e.g. with /usr/bin/time -v:
   //   import_bench --make DIR 100000 20000   then   import_bench --import-in DIR
   //   import_bench --make-long-line DIR messages|files   (one line of 100 MB)

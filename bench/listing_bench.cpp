@@ -24,6 +24,7 @@
 
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/scratch_dir.h"
+#include "platform/heap.h"
 #include "scan/viewer.h"
 
 extern char** environ;
@@ -43,6 +44,7 @@ Run ImportInChild(const std::string& directory, const std::string& consumed) {
   auto start = std::chrono::steady_clock::now();
   pid_t child = fork();
   if (child == 0) {
+    twk::ReturnLargeBlocks();  // as the programs set it at their start
     twk::test::NullBackend backend;
     twk::Pc pc(backend, directory);
     twk::Viewer viewer(pc);

@@ -19,6 +19,7 @@
 
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/scratch_dir.h"
+#include "platform/heap.h"
 #include "scan/viewer.h"
 
 namespace fs = std::filesystem;
@@ -81,6 +82,7 @@ void BM_PacketIntoStoredBoard(benchmark::State& state) {
 }  // namespace twk
 
 int main(int argc, char** argv) {
+  twk::ReturnLargeBlocks();  // as the programs set it at their start
   benchmark::Initialize(&argc, argv);
   if (argc != 2 && argc != 3) {
     std::cerr << "usage: packet_bench PACKET.QWK [STORED.QWK] [benchmark options]\n";

@@ -13,6 +13,7 @@
 
 #include "platform/cp437.h"
 #include "platform/directory_lock.h"
+#include "platform/heap.h"
 #include "platform/runtime_error.h"
 #include "platform/terminal/terminal.h"
 #include "platform/version.h"
@@ -68,6 +69,7 @@ bool LockDirectory(const ProgramInfo& info, const std::string& directory,
 }  // namespace
 
 int RunInTerminal(int argc, char** argv, const ProgramInfo& info, const TerminalProgram& run) {
+  ReturnLargeBlocks();  // before any thread: the import's helpers hold large blocks
   std::string directory;
   if (argc > 1) {
     std::string arg = argv[1];
