@@ -57,8 +57,19 @@ void ArtGrid::Reach(int r) {
 ArtPainter::ArtPainter(int width) : grid_(width) {}
 
 void ArtPainter::Put(std::string_view bytes) {
-  for (char c : bytes) {
-    Byte(static_cast<std::uint8_t>(c));
+  for (std::size_t at = 0; at < bytes.size();) {
+    // Most of a text is characters between codes: a run of them is drawn at once.
+    std::size_t end = at;
+    while (state_ == State::kText && end < bytes.size() &&
+           static_cast<std::uint8_t>(bytes[end]) >= 0x20) {
+      ++end;
+    }
+    if (end > at) {
+      DrawRun(bytes.substr(at, end - at));
+      at = end;
+    } else {
+      Byte(static_cast<std::uint8_t>(bytes[at++]));
+    }
   }
 }
 
@@ -171,6 +182,29 @@ void ArtPainter::Draw(std::uint8_t byte) {
     ++column_;
   } else {
     wrap_pending_ = true;
+  }
+}
+
+void ArtPainter::DrawRun(std::string_view run) {
+  const std::uint8_t attr = Current();
+  while (!run.empty()) {
+    if (wrap_pending_) {
+      column_ = 0;
+      Down();
+    }
+    const auto room = static_cast<std::size_t>(grid_.width() - column_);
+    const std::size_t n = std::min(room, run.size());
+    std::span<ArtCell> cells = grid_.Cells(row_).subspan(static_cast<std::size_t>(column_), n);
+    for (std::size_t i = 0; i < n; ++i) {
+      cells[i] = {static_cast<std::uint8_t>(run[i]), attr};
+    }
+    run.remove_prefix(n);
+    // As Draw leaves it: after the last column the cursor stays there until the next character.
+    column_ += static_cast<int>(n);
+    if (column_ == grid_.width()) {
+      column_ = grid_.width() - 1;
+      wrap_pending_ = true;
+    }
   }
 }
 

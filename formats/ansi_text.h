@@ -73,7 +73,8 @@ class ArtPainter {
  private:
   void Byte(std::uint8_t byte);
   void Text(std::uint8_t byte);
-  void Draw(std::uint8_t byte);  // a character at the cursor
+  void Draw(std::uint8_t byte);        // a character at the cursor
+  void DrawRun(std::string_view run);  // characters from the cursor on, as Draw draws each
   void Sequence(std::uint8_t final_byte);
   void Graphics();
   void Attribute(std::uint8_t code);

@@ -2,8 +2,10 @@
 // The drawing of a board's codes on any bytes: the input, split into lines at its line feeds, drawn
 // into grids of a few widths; every grid stays within its width and its rows, and every code it
 // holds is drawn or passed over, never left as characters: the grid of the text without its
-// codes holds no ESC, as the text without codes holds none.
+// codes holds no ESC, as the text without codes holds none; the grid does not change with the
+// pieces the text comes in.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -37,6 +39,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Check(static_cast<int>(grid.Row(r).size()) == width);
       Check(grid.RowText(r).find('\x1B') == std::string::npos);
     }
+  }
+  // A run of characters is drawn at once: byte by byte, the grid is the same.
+  twk::ArtPainter painter(7);
+  for (const std::string& line : lines) {
+    for (char c : line) {
+      painter.Put(std::string_view(&c, 1));
+    }
+    painter.LineEnd();
+  }
+  const twk::ArtGrid whole = twk::DrawArt(lines, 7);
+  const twk::ArtGrid bytes = painter.Take();
+  Check(bytes.rows() == whole.rows());
+  for (int r = 0; r < whole.rows(); ++r) {
+    Check(std::ranges::equal(bytes.Row(r), whole.Row(r)));
   }
   std::string plain = twk::WithoutCodes(text);
   Check(plain.size() <= text.size());

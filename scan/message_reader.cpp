@@ -40,8 +40,8 @@ std::string ReaderTitle(std::string_view system_name, std::string_view number) {
   return ("[ " + std::string(system_name.substr(0, room)) + tail).substr(0, kWidth);
 }
 
-// The line table, line 1 first: the header lines, an empty line, then the text chain as far as
-// it holds (SystemRecords::MessageText).
+// The line table, line 1 first: the header lines, an empty line, then, once read (AddText), the
+// text chain as far as it holds (SystemRecords::MessageText).
 struct MessageLines {
   std::vector<std::string> lines;
   // Where the header lines show the fields a search looks at: line (from 0), offset, field.
@@ -53,23 +53,27 @@ struct MessageLines {
   std::vector<Field> header;
 };
 
-MessageLines LoadMessage(Viewer& viewer, const MessageRecord& message, bool is_private) {
-  std::vector<std::string> text = CurrentRecords(viewer).MessageText(message.text_link);
+// The header lines alone: the text chain is read at its first need (AddText).
+MessageLines LoadHeader(const MessageRecord& message, bool is_private) {
   MessageLines loaded;
   std::vector<std::string>& lines = loaded.lines;
-  lines.reserve(3 + text.size());
   const std::string from = "From: " + Padded(message.from, 40) + "Date: ";
   const std::string to = "To  : " + Padded(message.to, 40) + "Subj: ";
   // A private message says so after its date.
   lines.push_back(from + message.date + (is_private ? "  " + std::string(kPrivateWords) : ""));
   lines.push_back(to + message.subject);
   lines.emplace_back();
-  std::move(text.begin(), text.end(), std::back_inserter(lines));
   loaded.header = {{0, 6, message.from},
                    {0, from.size(), message.date},
                    {1, 6, message.to},
                    {1, to.size(), message.subject}};
   return loaded;
+}
+
+void AddText(Viewer& viewer, const MessageRecord& message, MessageLines& loaded) {
+  std::vector<std::string> text = CurrentRecords(viewer).MessageText(message.text_link);
+  loaded.lines.reserve(3 + text.size());
+  std::move(text.begin(), text.end(), std::back_inserter(loaded.lines));
 }
 
 // What the reader shows: the line table as plain text, or with its text lines drawn as the
@@ -95,7 +99,8 @@ struct Shown {
 
 // The stored text lines hold no codes: the import keeps a board's text with its codes beside
 // them (formats/message_codes.h), and a capture's bytes are all characters.
-// The characters of the art's rows are made only where a search looks at them (`searched`).
+// The characters of the art's rows are made only where a search looks at them (`searched`); the
+// art needs the header lines alone of `message`.
 Shown ShownLines(const MessageLines& message, const std::optional<std::string>& coded,
                  bool draw_codes, bool searched) {
   Shown shown;
@@ -164,12 +169,24 @@ std::string_view NoneFor(char key) {
 ReaderExit ShowMessage(Viewer& viewer, const MessageRecord& message, int option,
                        const ReaderOptions& options, ThreadKeys* thread) {
   Pc& pc = viewer.pc;
-  const MessageLines loaded =
-      LoadMessage(viewer, message, options.details && options.details->Private());
-  const std::vector<std::string>& lines = loaded.lines;
+  MessageLines loaded = LoadHeader(message, options.details && options.details->Private());
   const std::optional<std::string> coded =
       MessageCodesFile(pc.dos, SystemKey(CurrentSystem(viewer))).ReadText(options.record);
-  Shown shown = ShownLines(loaded, coded, viewer.draw_codes, options.found != nullptr);
+  // The text chain is read where the plain text shows or R or S takes it: in colour the grid of
+  // the codes shows, and a long message opens without reading it.
+  bool text_read = false;
+  auto whole = [&]() -> const MessageLines& {
+    if (!text_read) {
+      AddText(viewer, message, loaded);
+      text_read = true;
+    }
+    return loaded;
+  };
+  auto shown_lines = [&] {
+    return ShownLines(viewer.draw_codes && coded ? loaded : whole(), coded, viewer.draw_codes,
+                      options.found != nullptr);
+  };
+  Shown shown = shown_lines();
   const std::int64_t& last = shown.last;
   auto line = [&](std::int64_t n) -> const std::string& {
     return shown.lines[static_cast<std::size_t>(n - 1)];
@@ -285,7 +302,7 @@ ReaderExit ShowMessage(Viewer& viewer, const MessageRecord& message, int option,
     }
     if ((k == PcKey::Char('A') || k == PcKey::Char('a')) && IsPacketBoard(viewer)) {
       SwitchColours(viewer);
-      shown = ShownLines(loaded, coded, viewer.draw_codes, options.found != nullptr);
+      shown = shown_lines();
       found.reset();
       top = std::min(top, last_top());
       pc.console.Color(kTextColor);  // as the first page is drawn
@@ -294,12 +311,12 @@ ReaderExit ShowMessage(Viewer& viewer, const MessageRecord& message, int option,
       continue;
     }
     if (k == PcKey::Char('S') || k == PcKey::Char('s')) {
-      SaveMessage(viewer, message, lines);
+      SaveMessage(viewer, message, whole().lines);
       continue;
     }
     if (k == PcKey::Char('R') || k == PcKey::Char('r')) {
       // The screen comes back as it was from the editor; a status line says what came of it.
-      AnswerMessage(viewer, message, std::span(lines).subspan(3),
+      AnswerMessage(viewer, message, std::span(whole().lines).subspan(3),
                     options.details ? &*options.details : nullptr);
       continue;
     }
