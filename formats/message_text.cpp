@@ -23,8 +23,13 @@ constexpr std::array<std::string_view, 3> kKludgeKeys = {"To", "From", "Subject"
 
 constexpr unsigned char kEscape = 0x1B;
 constexpr unsigned char kAttribute = 0x01;  // Synchronet's: the byte after it is the code
-// The bytes that begin a code or a tab.
-constexpr std::string_view kCodeStarts = "\x1B\x01\t";
+// Whether the run holds a byte that begins a code or a tab. One pass over the run: a search
+// for any of a set of bytes would look for the set at every byte.
+bool HasCodeStart(std::string_view run) {
+  return std::any_of(run.begin(), run.end(), [](char c) {
+    return c == static_cast<char>(kEscape) || c == static_cast<char>(kAttribute) || c == '\t';
+  });
+}
 
 // A control line of the networks: ^A, a word of capitals (and digits or hyphens) and a colon
 // ("^AMSGID: ...", "^APID: ..."), or one of the words the networks follow with a blank ("^AINTL",
@@ -350,7 +355,7 @@ void MessageText::FlushUtf8() {
 
 void MessageText::Glyphs(std::string_view run) {
   KeepCoded(run);
-  if (run.find_first_of(kCodeStarts) != std::string_view::npos || code_ != Code::kNone) {
+  if (code_ != Code::kNone || HasCodeStart(run)) {
     for (char c : run) {
       Glyph(static_cast<unsigned char>(c));
     }
