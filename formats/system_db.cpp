@@ -116,9 +116,13 @@ std::string SystemFileBytes(const SystemFile& file) {
 }
 
 void WriteSystemFile(Dos& dos, std::string_view name, const SystemFile& file) {
+  SystemFileReplacement(dos, name, file).Commit();
+}
+
+SafeFile SystemFileReplacement(Dos& dos, std::string_view name, const SystemFile& file) {
   SafeFile out = dos.Replace(name);
   out.Write(SystemFileBytes(file));
-  out.Commit();
+  return out;
 }
 
 std::string FileRecord::Encode() const {

@@ -64,6 +64,8 @@ SystemFile ReadSystemFile(Dos& dos, std::string_view name);
 std::string SystemFileBytes(const SystemFile& file);
 // Writes the 13 lines by safe replacement.
 void WriteSystemFile(Dos& dos, std::string_view name, const SystemFile& file);
+// The same, not yet committed.
+SafeFile SystemFileReplacement(Dos& dos, std::string_view name, const SystemFile& file);
 
 // A field of a record: the offset of its first byte and its width.
 struct RecordField {

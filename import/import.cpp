@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <span>
 #include <thread>
+#include <vector>
 
 #include "formats/board_info.h"
 #include "formats/capture.h"
@@ -164,41 +167,23 @@ void MessageStep(Dos& dos, ImportProgress& progress, SystemImport& system, std::
   system.message_capture_read = true;
 }
 
-// A board's threads, made again over every message it holds once new ones came, and put in
-// place before the system file: an index that does not match the system file's count of
-// messages (a crash between the two) is made again by its reader.
-void CommitThreads(Dos& dos, const SystemImport& system) {
+// A board's threads, made again over every message it holds once new ones came; none where no
+// message came. They are put in place before the system file: an index that does not match the
+// system file's count of messages (a crash between the two) is made again by its reader.
+std::optional<SafeFile> ThreadsFile(Dos& dos, const SystemImport& system) {
   if (system.message_count == system.messages_before ||
       !dos.Examine(MessageDetailsName(system.key)).Present()) {
-    return;
+    return std::nullopt;
   }
-  SafeFile threads = dos.Replace(ThreadIndexName(system.key));
-  threads.Write(MakeThreadIndex(dos, system.key, system.message_count));
-  threads.Commit();
+  std::optional<SafeFile> threads(dos.Replace(ThreadIndexName(system.key)));
+  threads->Write(MakeThreadIndex(dos, system.key, system.message_count));
+  return threads;
 }
 
-// Puts the new file index (and a board's file) and the system file in place, then gives the
-// kept members their names and deletes the inputs the system's import consumed, which `note`
-// names.
-void CommitSystem(Dos& dos, ImportProgress& progress, SystemImport& system,
-                  const SystemFile& updated, ImportNote note, std::string_view waiting = {},
-                  KeptMembers* kept = nullptr) {
-  // The note names what the new system file stands for, so that a crash from here on can
-  // neither import the inputs twice nor lose them.
-  note.SetSystemFile(SystemFileBytes(updated));
-  if (kept != nullptr) {
-    note.kept = kept->Names();
-  }
-  // The file index, its details and the board's file reach the disk together, then take their
-  // names, which one directory sync puts on the disk. The details are found by name field, and
-  // the board's file stands alone, so that a crash between two of the renames loses nothing the
-  // next import cannot give again.
-  SafeFile* const together[] = {system.file_details ? &system.file_details->file() : nullptr,
-                                system.file_index ? &*system.file_index : nullptr,
-                                system.board_file ? &*system.board_file : nullptr};
-  SafeFile::SyncTogether(together);
+// Gives the synced files their names, in order, with one directory sync for all of them.
+void PutInPlace(std::span<SafeFile* const> files) {
   SafeFile* last = nullptr;
-  for (SafeFile* file : together) {
+  for (SafeFile* file : files) {
     if (file != nullptr) {
       if (last != nullptr) {
         last->Commit(SafeFile::DirectorySync::kWithNextCommit);
@@ -209,10 +194,50 @@ void CommitSystem(Dos& dos, ImportProgress& progress, SystemImport& system,
   if (last != nullptr) {
     last->Commit();
   }
-  CommitThreads(dos, system);
-  WriteImportNote(dos, system.key, note);
+}
+
+// Puts everything the import wrote in place (the message files it appended to, the new file
+// index and its details, a board's file, the threads, the kept members) and the system file last,
+// then gives the kept members their names and deletes the inputs the system's import consumed,
+// which `note` names.
+//
+// Every file reaches the disk in one pass before any of them takes its name, then the files
+// take their names, the note last, which one directory sync puts on the disk; only then is the
+// system file, the commit point, put in place. The details are found by name field, and the
+// board's file stands alone, so that a crash between two of the renames loses nothing the next
+// import cannot give again; the note names what the new system file stands for, so that a crash
+// from there on can neither import the inputs twice nor lose them.
+void CommitSystem(Dos& dos, ImportProgress& progress, SystemImport& system,
+                  const SystemFile& updated, ImportNote note, std::string_view waiting = {},
+                  KeptMembers* kept = nullptr) {
+  note.SetSystemFile(SystemFileBytes(updated));
+  if (kept != nullptr) {
+    note.kept = kept->Names();
+  }
+  std::optional<SafeFile> threads = ThreadsFile(dos, system);
+  SafeFile note_file = ImportNoteFile(dos, system.key, note);
+  SafeFile system_file = SystemFileReplacement(dos, SystemFileName(system.key), updated);
+  SafeFile* const placed[] = {system.file_details ? &system.file_details->file() : nullptr,
+                              system.file_index ? &*system.file_index : nullptr,
+                              system.board_file ? &*system.board_file : nullptr,
+                              threads ? &*threads : nullptr, &note_file};
+  std::vector<DiskSync> syncs = std::move(system.appended);
+  for (SafeFile* file : placed) {
+    if (file != nullptr) {
+      syncs.push_back(file->ToSync());
+    }
+  }
+  syncs.push_back(system_file.ToSync());
+  if (kept != nullptr) {
+    std::ranges::move(kept->ToSync(), std::back_inserter(syncs));
+  }
+  SyncTogether(syncs);
+  PutInPlace(placed);
+  if (kept != nullptr) {
+    kept->SyncFolder();
+  }
   try {
-    WriteSystemFile(dos, SystemFileName(system.key), updated);
+    system_file.Commit();
   } catch (const RuntimeError&) {
     // The old system file stands, so the note is stale: nothing of it may stay behind.
     dos.DeleteIfPresent(ImportNoteName(system.key));

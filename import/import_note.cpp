@@ -39,7 +39,7 @@ std::string ImportNoteName(std::string_view key) {
   return std::string(key) + ".IMP";
 }
 
-void WriteImportNote(Dos& dos, std::string_view key, const ImportNote& note) {
+SafeFile ImportNoteFile(Dos& dos, std::string_view key, const ImportNote& note) {
   SafeFile out = dos.Replace(ImportNoteName(key));
   out.WriteLine(kHeading);
   out.WriteLine("SYSTEM " + PrintText(note.system_file));
@@ -49,7 +49,7 @@ void WriteImportNote(Dos& dos, std::string_view key, const ImportNote& note) {
   for (const KeptName& kept : note.kept) {
     out.WriteLine("KEEP " + kept.temp + " " + kept.name);
   }
-  out.Commit();
+  return out;
 }
 
 std::optional<ImportNote> ReadImportNote(Dos& dos, std::string_view name) {

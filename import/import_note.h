@@ -20,8 +20,8 @@
 //   ImportNote note;
 //   note.AddInput("KEY.MSG", in);    // for every input read and to be deleted, after reading
 //   note.SetSystemFile(bytes);       // the system file as it will be written
-//   WriteImportNote(dos, "KEY", note);
-//   ... replace the system file ...
+//   SafeFile out = ImportNoteFile(dos, "KEY", note);
+//   ... sync the note, commit it, then replace the system file ...
 //   FinishImport(dos, "KEY", note);  // deletes the inputs, then the note
 
 #include <optional>
@@ -74,8 +74,9 @@ struct ImportNote {
 // The note's name for a system key: the key and ".IMP".
 std::string ImportNoteName(std::string_view key);
 
-// Writes the note by safe replacement; it is on the disk when this returns.
-void WriteImportNote(Dos& dos, std::string_view key, const ImportNote& note);
+// The note written by safe replacement, not yet in place: its commit (rename and directory sync)
+// must be over before the system file is replaced.
+SafeFile ImportNoteFile(Dos& dos, std::string_view key, const ImportNote& note);
 // Reads a note back; nothing when it is not a note this program wrote.
 std::optional<ImportNote> ReadImportNote(Dos& dos, std::string_view name);
 // Gives the kept files their names in the board's folder (one named already is no error; a name

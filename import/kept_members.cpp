@@ -26,6 +26,19 @@ PacketError CannotKeep(const std::string& packet, const RuntimeError& e) {
                      e.file() + ": " + e.what() + ", its members cannot be kept");
 }
 
+// Raises again, from within its handler, the failure to write or sync a member: a full disk as it
+// is (it stops the whole import), anything else as a member that cannot be kept.
+[[noreturn]] void FailKeeping(const std::string& packet) {
+  try {
+    throw;
+  } catch (const RuntimeError& e) {
+    if (e.cause() == ErrorCause::kDiskFull) {
+      throw;
+    }
+    throw CannotKeep(packet, e);
+  }
+}
+
 }  // namespace
 
 std::string SafeMemberName(std::string_view stored) {
@@ -65,19 +78,16 @@ std::string KeptMembers::Folder() const {
 void KeptMembers::Keep(const std::string& packet, const std::string& name,
                        const QwkPacket::MemberRead& read) {
   std::string safe = SafeMemberName(name);
+  packet_ = packet;
   try {
     KeptFile file(dos_.directory(), safe);
     std::string piece(kCopyPiece, '\0');
     while (std::size_t got = read(piece.data(), piece.size())) {
       file.Write(std::string_view(piece).substr(0, got));
     }
-    file.Sync(dos_.commit_hook());
     members_.push_back({std::move(safe), std::move(file)});
-  } catch (const RuntimeError& e) {
-    if (e.cause() == ErrorCause::kDiskFull) {
-      throw;
-    }
-    throw CannotKeep(packet, e);
+  } catch (const RuntimeError&) {
+    FailKeeping(packet);
   }
 }
 
@@ -115,6 +125,28 @@ std::vector<KeptName> KeptMembers::Names() const {
     names.push_back({member.file.temp_name(), name});
   }
   return names;
+}
+
+std::vector<DiskSync> KeptMembers::ToSync() {
+  std::vector<DiskSync> syncs;
+  for (Member& member : members_) {
+    DiskSync sync = member.file.ToSync(dos_.commit_hook());
+    sync.fail = [this, fail = std::move(sync.fail)](int error_number) {
+      try {
+        fail(error_number);
+      } catch (const RuntimeError&) {
+        FailKeeping(packet_);
+      }
+    };
+    syncs.push_back(std::move(sync));
+  }
+  return syncs;
+}
+
+void KeptMembers::SyncFolder() const {
+  if (key_ && !members_.empty()) {
+    SyncDirectory(Folder());
+  }
 }
 
 void KeptMembers::Release() {

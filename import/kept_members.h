@@ -5,11 +5,11 @@
 // board's folder, KEY.FIL, under their own names made safe, never over a file already there.
 //
 // Each member is copied as it is unpacked into a temporary file (.twk-XXXXXX, held locked) in
-// the working directory, synced, and moved into the folder once the board is known and its
-// files can take the import (a killed import leaves it to the removal of stale temporary files
-// at start). The import note names each temporary file and the name it is to have; the names are
-// given once the system file is in place, before the packet is deleted (import/import_note.h), so
-// that a crash neither loses a member nor keeps it twice.
+// the working directory, moved into the folder once the board is known and its files can take
+// the import, and synced with the commit's other files (a killed import leaves it to the removal of
+// stale temporary files at start). The import note names each temporary file and the name it is to
+// have; the names are given once the system file is in place, before the packet is deleted
+// (import/import_note.h), so that a crash neither loses a member nor keeps it twice.
 
 #include <optional>
 #include <set>
@@ -37,14 +37,19 @@ class KeptMembers {
  public:
   explicit KeptMembers(Dos& dos) : dos_(dos) {}
 
-  // Copies the member into a temporary file and syncs it. A file that cannot be written is a
-  // PacketError of `packet`; a full disk its RuntimeError.
+  // Copies the member into a temporary file. A file that cannot be written is a PacketError of
+  // `packet`; a full disk its RuntimeError.
   void Keep(const std::string& packet, const std::string& name, const QwkPacket::MemberRead& read);
   // The board is known and its import about to be committed: its folder is made where there are
   // members, temporary files a killed import left there go, and the members move into it.
   void BoardIs(const std::string& packet, const std::string& key);
   // The names the members are to have in the folder, none of them taken, for the note.
   std::vector<KeptName> Names() const;
+  // The members' bytes, to be put on the disk with the commit's other files; a failure is as
+  // for Keep.
+  std::vector<DiskSync> ToSync();
+  // Puts the folder's entries (the members moved in, before the note names them) on the disk.
+  void SyncFolder() const;
   // The note has the temporary files: they stay when the import ends.
   void Release();
 
@@ -56,6 +61,7 @@ class KeptMembers {
   std::string Folder() const;
 
   Dos& dos_;
+  std::string packet_;
   std::optional<std::string> key_;
   std::vector<Member> members_;
 };

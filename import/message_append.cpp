@@ -47,10 +47,12 @@ void MessageFiles::DropUnusedCodes() {
   }
 }
 
-void MessageFiles::Sync() {
+std::vector<DiskSync> MessageFiles::ToSync() {
+  std::vector<DiskSync> syncs;
   for (Opened* opened : Files()) {
-    opened->file.Sync();
+    syncs.push_back(opened->file.ToSync());
   }
+  return syncs;
 }
 
 void MessageFiles::StopPolling() {

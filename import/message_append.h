@@ -113,8 +113,8 @@ class MessageFiles {
   MessageDetailsWriter* details() { return details_writer_ ? &*details_writer_ : nullptr; }
   // A board's texts with their codes (formats/message_codes.h); null for a system of captures.
   MessageCodesWriter* codes() { return codes_writer_ ? &*codes_writer_ : nullptr; }
-  // Puts every file on the disk.
-  void Sync();
+  // Every file, to be put on the disk with the other files of the commit.
+  std::vector<DiskSync> ToSync();
   // A board's files of texts with codes go when no message of the board has a text in them
   // (also when an import killed before left them): a board without codes has none.
   void DropUnusedCodes();
@@ -180,15 +180,15 @@ class MessageAppend {
   MessageAppend(const MessageAppend&) = delete;
   MessageAppend& operator=(const MessageAppend&) = delete;
 
-  // Waits for the helper, fails as it failed, puts the records on the disk and moves the
-  // system's counters on.
+  // Waits for the helper, fails as it failed, and moves the system's counters on; the records
+  // go on the disk with the commit, which `system.appended` names them for.
   void Finish(SystemImport& system) {
     worker_.join();
     if (failure_) {
       std::rethrow_exception(failure_);
     }
     files_.DropUnusedCodes();
-    files_.Sync();
+    system.appended = files_.ToSync();
     system.message_count = count_;
     system.text_line_count = lines_;
   }

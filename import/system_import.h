@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "formats/file_details.h"
 #include "platform/dos_files.h"
@@ -21,6 +22,9 @@ struct SystemImport {
   std::optional<SafeFile> file_index;             // the new index, put in place after the messages
   std::optional<FileDetailsWriter> file_details;  // a board's, put in place with the index
   std::optional<SafeFile> board_file;  // a packet board's KEY.BRD, put in place beside it
+  // The message files the import appended to, for the commit to put on the disk (of the
+  // messages' writer, which lives until the commit is over).
+  std::vector<DiskSync> appended;
   bool file_capture_read = false;
   bool message_capture_read = false;
   bool committed = false;  // the new system file is in place

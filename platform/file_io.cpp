@@ -5,7 +5,10 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <thread>
+#include <vector>
 
 namespace twk {
 
@@ -58,6 +61,35 @@ void StartWriting(int fd, off_t offset, off_t length) {
   (void)offset;
   (void)length;
 #endif
+}
+
+void SyncTogether(std::span<const DiskSync> files) {
+  // Enough flushes at once for the file system to gather them, however many files there are.
+  constexpr std::size_t kMostThreads = 8;
+  for (const DiskSync& file : files) {
+    file.step();
+  }
+  std::vector<int> errors(files.size(), 0);
+  const std::size_t threads = std::min(files.size(), kMostThreads);
+  auto flush_share = [&](std::size_t first) {
+    for (std::size_t i = first; i < files.size(); i += threads) {
+      errors[i] = files[i].flush();
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;
+    for (std::size_t first = 1; first < threads; ++first) {
+      helpers.emplace_back(flush_share, first);
+    }
+    if (threads > 0) {
+      flush_share(0);  // a share on this thread too
+    }
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (errors[i] != 0) {
+      files[i].fail(errors[i]);
+    }
+  }
 }
 
 void UniqueFd::Reset(int fd) {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -72,6 +73,19 @@ enum class CommitStep { kSync, kRename, kDelete };
 // Called just before every commit step with the name of the file concerned. Tests use it to stop
 // a process at a chosen step; programs leave it empty.
 using CommitHook = std::function<void(CommitStep, std::string_view)>;
+
+// A file to be put on the disk at once with others: its commit step, its flush to the disk
+// (answering 0, or the error number of its failure), and what a failure of the flush becomes
+// (it raises the file's own error).
+struct DiskSync {
+  std::function<void()> step;
+  std::function<int()> flush;
+  std::function<void(int)> fail;
+};
+// Puts the files on the disk at once: the commit steps first, in order, then each flush on a
+// thread of its own, so that the file system can write them all in one pass. A failure is that
+// of the first file that failed, raised once every flush is over.
+void SyncTogether(std::span<const DiskSync> files);
 
 // Called before every read of a file's bytes (a block of a text file, records, a digest) with
 // the file's name and the offset the read starts at; an answer other than 0 is taken for the

@@ -42,7 +42,6 @@ void MakeFolder(const std::string& directory, std::string_view name) {
   if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
     throw RuntimeError(CauseOfErrno(errno), std::string(name));
   }
-  SyncDirectory(directory);
 }
 
 KeptFile::KeptFile(const std::string& directory, std::string display_name)
@@ -65,11 +64,11 @@ void KeptFile::Write(std::string_view bytes) {
   size_ += static_cast<std::int64_t>(bytes.size());
 }
 
-void KeptFile::Sync(const CommitHook* hook) {
-  Step(hook, CommitStep::kSync, display_name_);
-  if (fdatasync(fd_.get()) != 0) {
-    throw RuntimeError(CauseOfErrno(errno), display_name_);
-  }
+DiskSync KeptFile::ToSync(const CommitHook* hook) {
+  return {
+      [this, hook] { Step(hook, CommitStep::kSync, display_name_); },
+      [this] { return fdatasync(fd_.get()) != 0 ? errno : 0; },
+      [this](int error_number) { throw RuntimeError(CauseOfErrno(error_number), display_name_); }};
 }
 
 void KeptFile::MoveTo(const std::string& folder) {

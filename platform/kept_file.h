@@ -14,7 +14,8 @@
 
 namespace twk {
 
-// Makes the folder `name` inside `directory` when it is absent and puts its entry on the disk.
+// Makes the folder `name` inside `directory` when it is absent; its entry reaches the disk with
+// the next sync of `directory`.
 // A name that is a symbolic link, or something else than a folder, is a RuntimeError for it
 // ("Path not found"), since nothing may be written through it.
 void MakeFolder(const std::string& directory, std::string_view name);
@@ -30,8 +31,9 @@ class KeptFile {
 
   // Appends the bytes ("Disk full" and the like as a RuntimeError).
   void Write(std::string_view bytes);
-  // Puts the bytes on the disk: a commit step (kSync) for `hook`.
-  void Sync(const CommitHook* hook);
+  // Puts the bytes on the disk, as one of the files SyncTogether puts there at once: a commit
+  // step (kSync) for `hook`.
+  DiskSync ToSync(const CommitHook* hook);
   // Moves the temporary file into the folder (on the same file system), still held.
   void MoveTo(const std::string& folder);
   // The temporary file's name, without its folder.

@@ -111,12 +111,18 @@ void RecordFile::PutRun(std::int64_t first, std::string_view records) {
 }
 
 void RecordFile::Sync() {
-  if (hook_ != nullptr && *hook_) {
-    (*hook_)(CommitStep::kSync, name_);
-  }
-  if (fsync(fd_.get()) != 0) {
-    Fail(errno);
-  }
+  DiskSync sync = ToSync();
+  SyncTogether({&sync, 1});
+}
+
+DiskSync RecordFile::ToSync() {
+  return {[this] {
+            if (hook_ != nullptr && *hook_) {
+              (*hook_)(CommitStep::kSync, name_);
+            }
+          },
+          [this] { return fsync(fd_.get()) != 0 ? errno : 0; },
+          [this](int error_number) { Fail(error_number); }};
 }
 
 RecordWriter::RecordWriter(RecordFile& file, std::int64_t first)

@@ -48,6 +48,8 @@ class RecordFile {
   void PutRun(std::int64_t first, std::string_view records);
   // Flushes the file's data to disk.
   void Sync();
+  // The same, as one of the files SyncTogether puts on the disk at once.
+  DiskSync ToSync();
   // The file's length in bytes.
   std::int64_t Size() const;
   // Cuts the file back to `bytes` bytes.

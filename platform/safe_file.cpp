@@ -13,8 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <thread>
-#include <vector>
 
 #include "platform/runtime_error.h"
 
@@ -234,31 +232,19 @@ void SafeFile::Commit(DirectorySync directory) {
   }
 }
 
-void SafeFile::SyncTogether(std::span<SafeFile* const> files) {
-  std::vector<SafeFile*> open;
-  for (SafeFile* file : files) {
-    if (file != nullptr && file->file_ != nullptr) {
-      file->Step(CommitStep::kSync);
-      open.push_back(file);
-    }
+DiskSync SafeFile::ToSync() {
+  if (file_ == nullptr) {
+    return {[] {}, [] { return 0; }, [](int) {}};
   }
-  std::vector<int> errors(open.size(), 0);
-  {
-    std::vector<std::jthread> syncs;
-    for (std::size_t i = 0; i < open.size(); ++i) {
-      syncs.emplace_back([file = open[i], &error = errors[i]] {
-        if (std::fflush(file->file_.get()) != 0 || fsync(fileno(file->file_.get())) != 0) {
-          error = errno;
-        }
-      });
-    }
-  }
-  for (std::size_t i = 0; i < open.size(); ++i) {
-    if (errors[i] != 0) {
-      open[i]->Fail(errors[i]);
-    }
-    open[i]->synced_ = true;
-  }
+  return {[this] { Step(CommitStep::kSync); },
+          [this] {
+            if (std::fflush(file_.get()) != 0 || fsync(fileno(file_.get())) != 0) {
+              return errno;
+            }
+            synced_ = true;
+            return 0;
+          },
+          [this](int error_number) { Fail(error_number); }};
 }
 
 UniqueFd CreateUnnamedFile(const std::string& directory, std::string_view name) {

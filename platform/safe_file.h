@@ -4,7 +4,6 @@
 
 #include <sys/types.h>
 
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,11 +35,9 @@ class SafeFile {
   // another file of the same directory that follows at once (one directory sync for both).
   enum class DirectorySync { kNow, kWithNextCommit };
   void Commit(DirectorySync directory = DirectorySync::kNow);
-  // Puts what was written to the files on the disk, each on a thread of its own, for the
-  // commits that follow: each has its rename left then, and the directory sync it asks for. The
-  // commit hook's sync step comes for every file, in order, before any of them is synced. A
-  // failure is the RuntimeError of the first file that failed, which is discarded.
-  static void SyncTogether(std::span<SafeFile* const> files);
+  // The file as one of those that SyncTogether puts on the disk at once, what was written so far:
+  // Commit has its rename left then, and the directory sync it asks for.
+  DiskSync ToSync();
 
  private:
   // The name of a temporary file, removed when the object goes unless it was released.

@@ -281,12 +281,13 @@ TEST(ImportFailureTest, AFullDiskAtAnyWriteLosesNothing) {
   struct Stop {
     rlim_t limit;
     const char* at;
-    bool index_replaced;
   };
+  // Every file is written before any takes its name: a stop at the system file leaves the old
+  // index too.
   const Stop stops[] = {
-      {300, "message text", false},  // the fourth text record ends at 352
-      {400, "file index", false},    // the new index has 512 bytes
-      {1000, "system file", true},   // the system file has more than 2000
+      {300, "message text"},  // the fourth text record ends at 352
+      {400, "file index"},    // the new index has 512 bytes
+      {1000, "system file"},  // the system file has more than 2000
   };
   for (const Stop& stop : stops) {
     ImportDir world;
@@ -311,9 +312,7 @@ TEST(ImportFailureTest, AFullDiskAtAnyWriteLosesNothing) {
       EXPECT_EQ(world.dir.Read(name).substr(0, old_bytes[name].size()), old_bytes[name])
           << stop.at << ": " << name;
     }
-    EXPECT_EQ(world.dir.Read("KEY.002"),
-              stop.index_replaced ? reference.dir.Read("KEY.002") : old_bytes["KEY.002"])
-        << stop.at;
+    EXPECT_EQ(world.dir.Read("KEY.002"), old_bytes["KEY.002"]) << stop.at;
 
     ImportAll(world.dos);
     for (const std::string& name : reference.dir.Names()) {
