@@ -99,7 +99,7 @@ TEST(ColourReaderTest, TheChoiceIsKeptAndPlainMessagesStayAsTheyWere) {
 }
 
 // "/" finds the text without its codes, and the reader opens with it marked where the colours
-// show it; R quotes the text without codes.
+// show it; R quotes the text without codes, and S saves it.
 TEST(ColourReaderTest, SearchAndTheQuoteSeeTheTextWithoutCodes) {
   TestPc found;
   ReadBoard(found, "<Down>/shines again<Enter><Enter>");
@@ -116,6 +116,15 @@ TEST(ColourReaderTest, SearchAndTheQuoteSeeTheTextWithoutCodes) {
   const std::string quote = editor.Read("given");
   EXPECT_NE(quote.find("It shines again."), std::string::npos) << quote;
   EXPECT_EQ(quote.find('\x1B'), std::string::npos) << quote;
+
+  // S, as R, takes the stored text, which the colours do not show.
+  TestPc saved;
+  ReadBoard(saved, "<Enter>S<Enter>");
+  const std::string status = Trimmed(TextAt(saved.pc.video, 25, 2, 79));
+  ASSERT_TRUE(status.starts_with("Saved as ")) << status;
+  const std::string text = saved.dir.Read(status.substr(9));
+  EXPECT_NE(text.find("It shines again."), std::string::npos) << text;
+  EXPECT_EQ(text.find('\x1B'), std::string::npos) << text;
 }
 
 // The import keeps a packet's messages as sent beside the stored text, which holds them without
