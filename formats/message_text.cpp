@@ -468,23 +468,29 @@ void MessageText::AddLine(std::string_view text) {
 }
 
 ShownFile ShownTextFile(TextIn& in, std::size_t most, int width) {
+  // Of a long line the plain text keeps the start; the art takes it whole, as a screen sent
+  // without line ends, its rows made by the wrap, is.
+  constexpr std::size_t kKept = 64 * 1024;
   ShownFile shown;
   MessageText text("", "", "", false);
   ArtPainter painter(width);
   std::size_t painted = 0;
   bool has_codes = false;
-  while (shown.lines.size() < most) {
-    std::optional<std::string> line = in.NextLineStart(64 * 1024);
-    if (!line) {
-      break;
-    }
-    has_codes = has_codes || HasCodes(*line);
-    painted += line->size() + 2;
+  std::string line;
+  TextIn::Piece piece;
+  while (shown.lines.size() < most && in.NextPiece(piece)) {
+    has_codes = has_codes || HasCodes(piece.text);
+    painted += piece.text.size() + (piece.last ? 2 : 0);
     if (painted <= kMostCodedText) {
-      painter.Put(*line);
-      painter.LineEnd();
+      painter.Put(piece.text);
     }
-    text.AddLine(*line);
+    line.append(piece.text.substr(0, kKept - std::min(kKept, line.size())));
+    if (!piece.last) {
+      continue;
+    }
+    painter.LineEnd();
+    text.AddLine(line);
+    line.clear();
     while (text.HasLine() && shown.lines.size() < most) {
       shown.lines.emplace_back(text.NextLine());
     }

@@ -111,10 +111,10 @@ class MessageText {
 };
 
 // A text file (a bulletin, a board's screen) as the reader shows a message's text: its lines
-// without codes, tabs to the next eighth column, each line wrapped at 80 characters, at most
-// `most` of them; and, when it holds a code, the same lines drawn as the codes paint them in a
-// grid `width` wide. A file whose lines with codes reach beyond kMostCodedText bytes has no grid:
-// it shows as plain text.
+// without codes, tabs to the next eighth column, each line wrapped at 80 characters (of a line
+// longer than 64 KB, its start), at most `most` of them; and, when it holds a code, the same
+// lines whole drawn as the codes paint them in a grid `width` wide. A file whose lines with codes
+// reach beyond kMostCodedText bytes has no grid: it shows as plain text.
 struct ShownFile {
   std::vector<std::string> lines;
   std::optional<ArtGrid> art;

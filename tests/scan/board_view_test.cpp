@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <cstdio>
 #include <ctime>
 
 #include "formats/message_details.h"
@@ -217,6 +218,24 @@ TEST(BoardViewTest, ABoardsScreenIsDrawnAsItsCallersSawIt) {
   EXPECT_EQ(test::ScreenText(again.pc.video, 1, 24), test::ScreenText(v, 1, 24));
   EXPECT_RUN(again.pc.video, 9, 1, " Fernholm ", Attr(15, 1));
   EXPECT_RUN(again.pc.video, 25, 2, "Colours as sent", Attr(14, 0));
+}
+
+// A screen of art sent as one line of 85,000 bytes, its rows made by the wrap at the 80th column,
+// longer than the plain text keeps of a line: drawn to its end.
+TEST(BoardViewTest, AScreenOfOneLongLineIsDrawnToItsEnd) {
+  std::string art;
+  for (int row = 1; row <= 1000; ++row) {
+    char number[16];
+    std::snprintf(number, sizeof number, "Row %04d", row);
+    art += "\x1b[3" + std::to_string(row % 7) + "m" + number + std::string(72, ' ');
+  }
+  TestPc t;
+  WriteBoard(t);
+  mkdir(t.dir.PathOf("FERNHOLM.FIL").c_str(), 0755);
+  t.dir.Write("FERNHOLM.FIL/WIDE.ANS", art);
+  RunUntilScriptEnds(t, "<Enter>B<Enter><End>");
+  EXPECT_RUN(t.pc.video, 21, 1, "Row 0999", test::Attr(5, 0));  // ANSI 35, magenta
+  EXPECT_RUN(t.pc.video, 22, 1, "Row 1000", test::Attr(3, 0));  // ANSI 36, cyan
 }
 
 TEST(BoardViewTest, BIsForPacketBoardsAlone) {
