@@ -2,11 +2,13 @@
 #include "dial/file_fetch.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <map>
 #include <optional>
 #include <vector>
 
+#include "formats/board_info.h"
 #include "formats/file_marks.h"
 #include "platform/archive.h"
 #include "platform/received_file.h"
@@ -36,33 +38,88 @@ std::string Trimmed(std::string_view text) {
   return std::string(TrimmedView(text));
 }
 
+// The letters and digits of the name, in upper case: the name as the sysop may have spelled it
+// for FTP, with other signs between them or none.
+std::string LettersAndDigits(std::string_view name) {
+  std::string out;
+  for (char c : name) {
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      out += UpperAscii(c);
+    }
+  }
+  return out;
+}
+
 class MarkedFetch {
  public:
-  MarkedFetch(Dos& dos, BoardSession& session, bool tls,
+  MarkedFetch(Dos& dos, BoardSession& session, bool tls, bool bases_at_top,
               const std::function<std::string(const std::string&)>& url_of, std::string downloads)
       : dos_(dos),
         session_(session),
         tls_(tls),
+        bases_at_top_(bases_at_top),
         url_of_(url_of),
         downloads_(std::move(downloads)) {}
 
   Fetched Fetch(const MarkedFile& mark) {
-    if (mark.library.empty()) {
-      return {Fetched::Kind::kNotThere, {}};  // a file the listing gave no area: no path
-    }
-    const std::string library = LibraryFolder(mark.library);
-    std::optional<std::string> directory = Directory(library, mark.directory);
-    if (!directory) {
+    std::optional<std::string> folder = FolderOf(mark);
+    if (!folder) {
       return failed_;
     }
-    if (directory->empty()) {
+    if (folder->empty()) {
       return {Fetched::Kind::kNotThere, {}};
     }
-    return Receive(mark, "/" + UrlEscaped(library) + "/" + UrlEscaped(*directory) + "/" +
-                             UrlEscaped(mark.name));
+    return Receive(mark, *folder + "/" + UrlEscaped(mark.name));
   }
 
  private:
+  // The path of the folder that holds the file's area, its parts escaped: empty where the board
+  // has none (or the listing gave the file no area); nothing where the board's list of its
+  // folders could not be read (failed_ says why).
+  std::optional<std::string> FolderOf(const MarkedFile& mark) {
+    if (bases_at_top_) {
+      if (mark.directory.empty()) {
+        return std::string();
+      }
+      if (!top_ && !(top_ = TopListing())) {
+        return std::nullopt;
+      }
+      std::string base = BaseOfListing(*top_, mark.directory);
+      return base.empty() ? base : "/" + UrlEscaped(base);
+    }
+    if (mark.library.empty()) {
+      return std::string();
+    }
+    const std::string library = LibraryFolder(mark.library);
+    std::optional<std::string> directory = Directory(library, mark.directory);
+    if (!directory || directory->empty()) {
+      return directory;
+    }
+    return "/" + UrlEscaped(library) + "/" + UrlEscaped(*directory);
+  }
+
+  // False, with failed_ saying why, for a list of folders the board did not give.
+  bool Listed(const TransferResult& got) {
+    if (got.outcome == Outcome::kStopped) {
+      failed_ = {Fetched::Kind::kStopped, "stopped"};
+      return false;
+    }
+    if (got.outcome != Outcome::kDone && got.outcome != Outcome::kNothingNew) {
+      failed_ = {Fetched::Kind::kFailed, Printable(got.cause)};
+      return false;
+    }
+    return true;
+  }
+
+  // The names of the board's top directory, where its file bases are.
+  std::optional<std::vector<std::string>> TopListing() {
+    std::vector<std::string> names;
+    if (!Listed(session_.ListNames(url_of_("/"), tls_, names))) {
+      return std::nullopt;
+    }
+    return names;
+  }
+
   // The directory of the library whose long name is given: empty where the board has no such
   // library or directory; nothing where its 00index could not be read (failed_ says why).
   std::optional<std::string> Directory(const std::string& library, const std::string& long_name) {
@@ -78,12 +135,7 @@ class MarkedFetch {
             index += bytes;
           },
           true);
-      if (got.outcome == Outcome::kStopped) {
-        failed_ = {Fetched::Kind::kStopped, "stopped"};
-        return std::nullopt;
-      }
-      if (got.outcome != Outcome::kDone && got.outcome != Outcome::kNothingNew) {
-        failed_ = {Fetched::Kind::kFailed, Printable(got.cause)};
+      if (!Listed(got)) {
         return std::nullopt;
       }
       known = indexes_.emplace(library, index).first;
@@ -127,9 +179,11 @@ class MarkedFetch {
   Dos& dos_;
   BoardSession& session_;
   bool tls_;
+  bool bases_at_top_;  // a board that serves its file bases as folders of its top directory
   const std::function<std::string(const std::string&)>& url_of_;
-  std::string downloads_;                       // as the user names it
-  std::map<std::string, std::string> indexes_;  // library folder to its 00index
+  std::string downloads_;                        // as the user names it
+  std::map<std::string, std::string> indexes_;   // library folder to its 00index
+  std::optional<std::vector<std::string>> top_;  // the names of the top directory, once read
   Fetched failed_;
 };
 
@@ -214,6 +268,18 @@ std::string DirectoryOfIndex(std::string_view index, std::string_view long_name)
   return {};
 }
 
+std::string BaseOfListing(const std::vector<std::string>& listing, std::string_view base) {
+  auto found = std::find_if(listing.begin(), listing.end(),
+                            [&](const std::string& name) { return SameFolded(name, base); });
+  if (found == listing.end()) {
+    const std::string spelled = LettersAndDigits(base);
+    found = std::find_if(listing.begin(), listing.end(), [&](const std::string& name) {
+      return !spelled.empty() && LettersAndDigits(name) == spelled;
+    });
+  }
+  return found == listing.end() ? std::string() : *found;
+}
+
 std::string LocalFileName(std::string_view name) {
   std::string out;
   for (char c : name) {
@@ -230,16 +296,19 @@ FilesFetched FetchMarkedFiles(Dos& dos, const std::string& key, BoardSession& se
                               const std::function<std::string(const std::string&)>& url_of,
                               const std::string& downloads) {
   std::vector<MarkedFile> marks;
+  bool bases_at_top = false;
   try {
     marks = MarkedFiles(dos, key);
+    std::erase_if(marks, [](const MarkedFile& m) { return m.requested; });
+    if (marks.empty()) {
+      return {};
+    }
+    std::optional<BoardInfo> info = ReadBoardInfo(dos, BoardInfoKey(dos, key));
+    bases_at_top = info && info->IsMystic();
   } catch (const std::runtime_error& e) {
     return {FilesFetched::Kind::kFailed, std::string(e.what()) + ", no file fetched"};
   }
-  std::erase_if(marks, [](const MarkedFile& m) { return m.requested; });
-  if (marks.empty()) {
-    return {};
-  }
-  MarkedFetch fetch(dos, session, tls, url_of, downloads);
+  MarkedFetch fetch(dos, session, tls, bases_at_top, url_of, downloads);
   std::vector<std::pair<MarkedFile, Fetched::Kind>> results;
   std::vector<std::string> came, missing, dropped, failed;
   std::int64_t bytes = 0;  // of the files that came, and how long they took

@@ -2,8 +2,9 @@
 #pragma once
 // The files marked in the Viewer's file listings, fetched after the packet from the board's file
 // areas over FTP, with the caller's login: the area's heading names the library, whose 00index
-// lists its directories by their long names, so the path is /<library>/<directory>/<file>, and
-// a name that stands in several areas brings the file of the marked one. Each file is received
+// lists its directories by their long names, so the path is /<library>/<directory>/<file>; on a
+// Mystic board, whose top directory lists its file bases by their FTP names, /<base>/<file>. A
+// name that stands in several areas brings the file of the marked one. Each file is received
 // as a packet is: whole, checked against the size the listing gives, synced, and only then
 // given its name in the downloads folder, a name no file there has (NAME, NAME.1, NAME.2, ...).
 // A file the board does not have keeps its mark for one more call.
@@ -11,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dial/transfer.h"
 #include "platform/dos_files.h"
@@ -31,6 +33,11 @@ struct FilesFetched {
 std::string LibraryFolder(std::string_view library);
 // The directory of a 00index whose long name is `long_name`; empty where none is.
 std::string DirectoryOfIndex(std::string_view index, std::string_view long_name);
+// The folder of a board's top directory that serves the file base of the name, on a board that
+// lists its bases there by their FTP names: the name itself in any case, else one that spells
+// its letters and digits with other signs between them ("Dos-Windows" for "Dos/Windows");
+// empty where none does.
+std::string BaseOfListing(const std::vector<std::string>& listing, std::string_view base);
 // A board's file name as a name of the downloads folder: one name, no control codes, no
 // leading dot.
 std::string LocalFileName(std::string_view name);

@@ -98,6 +98,10 @@ bool BoardInfo::TakesChanges() const {
                   }));
 }
 
+bool BoardInfo::IsMystic() const {
+  return SameFolded(control_name, "MYSTICQWK");
+}
+
 std::string BoardInfo::NameOf(int number) const {
   auto found = std::find_if(conferences.begin(), conferences.end(),
                             [&](const BoardConference& c) { return c.number == number; });

@@ -63,6 +63,10 @@ struct BoardInfo {
   bool TakesChanges() const;
   // The conference's name, "" where CONTROL.DAT does not list it.
   std::string NameOf(int number) const;
+  // A Mystic board (DOOR.ID's control name MYSTICQWK): its control messages are ADD and DROP
+  // alone, and its FTP server lists the file bases it serves as folders of the top directory,
+  // by the names the sysop gave them for FTP.
+  bool IsMystic() const;
 
   bool operator==(const BoardInfo&) const = default;
 };

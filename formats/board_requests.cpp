@@ -9,10 +9,6 @@ namespace {
 
 using Kind = ConferenceChange::Kind;
 
-bool IsMystic(const BoardInfo& info) {
-  return SameFolded(info.control_name, "MYSTICQWK");
-}
-
 Reply ControlMessage(const BoardInfo& info, std::string id, int conference, std::string subject,
                      std::string_view date, std::string_view time) {
   // One empty line: a message of no text block is no message to the board.
@@ -38,7 +34,7 @@ void AddDoorLines(std::string& to_door, const ConferenceChange& change) {
 }  // namespace
 
 bool TakesFileRequests(const BoardInfo& info) {
-  return !info.control_name.empty() && !IsMystic(info);
+  return !info.control_name.empty() && !info.IsMystic();
 }
 
 BoardTelling TellBoard(const BoardInfo& info, std::span<const ConferenceChange> changes,
@@ -51,7 +47,7 @@ BoardTelling TellBoard(const BoardInfo& info, std::span<const ConferenceChange> 
         AddDoorLines(told.to_door, change);
       } else {
         ConferenceChange sent = change;
-        if (IsMystic(info) && sent.kind == Kind::kAddLast) {
+        if (info.IsMystic() && sent.kind == Kind::kAddLast) {
           sent.kind = Kind::kAdd;
         }
         told.messages.push_back(

@@ -13,7 +13,14 @@ struct BoardOptions {
   std::string control = "\"SBBS\"";  // JSON: a string, or null for no DOOR.ID control lines
   std::string control_types = "[\"ADD\", \"DROP\", \"RESET\", \"FREQ\"]";
   long big_file = 0;  // bytes of big.bin in MAIN/Utilities, 0 for none
+  // The FTP names of the areas, for a board that serves them as Mystic does (board_server.py
+  // --file-bases): the names of Utilities, Dos/Windows and Arcade as the sysop spelled them.
+  const char* ftp_names[3] = {nullptr, nullptr, nullptr};
 };
+
+inline std::string FtpName(const char* name) {
+  return name == nullptr ? std::string() : ", \"ftp_name\": \"" + std::string(name) + "\"";
+}
 
 inline std::string TarnhallJson(const BoardOptions& options = {}) {
   std::string big =
@@ -29,13 +36,18 @@ inline std::string TarnhallJson(const BoardOptions& options = {}) {
          " \"areas\": [\n"
          "  {\"library\": \"MAIN\", \"lib_number\": 1, \"directory\": \"Utilities\", "
          "\"dir_number\": 1,"
-         "   \"folder\": \"UTILS\", \"files\": [[\"unpack.bas\", 13107], [\"termcfg.zip\", 28262]" +
-         big +
+         "   \"folder\": \"UTILS\"" +
+         FtpName(options.ftp_names[0]) +
+         ", \"files\": [[\"unpack.bas\", 13107], [\"termcfg.zip\", 28262]" + big +
          "]},\n"
          "  {\"library\": \"MAIN\", \"lib_number\": 1, \"directory\": \"Dos/Windows\","
-         "   \"dir_number\": 2, \"folder\": \"DOSWIN\", \"files\": [[\"TOOLS.ZIP\", 5000]]},\n"
+         "   \"dir_number\": 2, \"folder\": \"DOSWIN\"" +
+         FtpName(options.ftp_names[1]) +
+         ", \"files\": [[\"TOOLS.ZIP\", 5000]]},\n"
          "  {\"library\": \"Old Games\", \"lib_number\": 2, \"directory\": \"Arcade\","
-         "   \"dir_number\": 1, \"folder\": \"ARCADE\", \"files\": [[\"unpack.bas\", 2000]]}\n"
+         "   \"dir_number\": 1, \"folder\": \"ARCADE\"" +
+         FtpName(options.ftp_names[2]) +
+         ", \"files\": [[\"unpack.bas\", 2000]]}\n"
          " ]}\n";
 }
 

@@ -31,6 +31,10 @@ printed on the first line of stdout; what the board saw goes to --log.
   --stateful                    the board of DIR/board.json (tests/dial/board_state.py): it builds
                                 each packet when asked for one with none waiting, does what a REP
                                 asks, and serves its file areas over FTP
+  --file-bases                  with --stateful, FTP: the file areas served as Mystic serves its
+                                file bases, each a folder of the top directory named by the
+                                area's "ftp_name" (an area without one is not served over FTP),
+                                listed there beside the packet; no 00index
   --build-delay SECONDS         FTP: the board builds the packet for so long before it answers
                                 the first SIZE or RETR of it (as Synchronet may, up to 10 min)
   --busy N                      HTTP: the first N GETs are answered 503 "QWK packet creation
@@ -77,7 +81,7 @@ class Board:
         self.state = None
         if args.stateful:
             from board_state import BoardState
-            self.state = BoardState(args.root, self.log)
+            self.state = BoardState(args.root, self.log, file_bases=args.file_bases)
         self.built = False  # FTP --build-delay: the packet was asked for once
         self.busy_left = args.busy
         self.rules = self.board_rules(args)
@@ -189,7 +193,10 @@ def serve_ftp(board, args):
             board.log("LOGIN FAILED " + username)
 
         def ftp_NLST(self, path):
-            listing = "".join(name + "\r\n" for name in args.list)
+            names = list(args.list)
+            if board.state is not None and os.path.realpath(path) == os.path.realpath(home):
+                names += board.state.top_folders()
+            listing = "".join(name + "\r\n" for name in names)
             self.push_dtp_data(listing.encode("latin-1"), isproducer=False, cmd="NLST")
             return path
 
@@ -542,6 +549,7 @@ def main():
     parser.add_argument("--cut-uploads", type=int, default=0)
     parser.add_argument("--upload-rate", type=int, default=0)
     parser.add_argument("--stateful", action="store_true")
+    parser.add_argument("--file-bases", action="store_true")
     parser.add_argument("--build-delay", type=float, default=0)
     parser.add_argument("--busy", type=int, default=0)
     parser.add_argument("--retry-after", type=int, default=60)

@@ -17,11 +17,14 @@ It behaves as today's boards do (see the QWK notes of the project: "Telling the 
   the control name: subject ADD, DROP, "ADD -N" (for the control name MYSTICQWK only ADD and DROP),
   and "FREQ NAME", which queues the first file of that name in the areas, for the next packet.
 - The file areas: /<library>/<directory>/<file>, the library's folder its short name made
-  path-safe, its directories listed in /<library>/00index, a file made as it is fetched.
+  path-safe, its directories listed in /<library>/00index, a file made as it is fetched. Or,
+  with file_bases, as Mystic serves its file bases: /<ftp_name>/<file>, the folders listed in
+  the top directory, no 00index; an area without an "ftp_name" is not served over FTP.
 
 board.json: {"qwk_id", "name", "caller", "qwke", "control" (null for none), "control_types",
 "conferences": [[n, name], ...], "scan": [n, ...], "messages": N (each conference's at the start),
-"new_per_call": N, "areas": [{"library", "directory", "folder", "files": [[name, size], ...]}]}
+"new_per_call": N, "areas": [{"library", "directory", "folder", "ftp_name" (file_bases),
+"files": [[name, size], ...]}]}
 """
 
 import io
@@ -64,9 +67,10 @@ def write_file(path, name, size):
 
 
 class BoardState:
-    def __init__(self, root, log):
+    def __init__(self, root, log, file_bases=False):
         self.root = root
         self.log = log
+        self.file_bases = file_bases
         self.lock = threading.Lock()
         with open(os.path.join(root, "board.json")) as source:
             self.board = json.load(source)
@@ -98,15 +102,30 @@ class BoardState:
 
     # The file areas.
 
+    def area_folder(self, area):
+        """The path of the area's folder on the FTP server, or None for one not served."""
+        if self.file_bases:
+            return "/" + area["ftp_name"] if "ftp_name" in area else None
+        return "/%s/%s" % (library_folder(area["library"]), area["folder"])
+
     def area_files(self):
-        """(area, folder path, name, size) of every file, in the areas' order."""
+        """(area, path, name, size) of every file, in the areas' order; the path None for a
+        file not served over FTP."""
         for area in self.board["areas"]:
+            folder = self.area_folder(area)
             for name, size in area["files"]:
-                yield area, "/%s/%s/%s" % (library_folder(area["library"]), area["folder"],
-                                           name), name, size
+                yield area, folder and folder + "/" + name, name, size
+
+    def top_folders(self):
+        """The folders the top directory lists beside the packet: the file bases."""
+        if not self.file_bases:
+            return []
+        return [area["ftp_name"] for area in self.board["areas"] if "ftp_name" in area]
 
     def index_of(self, folder):
         """The 00index of the library whose folder is named, or None."""
+        if self.file_bases:
+            return None
         lines = [("%-15s %s\r\n" % (area["folder"], area["directory"]))
                  for area in self.board["areas"] if library_folder(area["library"]) == folder]
         seen = []
@@ -118,6 +137,8 @@ class BoardState:
     def make_files(self, home):
         """Puts the files of the areas in the FTP server's tree."""
         for _, path, name, size in self.area_files():
+            if path is None:
+                continue
             full = os.path.join(home, path.lstrip("/"))
             os.makedirs(os.path.dirname(full), exist_ok=True)
             if not os.path.exists(full):
@@ -308,7 +329,7 @@ class BoardState:
 
     def request(self, name):
         for _, path, listed, _ in self.area_files():
-            if listed.lower() == name.lower():
+            if listed.lower() == name.lower() and path is not None:
                 self.state["freq"].append(path)
                 self.log("FREQ %s QUEUED %s" % (name, path))
                 return

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "formats/board_info.h"
 #include "formats/file_marks.h"
 #include "tests/dial/board_checks.h"
 #include "tests/dial/dial_world.h"
@@ -84,6 +85,39 @@ TEST(DialFiles, EachMarkedFileComesFromItsOwnAreaUnderAFreeName) {
   EXPECT_FALSE(w.dir.Exists("TARNHALL.GET"));
   // The library's 00index was read once for both of its files.
   EXPECT_EQ(board.Count("RETR 00index"), 2);
+}
+
+// A Mystic board lists the file bases it serves over FTP in its top directory, by the names the
+// sysop gave them there: each marked file comes from the folder of its own base, found however
+// that name spells the base's; a base not served over FTP has the file not on the board.
+TEST(DialFiles, AMysticBoardServesEachFileFromItsBaseAtTheTop) {
+  World w;
+  test::BoardOptions options{.qwke = false, .control = "\"MYSTICQWK\""};
+  options.ftp_names[1] = "Dos-Windows";
+  options.ftp_names[2] = "arcade";
+  std::unique_ptr<StandInBoard> called = test::Tarnhall(w, options, {"--file-bases"});
+  StandInBoard& board = *called;
+  BoardInfo said;
+  said.control_name = "MYSTICQWK";
+  said.control_types = {"ADD", "DROP"};
+  WriteBoardInfo(w.dos, "TARNHALL", said);
+  for (const MarkedFile& mark : {kArcadeUnpack, kTools, kMainUnpack}) {
+    ToggleMark(w.dos, "TARNHALL", mark);
+  }
+  Dialed dialed = w.Dial();
+  EXPECT_TRUE(std::regex_match(
+      dialed.out, std::regex("Tarnhall: TARNHALL\\.QWK, .*; 2 files fetched, 7,000 bytes in "
+                             "[0-9.]+ s: downloads/unpack\\.bas, downloads/TOOLS\\.ZIP; "
+                             "unpack\\.bas not on the board, asked again next call\n")))
+      << dialed.out;
+  EXPECT_EQ(w.dir.Read("downloads/unpack.bas"), FileBytes("unpack.bas", 2000));
+  EXPECT_EQ(w.dir.Read("downloads/TOOLS.ZIP"), FileBytes("TOOLS.ZIP", 5000));
+  EXPECT_EQ(MarkedFiles(w.dos, "TARNHALL"), std::vector<MarkedFile>{[] {
+              MarkedFile left = kMainUnpack;
+              left.missed = 1;
+              return left;
+            }()});
+  EXPECT_EQ(board.Count("RETR 00index"), 0);
 }
 
 // A file the board does not have keeps its mark for one more call; one whose size is not the
