@@ -339,6 +339,8 @@ void NewFileSort::Release() {
   names_ = std::string();
   name_at_ = std::vector<std::uint32_t>();
   runs_.clear();
+  merging_ = std::vector<std::uint32_t>();
+  given_from_.reset();
   spill_.Reset();
   peeked_ = false;
   ended_ = true;
@@ -354,6 +356,9 @@ void NewFileSort::Rewind() {
     run.buffer.clear();
     run.at = 0;
   }
+  merging_.clear();
+  given_from_.reset();
+  merge_begun_ = false;
 }
 
 bool NewFileSort::Fill(Run& run) {
@@ -384,19 +389,34 @@ const ListedFile* NewFileSort::Smallest() {
     }
     return &files_[order_[next_++].index];
   }
-  Run* smallest = nullptr;
-  for (Run& run : runs_) {
-    if (run.at == run.buffer.size() && !Fill(run)) {
-      continue;
+  // A heap puts the largest on top: a run comes later than another whose next file is smaller.
+  auto later = [this](std::uint32_t a, std::uint32_t b) {
+    return runs_[b].buffer[runs_[b].at].key < runs_[a].buffer[runs_[a].at].key;
+  };
+  auto has_files = [this](std::uint32_t r) {
+    return runs_[r].at < runs_[r].buffer.size() || Fill(runs_[r]);
+  };
+  if (!merge_begun_) {
+    merge_begun_ = true;
+    for (std::uint32_t r = 0; r < runs_.size(); ++r) {
+      if (has_files(r)) {
+        merging_.push_back(r);
+      }
     }
-    if (smallest == nullptr || run.buffer[run.at].key < smallest->buffer[smallest->at].key) {
-      smallest = &run;
-    }
+    std::make_heap(merging_.begin(), merging_.end(), later);
+  } else if (given_from_ && has_files(*given_from_)) {
+    merging_.push_back(*given_from_);
+    std::push_heap(merging_.begin(), merging_.end(), later);
   }
-  if (smallest == nullptr) {
+  given_from_.reset();
+  if (merging_.empty()) {
     return nullptr;
   }
-  return &smallest->buffer[smallest->at++];
+  std::pop_heap(merging_.begin(), merging_.end(), later);
+  given_from_ = merging_.back();
+  merging_.pop_back();
+  Run& run = runs_[*given_from_];
+  return &run.buffer[run.at++];
 }
 
 const ListedFile* NewFileSort::Peek() {

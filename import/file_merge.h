@@ -64,7 +64,7 @@ struct ListedFile {
 // The new files of a listing in name order, the first line of each name only.
 class NewFileSort {
  public:
-  static constexpr std::size_t kBudgetBytes = 32 << 20;
+  static constexpr std::size_t kBudgetBytes = 16 << 20;
   // The bytes of whole names held; beyond them a file keeps the name its name field says.
   static constexpr std::size_t kNameBudgetBytes = 8 << 20;
 
@@ -121,6 +121,11 @@ class NewFileSort {
   UniqueFd spill_;
   std::int64_t spilled_ = 0;  // files in the temporary file
   std::vector<Run> runs_;
+  // The runs with files left, a heap with the run of the smallest next file on top; the run of
+  // the file given last is put back at the next call, once it has been filled again.
+  std::vector<std::uint32_t> merging_;
+  std::optional<std::uint32_t> given_from_;
+  bool merge_begun_ = false;
   std::optional<NameKey> last_;  // the last file given, whose name is not given again
   const ListedFile* current_ = nullptr;
   ListedFile held_{};  // the current file, where it came from a run
