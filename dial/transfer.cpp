@@ -469,18 +469,13 @@ bool WaitsOnNoSocket(CURLM* multi) {
 // data connection only on its next run while naming nothing to wait on (curl_easy_perform then
 // sleeps a whole second, on every small transfer of a loaded machine): such a pass is run again
 // at once, and only a second one in a row waits for the library's time.
-CURLcode RunTransfer(CURLM* multi, CURL* curl) {
-  if (curl_multi_add_handle(multi, curl) != CURLM_OK) {
-    return CURLE_FAILED_INIT;
-  }
-  CURLcode code = CURLE_OK;
+CURLcode RunTransfer(Call& call) {
+  CURLM* multi = call.multi;
+  CURLMcode failed = curl_multi_add_handle(multi, call.curl);
   bool nothing_named = false;
-  for (int running = 1; running > 0;) {
-    if (curl_multi_perform(multi, &running) != CURLM_OK) {
-      code = CURLE_OUT_OF_MEMORY;
-      break;
-    }
-    if (running == 0) {
+  for (int running = 1; failed == CURLM_OK && running > 0;) {
+    failed = curl_multi_perform(multi, &running);
+    if (failed != CURLM_OK || running == 0) {
       break;
     }
     if (WaitsOnNoSocket(multi) && !nothing_named) {
@@ -493,18 +488,19 @@ CURLcode RunTransfer(CURLM* multi, CURL* curl) {
     if (wait_ms < 0 || wait_ms > kLongestWaitMs) {
       wait_ms = kLongestWaitMs;
     }
-    if (curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait_ms), nullptr) != CURLM_OK) {
-      code = CURLE_OUT_OF_MEMORY;
-      break;
-    }
+    failed = curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait_ms), nullptr);
   }
+  CURLcode code = CURLE_OK;
   int left = 0;
   while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-    if (message->msg == CURLMSG_DONE && message->easy_handle == curl) {
+    if (message->msg == CURLMSG_DONE && message->easy_handle == call.curl) {
       code = message->data.result;
     }
   }
-  curl_multi_remove_handle(multi, curl);
+  curl_multi_remove_handle(multi, call.curl);
+  if (failed != CURLM_OK && call.refused.empty()) {
+    call.refused = "the transfer library failed (" + std::string(curl_multi_strerror(failed)) + ")";
+  }
   return code;
 }
 
@@ -513,7 +509,7 @@ TransferResult Perform(Call& call) {
   if (!call.refused.empty()) {
     return {Outcome::kFailed, call.refused};
   }
-  CURLcode code = RunTransfer(call.multi, call.curl);
+  CURLcode code = RunTransfer(call);
   if (call.failure) {
     std::rethrow_exception(call.failure);
   }
