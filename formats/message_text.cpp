@@ -83,8 +83,8 @@ void MessageText::Start(std::string_view to, std::string_view from, std::string_
   column_ = 0;
   code_ = Code::kNone;
   wrapped_ = false;
-  coded_line_.clear();
-  coded_lines_.clear();
+  coded_text_.clear();
+  coded_ends_.clear();
   coded_bytes_ = 0;
   has_codes_ = false;
   ready_.clear();
@@ -433,9 +433,10 @@ void MessageText::Wrap() {  // One character too many: break at the last blank t
 void MessageText::WrapEnd() {
   if (coded_bytes_ <= kMostCodedText) {
     coded_bytes_ += 2;  // the line end, as the text is kept
-    coded_lines_.push_back(std::move(coded_line_));
+    coded_ends_.push_back(coded_text_.size());
+  } else {
+    coded_text_.clear();
   }
-  coded_line_.clear();
   if (!piece_.empty() || !wrapped_) {
     Ready(piece_);
   }
@@ -444,18 +445,27 @@ void MessageText::WrapEnd() {
 }
 
 std::vector<std::string> MessageText::TakeCodedLines() {
-  return std::exchange(coded_lines_, {});
+  std::vector<std::string> lines;
+  lines.reserve(coded_ends_.size());
+  std::size_t start = 0;
+  for (std::size_t end : coded_ends_) {
+    lines.emplace_back(coded_text_, start, end - start);
+    start = end;
+  }
+  coded_text_.erase(0, start);  // a line being filled stays
+  coded_ends_.clear();
+  return lines;
 }
 
 void MessageText::KeepCoded(std::string_view bytes) {
   // A text longer than any kept with its codes is kept without: its bytes are not held.
   coded_bytes_ += bytes.size();
   if (coded_bytes_ <= kMostCodedText) {
-    coded_line_ += bytes;
-  } else if (!coded_lines_.empty() || !coded_line_.empty()) {
-    coded_lines_.clear();
-    coded_line_.clear();
-    coded_line_.shrink_to_fit();
+    coded_text_ += bytes;
+  } else if (!coded_ends_.empty() || !coded_text_.empty()) {
+    coded_ends_.clear();
+    coded_text_.clear();
+    coded_text_.shrink_to_fit();
   }
 }
 

@@ -100,10 +100,12 @@ class MessageText {
   // A code being passed over: after ESC, inside ESC [ ..., after Ctrl-A.
   enum class Code { kNone, kEscape, kSequence, kAttribute };
   Code code_ = Code::kNone;
-  bool wrapped_ = false;                  // the current line has given a text line already
-  std::string coded_line_;                // the line being filled, as it came
-  std::vector<std::string> coded_lines_;  // the lines done
-  std::size_t coded_bytes_ = 0;           // of the text so far, beyond the most kept: none kept
+  bool wrapped_ = false;  // the current line has given a text line already
+  // The lines as they came, end to end (the last one being filled), and where each done one
+  // ends: one buffer for them all, which keeps its room from one message to the next.
+  std::string coded_text_;
+  std::vector<std::size_t> coded_ends_;
+  std::size_t coded_bytes_ = 0;  // of the text so far, beyond the most kept: none kept
   bool has_codes_ = false;
   std::string ready_;              // the lines ready, end to end
   std::vector<std::size_t> ends_;  // where each ends in ready_

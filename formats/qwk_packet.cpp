@@ -521,6 +521,25 @@ bool PacketBlocks::PaddingToEnd() {
 
 namespace {
 
+// The first kLineKept bytes of the next line, or nothing at the end: where the line is whole in
+// the text's block, a view of it there, else its start kept in `held`.
+std::optional<std::string_view> NextLineKept(TextIn& in, std::string& held) {
+  TextIn::Piece piece;
+  if (!in.NextPiece(piece)) {
+    return std::nullopt;
+  }
+  if (piece.last) {
+    return piece.text.substr(0, kLineKept);
+  }
+  held.assign(piece.text.substr(0, kLineKept));
+  while (!piece.last && in.NextPiece(piece)) {
+    if (held.size() < kLineKept) {
+      held.append(piece.text.substr(0, kLineKept - held.size()));
+    }
+  }
+  return held;
+}
+
 // The offset a section heading "[hex]" names.
 std::optional<std::int64_t> SectionHeading(std::string_view line) {
   line = TrimmedView(line);
@@ -538,7 +557,8 @@ bool HeaderSections::InOrder(const MemberFile& headers) {
   TextIn in = headers.Text();
   std::int64_t last = -1;
   bool in_order = true;
-  while (auto line = in.NextLineStart(kLineKept)) {
+  std::string held;
+  while (auto line = NextLineKept(in, held)) {
     if (auto offset = SectionHeading(*line)) {
       in_order = in_order && *offset > last;
       last = *offset;
@@ -549,7 +569,7 @@ bool HeaderSections::InOrder(const MemberFile& headers) {
 
 bool HeaderSections::ReadSection() {
   while (!next_offset_) {
-    auto line = in_.NextLineStart(kLineKept);
+    auto line = NextLineKept(in_, held_);
     if (!line) {
       ended_ = true;
       return false;
@@ -558,7 +578,7 @@ bool HeaderSections::ReadSection() {
   }
   HeaderSection section;
   section.offset = *std::exchange(next_offset_, std::nullopt);
-  while (auto line = in_.NextLineStart(kLineKept)) {
+  while (auto line = NextLineKept(in_, held_)) {
     if ((next_offset_ = SectionHeading(*line))) {
       break;
     }
@@ -568,21 +588,21 @@ bool HeaderSections::ReadSection() {
       continue;
     }
     std::string_view key = TrimmedView(text.substr(0, split));
-    std::string value(TrimmedView(text.substr(split + 1)).substr(0, kHeadersValueLimit));
+    std::string_view value = TrimmedView(text.substr(split + 1)).substr(0, kHeadersValueLimit);
     if (SameFolded(key, "To")) {
-      section.to = std::move(value);
+      section.to = value;
     } else if ((SameFolded(key, "From") || SameFolded(key, "Sender")) && !section.from) {
-      section.from = std::move(value);
+      section.from = value;
     } else if (SameFolded(key, "Subject")) {
-      section.subject = std::move(value);
+      section.subject = value;
     } else if (SameFolded(key, "Message-ID")) {
-      section.message_id = std::move(value);
+      section.message_id = value;
     } else if (SameFolded(key, "In-Reply-To")) {
-      section.in_reply_to = std::move(value);
+      section.in_reply_to = value;
     } else if (SameFolded(key, "X-FTN-MSGID")) {
-      section.ftn_msgid = std::move(value);
+      section.ftn_msgid = value;
     } else if (SameFolded(key, "X-FTN-REPLY")) {
-      section.ftn_reply = std::move(value);
+      section.ftn_reply = value;
     } else if (SameFolded(key, "Utf8")) {
       section.utf8 = SameFolded(value, "true") || SameFolded(value, "yes") || value == "1" ||
                      SameFolded(value, "on");
@@ -599,7 +619,8 @@ std::optional<HeaderSection> HeaderSections::At(std::int64_t offset) {
     }
   }
   if (current_->offset == offset) {
-    return current_;
+    // Offsets come in ascending order: the section is not asked for again.
+    return std::exchange(current_, std::nullopt);
   }
   return std::nullopt;
 }

@@ -231,6 +231,7 @@ class HeaderSections {
   bool ReadSection();
 
   TextIn in_;
+  std::string held_;  // the start of a line that is not whole in the text's block
   std::optional<std::int64_t> next_offset_;  // of the section whose heading was read last
   std::optional<HeaderSection> current_;
   bool ended_ = false;
