@@ -3,6 +3,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -83,6 +84,35 @@ std::int64_t UnpackLimit(std::int64_t archive_size) {
   return std::min(std::max<std::int64_t>(archive_size, 0), (kMost - kBase) / 256) * 256 + kBase;
 }
 
+MemberFile::Held::Held(std::size_t room) : bytes(nullptr), capacity(room) {
+  // A large member's room gets its pages at once (huge ones where the system has them), not one
+  // fault at a time as the unpacking reaches them: the faults cost more than the copy.
+  constexpr std::size_t kMappedFrom = 1 << 20;
+  if (room >= kMappedFrom) {
+    void* mapping = mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping != MAP_FAILED) {
+#ifdef MADV_HUGEPAGE
+      madvise(mapping, room, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
+      madvise(mapping, room, MADV_POPULATE_WRITE);  // where it fails, the pages come as touched
+#endif
+      bytes = static_cast<char*>(mapping);
+      mapped = room;
+      return;
+    }
+  }
+  bytes = new char[room > 0 ? room : 1];
+}
+
+MemberFile::Held::~Held() {
+  if (mapped > 0) {
+    munmap(bytes, mapped);
+  } else {
+    delete[] bytes;
+  }
+}
+
 std::size_t MemberFile::Held::WaitFor(std::size_t end) const {
   std::unique_lock lock(mutex);
   changed.wait(lock, [&] { return filled >= end || complete || failed; });
@@ -131,7 +161,7 @@ std::optional<std::string_view> MemberFile::HeldAt(std::size_t offset, std::size
   if (offset >= filled) {
     return std::string_view();
   }
-  return std::string_view(held_->bytes.get() + offset, std::min(count, filled - offset));
+  return std::string_view(held_->bytes + offset, std::min(count, filled - offset));
 }
 
 std::size_t MemberFile::ReadAt(char* data, std::size_t size, std::int64_t offset) const {
@@ -372,10 +402,15 @@ MemberFile ArchiveIn::Extract(const std::function<void(const MemberFile&)>& on_s
       on_start(member);
     }
     try {
-      std::size_t at = 0;
-      // Read gives no more than the size the room was made for.
-      while (std::size_t got = Read(block.data(), block.size())) {
-        std::copy_n(block.data(), got, held->bytes.get() + at);
+      // Unpacked straight into the room; once it is full, a last read finds the member's end
+      // (Read fails for a member longer than its size).
+      for (std::size_t at = 0;;) {
+        std::size_t room = std::min(held->capacity - at, block.size());
+        std::size_t got =
+            room > 0 ? Read(held->bytes + at, room) : Read(block.data(), block.size());
+        if (got == 0) {
+          break;
+        }
         at += got;
         held->Filled(got);
       }
@@ -396,7 +431,7 @@ MemberFile ArchiveIn::Extract(const std::function<void(const MemberFile&)>& on_s
   }
   if (got == 0) {
     auto held = std::make_shared<MemberFile::Held>(bytes.size());
-    std::copy(bytes.begin(), bytes.end(), held->bytes.get());
+    std::copy(bytes.begin(), bytes.end(), held->bytes);
     held->filled = bytes.size();
     held->complete = true;
     return MemberFile(held, input_.name());
@@ -427,11 +462,11 @@ void ArchiveIn::CheckRead() const {
 }
 
 Fingerprint ArchiveIn::Finish() {
-  std::string block(1 << 20, '\0');
+  // Mostly the little the library did not read (a zip's central directory): the read block does.
   for (;;) {
-    std::size_t got = input_.ReadAt(block.data(), block.size(), digest_.size());
-    digest_.Add(std::string_view(block).substr(0, got));
-    if (got < block.size()) {
+    std::size_t got = input_.ReadAt(block_.data(), block_.size(), digest_.size());
+    digest_.Add(std::string_view(block_).substr(0, got));
+    if (got < block_.size()) {
       return digest_.Result();
     }
   }

@@ -85,15 +85,19 @@ class MemberFile {
   friend class ArchiveIn;
   // The bytes of a held member and how far they are filled.
   struct Held {
-    explicit Held(std::size_t room) : bytes(new char[room > 0 ? room : 1]), capacity(room) {}
+    explicit Held(std::size_t room);
+    ~Held();
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
     // Waits until `end` bytes are filled or the member is complete; answers those filled.
     std::size_t WaitFor(std::size_t end) const;
     void Filled(std::size_t count);
     void Complete();
     void Fail();
 
-    std::unique_ptr<char[]> bytes;
+    char* bytes;
     std::size_t capacity;
+    std::size_t mapped = 0;  // the bytes of its own mapping, 0 where it is on the heap
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
     std::size_t filled = 0;
