@@ -85,15 +85,13 @@ std::int64_t UnpackLimit(std::int64_t archive_size) {
 }
 
 MemberFile::Held::Held(std::size_t room) : bytes(nullptr), capacity(room) {
-  // A large member's room gets its pages at once (huge ones where the system has them), not one
-  // fault at a time as the unpacking reaches them: the faults cost more than the copy.
+  // A large member's room gets its pages in one call, not one fault at a time as the unpacking
+  // reaches them. (Not huge pages: where the system makes room for them on the spot, that costs
+  // milliseconds for each.)
   constexpr std::size_t kMappedFrom = 1 << 20;
   if (room >= kMappedFrom) {
     void* mapping = mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapping != MAP_FAILED) {
-#ifdef MADV_HUGEPAGE
-      madvise(mapping, room, MADV_HUGEPAGE);
-#endif
 #ifdef MADV_POPULATE_WRITE
       madvise(mapping, room, MADV_POPULATE_WRITE);  // where it fails, the pages come as touched
 #endif
