@@ -134,13 +134,16 @@ RecordWriter::RecordWriter(RecordFile& file, std::int64_t first)
 RecordWriter::RecordWriter(std::size_t record_length, std::function<void(std::string_view)> write)
     : record_length_(record_length),
       write_(std::move(write)),
-      buffer_(std::max<std::size_t>(1, kRunBytes / record_length) * record_length) {}
+      capacity_(std::max<std::size_t>(1, kRunBytes / record_length) * record_length),
+      // Not cleared: each record is filled whole, and pages that no record reaches (a short
+      // run) are never brought in.
+      buffer_(new char[capacity_]) {}
 
 std::span<char> RecordWriter::Next() {
-  if (used_ == buffer_.size()) {
+  if (used_ == capacity_) {
     Flush();
   }
-  std::span<char> room(buffer_.data() + used_, record_length_);
+  std::span<char> room(buffer_.get() + used_, record_length_);
   used_ += record_length_;
   ++count_;
   return room;
@@ -150,7 +153,7 @@ void RecordWriter::Flush() {
   if (used_ == 0) {
     return;
   }
-  write_(std::string_view(buffer_.data(), used_));
+  write_(std::string_view(buffer_.get(), used_));
   used_ = 0;
 }
 

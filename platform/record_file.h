@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -95,7 +96,8 @@ class RecordWriter {
  private:
   std::size_t record_length_;
   std::function<void(std::string_view)> write_;
-  std::vector<char> buffer_;
+  std::size_t capacity_;
+  std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   std::int64_t count_ = 0;
 };
