@@ -247,10 +247,12 @@ void NewFileSort::Add(const FileCaptureLine& line) {
   if (files_.size() == capacity_) {
     Spill();
   }
-  if (files_.capacity() == 0) {
-    // Room for the whole budget at once: a vector that doubles would hold the files twice as
-    // it moves them. Pages the files never reach take no memory.
-    files_.reserve(capacity_);
+  if (files_.size() == files_.capacity()) {
+    // Doubled, and past half the budget the whole budget: the files and the copy of them that
+    // a move makes then take no more than the budget together, and never does the room (the
+    // pages of it the files have not reached take no memory).
+    std::size_t room = std::max<std::size_t>(1024, 2 * files_.capacity());
+    files_.reserve(room > capacity_ / 2 ? capacity_ : room);
   }
   ListedFile& file = files_.emplace_back();
   file.key = NameKey(line.Name(), line.offset);
@@ -258,9 +260,6 @@ void NewFileSort::Add(const FileCaptureLine& line) {
   file.area = line.area;
   file.whole_name = 0;
   if (!line.whole_name.empty() && names_.size() + line.whole_name.size() <= kNameBudgetBytes) {
-    if (names_.empty()) {
-      names_.reserve(kNameBudgetBytes);  // as the files: never held twice while it grows
-    }
     name_at_.push_back(static_cast<std::uint32_t>(names_.size()));
     names_ += line.whole_name;
     file.whole_name = static_cast<std::uint32_t>(name_at_.size());
