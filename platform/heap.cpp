@@ -6,9 +6,10 @@
 namespace twk {
 
 void ReturnLargeBlocks() {
-#ifdef M_MMAP_THRESHOLD
-  // A bound that is set stays: the library no longer raises it.
-  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#if defined(M_MMAP_THRESHOLD) && defined(M_TRIM_THRESHOLD)
+  // Bounds that are set stay: the library no longer raises them.
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  mallopt(M_TRIM_THRESHOLD, 8 << 20);
 #endif
 }
 
