@@ -180,6 +180,40 @@ std::optional<SafeFile> ThreadsFile(Dos& dos, const SystemImport& system) {
   return threads;
 }
 
+// Finishes a board's messages and makes its threads over them (ThreadsFile) on a thread of its
+// own, from construction until Join, which raises the helper's failure. The helper touches only
+// the messages' parts of `system`; it reads and writes through `quiet`, a Dos that never polls
+// the screen and outlives the threads' file.
+class ThreadsMaker {
+ public:
+  ThreadsMaker(Dos& quiet, SystemImport& system, MessageAppend<PacketMessages>* append,
+               std::optional<SafeFile>& threads) {
+    if (append != nullptr) {
+      helper_ = std::jthread([&quiet, &system, append, &threads, this] {
+        try {
+          append->Finish(system);
+          threads = ThreadsFile(quiet, system);
+        } catch (...) {
+          failure_ = std::current_exception();
+        }
+      });
+    }
+  }
+
+  void Join() {
+    if (helper_.joinable()) {
+      helper_.join();
+    }
+    if (failure_) {
+      std::rethrow_exception(failure_);
+    }
+  }
+
+ private:
+  std::exception_ptr failure_;
+  std::jthread helper_;  // last: joined before the rest goes
+};
+
 // Gives the synced files their names, in order, with one directory sync for all of them.
 void PutInPlace(std::span<SafeFile* const> files) {
   SafeFile* last = nullptr;
@@ -197,9 +231,9 @@ void PutInPlace(std::span<SafeFile* const> files) {
 }
 
 // Puts everything the import wrote in place (the message files it appended to, the new file
-// index and its details, a board's file, the threads, the kept members) and the system file last,
-// then gives the kept members their names and deletes the inputs the system's import consumed,
-// which `note` names.
+// index and its details, a board's file, the threads made over its messages, the kept members) and
+// the system file last, then gives the kept members their names and deletes the inputs the system's
+// import consumed, which `note` names.
 //
 // Every file reaches the disk in one pass before any of them takes its name, then the files
 // take their names, the note last, which one directory sync puts on the disk; only then is the
@@ -208,13 +242,12 @@ void PutInPlace(std::span<SafeFile* const> files) {
 // import cannot give again; the note names what the new system file stands for, so that a crash
 // from there on can neither import the inputs twice nor lose them.
 void CommitSystem(Dos& dos, ImportProgress& progress, SystemImport& system,
-                  const SystemFile& updated, ImportNote note, std::string_view waiting = {},
-                  KeptMembers* kept = nullptr) {
+                  const SystemFile& updated, ImportNote note, std::optional<SafeFile> threads,
+                  std::string_view waiting = {}, KeptMembers* kept = nullptr) {
   note.SetSystemFile(SystemFileBytes(updated));
   if (kept != nullptr) {
     note.kept = kept->Names();
   }
-  std::optional<SafeFile> threads = ThreadsFile(dos, system);
   SafeFile note_file = ImportNoteFile(dos, system.key, note);
   SafeFile system_file = SystemFileReplacement(dos, SystemFileName(system.key), updated);
   SafeFile* const placed[] = {system.file_details ? &system.file_details->file() : nullptr,
@@ -388,7 +421,7 @@ void StoreSystem(Dos& dos, ImportProgress& progress, SystemImport& system,
     note.AddInput(file_capture, *files->listing);
   }
   note.AddInput(entry, user_in);
-  CommitSystem(dos, progress, system, updated, std::move(note));
+  CommitSystem(dos, progress, system, updated, std::move(note), ThreadsFile(dos, system));
 }
 
 // A full disk stops the whole import: what is stored stays, and the program goes on to show it.
@@ -576,12 +609,20 @@ void StorePacket(Dos& dos, ImportProgress& progress, const std::string& entry) {
   } else if (!append) {
     append.emplace(dos, system, packet.Messages(), true);
   }
-  FileStep(dos, progress, system, files.get());
-  progress.Status("Searching for new messages");
   // Only the messages not stored before count: those are the new ones.
-  std::int64_t stored = system.message_count;
+  const std::int64_t stored = system.message_count;
+  // The messages are finished and the threads made over them on a helper while the new files are
+  // merged here; the two touch none of each other's parts of `system`.
+  Dos quiet = dos;
+  quiet.SetOnPoll({});
+  std::optional<SafeFile> threads;  // after `quiet`, whose commit hook it calls
+  {
+    ThreadsMaker maker(quiet, system, append ? &*append : nullptr, threads);
+    FileStep(dos, progress, system, files.get());
+    maker.Join();
+  }
+  progress.Status("Searching for new messages");
   if (append) {
-    append->Finish(system);
     // Since the last call means since the last packet: the packet's new messages are all new
     // mail, however old, so the last connect date goes back to the earliest of them.
     const std::string& earliest = append->earliest_date();
@@ -607,7 +648,8 @@ void StorePacket(Dos& dos, ImportProgress& progress, const std::string& entry) {
   ImportNote note;
   note.inputs.push_back({entry, packet.fingerprint(), packet.identity()});
   kept.BoardIs(entry, system.key);
-  CommitSystem(dos, progress, system, updated, std::move(note), waiting.Line(), &kept);
+  CommitSystem(dos, progress, system, updated, std::move(note), std::move(threads), waiting.Line(),
+               &kept);
 }
 
 // The one place where a packet's failures become what the user is told: what cannot be read of
