@@ -13,7 +13,11 @@ namespace {
 
 constexpr std::size_t kAt = 0;
 constexpr std::size_t kLength = 8;
-constexpr std::size_t kFlushBytes = 1 << 20;
+
+// Where the texts after an entry's begin.
+std::int64_t TextsEndAfter(std::string_view entry) {
+  return GetLittle<std::int64_t>(entry, kAt) + GetLittle<std::uint32_t>(entry, kLength);
+}
 
 }  // namespace
 
@@ -60,15 +64,8 @@ std::optional<std::string> MessageCodesFile::ReadText(std::int64_t message_recor
 }
 
 MessageCodesWriter::MessageCodesWriter(RecordFile& index, RecordFile& texts, std::int64_t count)
-    : index_(index), texts_(texts) {
-  const std::int64_t valid = std::min(index.Count(), count);
-  if (valid > 0) {
-    std::string last = index.Get(valid).value_or(std::string(kMessageCodesLength, '\0'));
-    texts_end_ = GetLittle<std::int64_t>(last, kAt) + GetLittle<std::uint32_t>(last, kLength);
-  }
-  next_record_ = first_pending_ = valid + 1;
-  pending_texts_at_ = texts_end_;
-  while (next_record_ <= count) {
+    : files_(index, texts, count, TextsEndAfter) {
+  while (files_.next_entry() <= count) {
     AddNone();
   }
 }
@@ -77,11 +74,7 @@ void MessageCodesWriter::Entry(std::int64_t at, std::uint32_t length) {
   std::string entry(kMessageCodesLength, '\0');
   PutLittle(entry, kAt, at);
   PutLittle(entry, kLength, length);
-  pending_index_ += entry;
-  ++next_record_;
-  if (pending_index_.size() + pending_texts_.size() >= kFlushBytes) {
-    Flush();
-  }
+  files_.AddEntry(entry);
 }
 
 void MessageCodesWriter::Add(std::span<const std::string> lines) {
@@ -93,30 +86,16 @@ void MessageCodesWriter::Add(std::span<const std::string> lines) {
     AddNone();
     return;
   }
-  const std::int64_t at = texts_end_;
+  const std::int64_t at = files_.heap_end();
   for (const std::string& line : lines) {
-    pending_texts_ += line;
-    pending_texts_ += "\r\n";
+    files_.AddBytes(line);
+    files_.AddBytes("\r\n");
   }
-  texts_end_ += static_cast<std::int64_t>(length);
   Entry(at, static_cast<std::uint32_t>(length));
 }
 
 void MessageCodesWriter::AddNone() {
-  Entry(texts_end_, 0);
-}
-
-void MessageCodesWriter::Flush() {
-  if (!pending_index_.empty()) {
-    index_.PutRun(first_pending_, pending_index_);
-  }
-  if (!pending_texts_.empty()) {
-    texts_.PutRun(pending_texts_at_ + 1, pending_texts_);
-  }
-  first_pending_ = next_record_;
-  pending_texts_at_ = texts_end_;
-  pending_index_.clear();
-  pending_texts_.clear();
+  Entry(files_.heap_end(), 0);
 }
 
 }  // namespace twk

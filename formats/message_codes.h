@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "formats/ansi_text.h"
+#include "formats/entry_heap.h"
 #include "platform/dos_files.h"
 #include "platform/record_file.h"
 
@@ -47,10 +48,8 @@ class MessageCodesFile {
   std::optional<RecordFile> texts_;  // records of one byte
 };
 
-// The entries of the messages appended beyond `count` records, written through a buffer, with
-// entries of no text up to `count` for messages stored before the files were; records beyond
-// `count` are no data (left by an import that stopped) and are written over. Nothing reaches
-// the files before Flush.
+// The entries of the messages appended beyond `count` records (see EntryHeapWriter), with
+// entries of no text up to `count` for messages stored before the files were.
 class MessageCodesWriter {
  public:
   MessageCodesWriter(RecordFile& index, RecordFile& texts, std::int64_t count);
@@ -58,22 +57,15 @@ class MessageCodesWriter {
   // The next message's lines: kept when one of them holds a code, an entry of no text otherwise.
   void Add(std::span<const std::string> lines);
   void AddNone();
-  void Flush();
+  void Flush() { files_.Flush(); }
   // Whether no message of the board, of those before and of those added, has a text kept: the
   // files then serve nothing.
-  bool empty() const { return texts_end_ == 0; }
+  bool empty() const { return files_.heap_end() == 0; }
 
  private:
   void Entry(std::int64_t at, std::uint32_t length);
 
-  RecordFile& index_;
-  RecordFile& texts_;
-  std::int64_t next_record_ = 1;
-  std::int64_t texts_end_ = 0;
-  std::int64_t first_pending_ = 1;
-  std::string pending_index_;
-  std::int64_t pending_texts_at_ = 0;
-  std::string pending_texts_;
+  EntryHeapWriter files_;
 };
 
 }  // namespace twk

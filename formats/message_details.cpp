@@ -17,7 +17,6 @@ constexpr std::size_t kNumber = 4;
 constexpr std::size_t kAnswers = 12;
 constexpr std::size_t kValuesAt = 20;
 constexpr std::size_t kValuesLength = 28;
-constexpr std::size_t kFlushBytes = 1 << 20;
 
 // The values in the order KEY.006 holds them.
 std::array<std::string*, 7> Values(MessageDetails& d) {
@@ -129,52 +128,22 @@ std::optional<MessageDetails> MessageDetailsFile::Read(std::int64_t message_reco
 
 MessageDetailsWriter::MessageDetailsWriter(RecordFile& records, RecordFile& values,
                                            std::int64_t count)
-    : records_(records), values_(values) {
-  // Records beyond `count` are no data: left by an import that stopped.
-  std::int64_t valid = std::min(records.Count(), count);
-  if (valid > 0) {
-    values_end_ = DetailValuesEnd(records.Get(valid).value_or(NoDetailRecord(0)));
-  }
-  next_record_ = valid + 1;
-  first_pending_ = next_record_;
-  pending_values_at_ = values_end_;
-  while (next_record_ <= count) {
+    : files_(records, values, count, DetailValuesEnd) {
+  while (files_.next_entry() <= count) {
     AddNone();
-  }
-}
-
-void MessageDetailsWriter::Record(std::string_view record) {
-  pending_records_ += record;
-  ++next_record_;
-  if (pending_records_.size() + pending_values_.size() >= kFlushBytes) {
-    Flush();
   }
 }
 
 void MessageDetailsWriter::Add(const MessageDetails& details) {
   std::string encoded = EncodeDetailValues(details);
   std::string record =
-      EncodeDetailRecord(details, values_end_, static_cast<std::uint32_t>(encoded.size()));
-  values_end_ += static_cast<std::int64_t>(encoded.size());
-  pending_values_ += encoded;
-  Record(record);
+      EncodeDetailRecord(details, files_.heap_end(), static_cast<std::uint32_t>(encoded.size()));
+  files_.AddBytes(encoded);
+  files_.AddEntry(record);
 }
 
 void MessageDetailsWriter::AddNone() {
-  Record(NoDetailRecord(values_end_));
-}
-
-void MessageDetailsWriter::Flush() {
-  if (!pending_records_.empty()) {
-    records_.PutRun(first_pending_, pending_records_);
-  }
-  if (!pending_values_.empty()) {
-    values_.PutRun(pending_values_at_ + 1, pending_values_);
-  }
-  first_pending_ = next_record_;
-  pending_values_at_ = values_end_;
-  pending_records_.clear();
-  pending_values_.clear();
+  files_.AddEntry(NoDetailRecord(files_.heap_end()));
 }
 
 }  // namespace twk

@@ -30,6 +30,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/entry_heap.h"
 #include "platform/dos_files.h"
 
 namespace twk {
@@ -82,9 +83,8 @@ class MessageDetailsFile {
   std::optional<RecordFile> values_;  // records of one byte
 };
 
-// The entries of messages appended beyond `count` records, written through a buffer; an entry
-// for each message that follows, and fillers up to `count` for messages before that had none.
-// Nothing reaches the files before Flush.
+// The entries of messages appended beyond `count` records (see EntryHeapWriter); an entry for
+// each message that follows, and fillers up to `count` for messages before that had none.
 class MessageDetailsWriter {
  public:
   MessageDetailsWriter(RecordFile& records, RecordFile& values, std::int64_t count);
@@ -92,19 +92,10 @@ class MessageDetailsWriter {
   // The entry of the next message, or of one without an entry.
   void Add(const MessageDetails& details);
   void AddNone();
-  void Flush();
+  void Flush() { files_.Flush(); }
 
  private:
-  void Record(std::string_view record);
-
-  RecordFile& records_;
-  RecordFile& values_;
-  std::int64_t next_record_;
-  std::int64_t values_end_ = 0;  // where the next entry's values go in KEY.006
-  std::int64_t first_pending_ = 0;
-  std::string pending_records_;
-  std::int64_t pending_values_at_ = 0;
-  std::string pending_values_;
+  EntryHeapWriter files_;  // the entries in KEY.005, their values in KEY.006
 };
 
 }  // namespace twk
